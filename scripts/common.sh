@@ -1,0 +1,17 @@
+# Shared by the scripts: where things are, and the build.
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
+VAR_DIR="${VAR_DIR:-$ROOT/var}"
+JOBS="${JOBS:-$(nproc)}"
+
+build_all() {
+  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+  cmake --build "$BUILD_DIR" -j "$JOBS"
+}
+
+# A private runtime folder for Qt, so nothing depends on the desktop session.
+prepare_runtime_dir() {
+  export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$VAR_DIR/xdg-runtime}"
+  mkdir -p "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+}

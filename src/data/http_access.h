@@ -1,0 +1,75 @@
+// Every network call of the program goes through HttpAccess: one request per
+// call on its own libcurl easy handle, nothing shared between calls except
+// the program's cookie store (for fetch) and the wait hook.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "data/cookie_store.h"
+
+// The parameters of HttpAccess::request, with their defaults.
+struct HttpRequest {
+  std::string url;                     // absolute http:// or https:// URL
+  int method = 0;                      // 0 GET 1 POST 2 HEAD 3 PUT 4 OPTIONS 5 DELETE 6 TRACE 7 CONNECT; others GET
+  std::string body;                    // in-memory text, sent as its bytes
+  std::optional<std::string> cookies;  // "a=1; b=2", with or without a leading "Cookie:"
+  std::string extraHeaders;            // lines separated by CR LF
+  bool noRedirect = false;
+  std::string user, password;          // Basic server credentials (both needed)
+  std::string proxy;                   // host:port; empty = direct
+  std::string proxyUser, proxyPassword;
+  int timeout = 0;                     // seconds; 0 or less = 30 (15 for fetchWithStatus, -1 = library default)
+  bool mergeCookies = true;
+  bool completeHeaders = true;
+  std::string bodyBytes;               // when not empty, sent instead of body
+  bool normaliseHeaderNames = true;
+  int proxyAuthKind = 1;               // fetchWithStatus only: 1 = Basic Proxy-Authorization header
+};
+
+// What a call gives back besides its result.
+struct HttpReply {
+  std::string text;       // request: body converted by the page's meta charset
+  std::string bytes;      // raw body bytes
+  std::string cookies;    // returned (and merged) cookies
+  std::string headers;    // raw response header block, CR LF separated
+  std::string location;   // value of "Location: "
+  std::string status;     // status code and reason, or a "7xx" error text
+  int statusCode = 0;     // fetchWithStatus: numeric status code (0 on failure)
+};
+
+class HttpAccess {
+ public:
+  HttpAccess();
+  ~HttpAccess();
+
+  // Text result; empty on failure with reply->status holding the error text.
+  std::string request(const HttpRequest& req, HttpReply* reply = nullptr);
+  // Byte results; empty on any failure, no message.
+  std::string fetch(const HttpRequest& req, HttpReply* reply = nullptr);
+  std::string fetchWithStatus(const HttpRequest& req, HttpReply* reply = nullptr);
+
+  // Called between the steps of a call and while it waits, but only on the
+  // thread that installed it (the window thread), so a window stays
+  // responsive without other threads touching it.
+  void setWaitHook(std::function<void()> hook);
+  // An extra CA bundle trusted besides the system store (empty = none).
+  void setExtraCaFile(std::string path);
+  // The program's own cookie store: fetch sends its cookies for the host.
+  CookieStore& cookieStore();
+
+  // Exposed pieces of the header and cookie handling (pure functions).
+  static std::string normaliseHeaderNames(const std::string& headers);
+  static std::string headerValue(const std::string& headers, const std::string& name);
+  static std::string cookiesFromHeaders(const std::string& headers);
+  static std::string mergeCookies(const std::string& given, const std::string& returned);
+  static std::string convertByMetaCharset(const std::string& bytes);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};

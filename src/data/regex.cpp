@@ -1,0 +1,125 @@
+#include "data/regex.h"
+
+#include <unicode/regex.h>
+#include <unicode/utext.h>
+
+#include "data/text.h"
+
+struct Regex::Compiled {
+  std::unique_ptr<icu::RegexPattern> pattern;
+};
+
+Regex::Regex() = default;
+Regex::~Regex() = default;
+
+namespace {
+
+struct UTextCloser {
+  void operator()(UText* t) const { utext_close(t); }
+};
+using UTextPtr = std::unique_ptr<UText, UTextCloser>;
+
+UTextPtr openUtf8(const std::string& s) {
+  UErrorCode status = U_ZERO_ERROR;
+  UTextPtr t(utext_openUTF8(nullptr, s.data(), static_cast<int64_t>(s.size()), &status));
+  if (U_FAILURE(status)) return nullptr;
+  return t;
+}
+
+}  // namespace
+
+bool Regex::execute(std::string_view pattern, std::string_view subject, Options options) {
+  matches_.clear();
+  compiled_.reset();
+  text_ = text::utf8ToLocal(subject);
+  global_ = options.global;
+
+  std::string pat(pattern);
+  if (options.quotePlaceholder) pat = text::replaceAll(pat, "#引号", "\"");
+
+  uint32_t flags = 0;
+  if (options.ignoreCase) flags |= UREGEX_CASE_INSENSITIVE;
+  if (options.multiLine) flags |= UREGEX_MULTILINE;
+
+  UTextPtr patText = openUtf8(pat);
+  if (!patText) return false;
+  UErrorCode status = U_ZERO_ERROR;
+  UParseError perr;
+  std::unique_ptr<icu::RegexPattern> compiled(
+      icu::RegexPattern::compile(patText.get(), flags, perr, status));
+  if (U_FAILURE(status) || !compiled) return false;
+
+  UTextPtr subjectText = openUtf8(text_);
+  if (!subjectText) return false;
+  std::unique_ptr<icu::RegexMatcher> matcher(compiled->matcher(status));
+  if (U_FAILURE(status) || !matcher) return false;
+  matcher->reset(subjectText.get());
+
+  while (matcher->find(status) && U_SUCCESS(status)) {
+    Match m;
+    m.begin = static_cast<std::size_t>(matcher->start64(status));
+    m.end = static_cast<std::size_t>(matcher->end64(status));
+    for (int32_t g = 1; g <= matcher->groupCount(); ++g) {
+      int64_t b = matcher->start64(g, status);
+      int64_t e = matcher->end64(g, status);
+      if (b < 0) {
+        m.groups.emplace_back(std::string::npos, std::string::npos);
+      } else {
+        m.groups.emplace_back(static_cast<std::size_t>(b), static_cast<std::size_t>(e));
+      }
+    }
+    matches_.push_back(std::move(m));
+    if (!options.global) break;
+  }
+  compiled_ = std::make_unique<Compiled>();
+  compiled_->pattern = std::move(compiled);
+  return true;
+}
+
+int Regex::matchCount() const { return static_cast<int>(matches_.size()); }
+
+std::string Regex::match(int index, int* position) const {
+  if (position) *position = 0;
+  if (index < 1 || index > matchCount()) return {};
+  const Match& m = matches_[static_cast<std::size_t>(index - 1)];
+  if (position) *position = static_cast<int>(m.begin) + 1;
+  return text_.substr(m.begin, m.end - m.begin);
+}
+
+std::string Regex::subMatch(int index, int group) const {
+  if (index < 1 || index > matchCount()) return {};
+  const Match& m = matches_[static_cast<std::size_t>(index - 1)];
+  if (group < 1 || group > static_cast<int>(m.groups.size())) return {};
+  auto [b, e] = m.groups[static_cast<std::size_t>(group - 1)];
+  if (b == std::string::npos) return {};
+  return text_.substr(b, e - b);
+}
+
+std::string Regex::replace(std::string_view replacement) const {
+  std::string out;
+  std::size_t pos = 0;
+  for (const Match& m : matches_) {
+    out.append(text_, pos, m.begin - pos);
+    for (std::size_t i = 0; i < replacement.size(); ++i) {
+      char c = replacement[i];
+      if (c == '$' && i + 1 < replacement.size() && replacement[i + 1] >= '0' &&
+          replacement[i + 1] <= '9') {
+        int g = replacement[i + 1] - '0';
+        ++i;
+        if (g == 0) {
+          out.append(text_, m.begin, m.end - m.begin);
+        } else if (g <= static_cast<int>(m.groups.size())) {
+          auto [b, e] = m.groups[static_cast<std::size_t>(g - 1)];
+          if (b != std::string::npos) out.append(text_, b, e - b);
+        }
+      } else if (c == '\\' && i + 1 < replacement.size()) {
+        out.push_back(replacement[++i]);
+      } else {
+        out.push_back(c);
+      }
+    }
+    pos = m.end;
+  }
+  out.append(text_, pos, std::string::npos);
+  return out;
+}
