@@ -16,6 +16,9 @@ mkdir -p "$MS_TEST_TMP"
 if [ -x "$ROOT/scripts/services.sh" ]; then
   # Services of the test run: their own ports and data, never the demo's.
   export MS_SERVICES_NAME=test
+  # Every run starts from an empty database.
+  bash "$ROOT/scripts/services.sh" stop >/dev/null 2>&1 || true
+  rm -rf "$VAR_DIR/mariadb-test" "$VAR_DIR/services-test"
   trap 'bash "$ROOT/scripts/services.sh" stop || true' EXIT
   eval "$(bash "$ROOT/scripts/services.sh" start)"
 fi

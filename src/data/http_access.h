@@ -14,32 +14,39 @@
 
 // The parameters of HttpAccess::request, with their defaults.
 struct HttpRequest {
-  std::string url;                     // absolute http:// or https:// URL
-  int method = 0;                      // 0 GET 1 POST 2 HEAD 3 PUT 4 OPTIONS 5 DELETE 6 TRACE 7 CONNECT; others GET
-  std::string body;                    // in-memory text, sent as its bytes
-  std::optional<std::string> cookies;  // "a=1; b=2", with or without a leading "Cookie:"
-  std::string extraHeaders;            // lines separated by CR LF
+  std::string url;   // absolute http:// or https:// URL
+  int method = 0;    // 0 GET 1 POST 2 HEAD 3 PUT 4 OPTIONS 5 DELETE 6 TRACE 7 CONNECT; others GET
+  std::string body;  // in-memory text, sent as its bytes
+  // "a=1; b=2", with or without a leading "Cookie:". For fetch, given (even
+  // empty) replaces the program's cookie store; not given sends the store's.
+  std::optional<std::string> cookies;
+  std::string extraHeaders;  // lines separated by CR LF
   bool noRedirect = false;
-  std::string user, password;          // Basic server credentials (both needed)
-  std::string proxy;                   // host:port; empty = direct
+  std::string user, password;  // Basic server credentials (both needed)
+  std::string proxy;           // host:port; empty = direct
   std::string proxyUser, proxyPassword;
-  int timeout = 0;                     // seconds; 0 or less = 30 (15 for fetchWithStatus, -1 = library default)
+  // Seconds without progress before giving up (connecting, or waiting for
+  // data). request: 0 or less = 30. fetchWithStatus: 0 or less = 15, except
+  // -1 = libcurl's own limits. fetch: not used (one minute each).
+  int timeout = 0;
   bool mergeCookies = true;
   bool completeHeaders = true;
-  std::string bodyBytes;               // when not empty, sent instead of body
+  std::string bodyBytes;  // when not empty, sent instead of body
   bool normaliseHeaderNames = true;
-  int proxyAuthKind = 1;               // fetchWithStatus only: 1 = Basic Proxy-Authorization header
+  int proxyAuthKind = 1;  // fetchWithStatus only: 1 = Basic Proxy-Authorization header
 };
 
 // What a call gives back besides its result.
 struct HttpReply {
-  std::string text;       // request: body converted by the page's meta charset
-  std::string bytes;      // raw body bytes
-  std::string cookies;    // returned (and merged) cookies
-  std::string headers;    // raw response header block, CR LF separated
-  std::string location;   // value of "Location: "
-  std::string status;     // status code and reason, or a "7xx" error text
-  int statusCode = 0;     // fetchWithStatus: numeric status code (0 on failure)
+  std::string text;      // request: body converted by the page's meta charset
+  std::string bytes;     // raw body bytes
+  std::string cookies;   // returned (and merged) cookies
+  std::string headers;   // raw response header block, CR LF separated
+  std::string location;  // value of "Location: "
+  // "200 OK" (the status line after the protocol and its blank), or the
+  // "7xx" error text; a body cut short gives "713 ..." with the part read.
+  std::string status;
+  int statusCode = 0;  // fetchWithStatus: numeric status code (0 on failure)
 };
 
 class HttpAccess {

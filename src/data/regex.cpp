@@ -71,6 +71,12 @@ bool Regex::execute(std::string_view pattern, std::string_view subject, Options 
     matches_.push_back(std::move(m));
     if (!options.global) break;
   }
+  // A matching error (such as ICU's backtracking stack running out) means the
+  // pattern could not be applied; partial results would be misleading.
+  if (U_FAILURE(status)) {
+    matches_.clear();
+    return false;
+  }
   compiled_ = std::make_unique<Compiled>();
   compiled_->pattern = std::move(compiled);
   return true;
@@ -95,25 +101,51 @@ std::string Regex::subMatch(int index, int group) const {
   return text_.substr(b, e - b);
 }
 
+// The replacement follows the JavaScript (and VBScript) rules the station's
+// patterns were written for: "$1".."$99" a group, "$&" the match, "$`" and
+// "$'" the text before and after it, "$$" a dollar sign. Anything else,
+// backslashes included, is literal.
 std::string Regex::replace(std::string_view replacement) const {
   std::string out;
   std::size_t pos = 0;
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
   for (const Match& m : matches_) {
     out.append(text_, pos, m.begin - pos);
+    const auto groupCount = static_cast<int>(m.groups.size());
     for (std::size_t i = 0; i < replacement.size(); ++i) {
       char c = replacement[i];
-      if (c == '$' && i + 1 < replacement.size() && replacement[i + 1] >= '0' &&
-          replacement[i + 1] <= '9') {
-        int g = replacement[i + 1] - '0';
+      char next = i + 1 < replacement.size() ? replacement[i + 1] : '\0';
+      if (c != '$' || next == '\0') {
+        out.push_back(c);
+      } else if (next == '$') {
+        out.push_back('$');
         ++i;
-        if (g == 0) {
-          out.append(text_, m.begin, m.end - m.begin);
-        } else if (g <= static_cast<int>(m.groups.size())) {
-          auto [b, e] = m.groups[static_cast<std::size_t>(g - 1)];
-          if (b != std::string::npos) out.append(text_, b, e - b);
+      } else if (next == '&') {
+        out.append(text_, m.begin, m.end - m.begin);
+        ++i;
+      } else if (next == '`') {
+        out.append(text_, 0, m.begin);
+        ++i;
+      } else if (next == '\'') {
+        out.append(text_, m.end, std::string::npos);
+        ++i;
+      } else if (isDigit(next)) {
+        int g = next - '0';
+        std::size_t used = 1;
+        if (i + 2 < replacement.size() && isDigit(replacement[i + 2])) {
+          int two = g * 10 + (replacement[i + 2] - '0');
+          if (two >= 1 && two <= groupCount) {
+            g = two;
+            used = 2;
+          }
         }
-      } else if (c == '\\' && i + 1 < replacement.size()) {
-        out.push_back(replacement[++i]);
+        if (g < 1 || g > groupCount) {
+          out.push_back(c);  // not a group: the "$" is literal
+          continue;
+        }
+        auto [b, e] = m.groups[static_cast<std::size_t>(g - 1)];
+        if (b != std::string::npos) out.append(text_, b, e - b);
+        i += used;
       } else {
         out.push_back(c);
       }

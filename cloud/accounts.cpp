@@ -1,0 +1,208 @@
+#include "accounts.h"
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include "cloud_context.h"
+#include "data/text.h"
+
+namespace {
+
+bool run(MysqlConnection& conn, const std::string& sql, std::string* error) {
+  if (conn.run(sql)) return true;
+  if (error) *error = conn.error() + " [" + sql.substr(0, 80) + "]";
+  return false;
+}
+
+const char* kSharedSchema[] = {
+    "CREATE DATABASE IF NOT EXISTS `hrdb` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci",
+    "CREATE DATABASE IF NOT EXISTS `wz` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci",
+    "CREATE TABLE IF NOT EXISTS `hrdb`.`staff` ("
+    " `id` INT NOT NULL AUTO_INCREMENT PRIMARY KEY,"
+    " `name` VARCHAR(100) NOT NULL DEFAULT '',"
+    " `post` VARCHAR(50) NOT NULL DEFAULT '',"
+    " `pay` VARCHAR(50) NOT NULL DEFAULT '',"
+    " `tel` VARCHAR(50) NOT NULL DEFAULT '',"
+    " `address` VARCHAR(255) NOT NULL DEFAULT '',"
+    " `cer` VARCHAR(50) NOT NULL DEFAULT '',"
+    " `pass` VARCHAR(64) NOT NULL DEFAULT '',"
+    " `milkuser` VARCHAR(64) NOT NULL DEFAULT '',"
+    " `vip` VARCHAR(20) NOT NULL DEFAULT '',"
+    " `shop_staff_id` VARCHAR(50) NOT NULL DEFAULT '',"
+    " KEY `milkuser` (`milkuser`)"
+    ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
+    "CREATE TABLE IF NOT EXISTS `hrdb`.`product` ("
+    " `id` INT NOT NULL AUTO_INCREMENT PRIMARY KEY,"
+    " `name` VARCHAR(200) NOT NULL DEFAULT '',"
+    " `spec` VARCHAR(100) NOT NULL DEFAULT '',"
+    " `com` VARCHAR(20) NOT NULL DEFAULT '',"
+    " `buy` VARCHAR(30) NOT NULL DEFAULT '',"
+    " `sales` VARCHAR(30) NOT NULL DEFAULT '',"
+    " `tockr` VARCHAR(30) NOT NULL DEFAULT '',"
+    " `tockc` VARCHAR(30) NOT NULL DEFAULT '',"
+    " `rice1` VARCHAR(30) NOT NULL DEFAULT '',"
+    " `rice2` VARCHAR(30) NOT NULL DEFAULT '',"
+    " `rice3` VARCHAR(30) NOT NULL DEFAULT '',"
+    " `rice4` VARCHAR(30) NOT NULL DEFAULT '',"
+    " `rice5` VARCHAR(30) NOT NULL DEFAULT '',"
+    " `pym` VARCHAR(100) NOT NULL DEFAULT '',"
+    " `bz` VARCHAR(200) NOT NULL DEFAULT '',"
+    " `milkname` VARCHAR(64) NOT NULL DEFAULT '',"
+    " KEY `milkname` (`milkname`)"
+    ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
+    "CREATE TABLE IF NOT EXISTS `hrdb`.`recovery` ("
+    " `recovery_id` INT NOT NULL AUTO_INCREMENT PRIMARY KEY,"
+    " `staff_id` VARCHAR(20) NOT NULL DEFAULT '',"
+    " `staff_name` VARCHAR(100) NOT NULL DEFAULT '',"
+    " `recovery_p` VARCHAR(20) NOT NULL DEFAULT '0',"
+    " `recovery_x` VARCHAR(20) NOT NULL DEFAULT '0',"
+    " `modification time` TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP"
+    "   ON UPDATE CURRENT_TIMESTAMP,"
+    " `shop_id` INT NOT NULL DEFAULT 0,"
+    " KEY `shop_id` (`shop_id`), KEY `staff_id` (`staff_id`)"
+    ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
+    "CREATE TABLE IF NOT EXISTS `hrdb`.`shop` ("
+    " `id` INT NOT NULL AUTO_INCREMENT PRIMARY KEY,"
+    " `vip` VARCHAR(50) NOT NULL DEFAULT '',"
+    " `shopname` VARCHAR(200) NOT NULL DEFAULT '',"
+    " `tel` VARCHAR(50) NOT NULL DEFAULT '',"
+    " `login` VARCHAR(64) NOT NULL DEFAULT '',"
+    " `password` VARCHAR(100) NOT NULL DEFAULT '',"
+    " `start` VARCHAR(20) NOT NULL DEFAULT '0',"
+    " KEY `login` (`login`)"
+    ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
+    "CREATE TABLE IF NOT EXISTS `wz`.`eruyi_user` ("
+    " `uid` INT NOT NULL AUTO_INCREMENT PRIMARY KEY,"
+    " `username` VARCHAR(64) NOT NULL,"
+    " `password` VARCHAR(200) NOT NULL,"
+    " `pic` VARCHAR(255) NOT NULL DEFAULT '',"
+    " `name` VARCHAR(100) NOT NULL DEFAULT '',"
+    " `fen` VARCHAR(32) NOT NULL DEFAULT '0',"
+    " `diary` TEXT,"
+    " `workhours` TEXT,"
+    " `openid` VARCHAR(64) NULL,"
+    " `token` VARCHAR(64) NOT NULL DEFAULT '',"
+    " UNIQUE KEY `username` (`username`), UNIQUE KEY `openid` (`openid`)"
+    ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
+};
+
+std::string quote(MysqlConnection& conn, const std::string& v) {
+  return "'" + conn.escape(v) + "'";
+}
+
+}  // namespace
+
+bool isValidAccountName(const std::string& user) {
+  if (user.empty() || user.size() > 40) return false;
+  bool letter = false;
+  for (char c : user) {
+    bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    letter = letter || alpha;
+    if (!alpha && !(c >= '0' && c <= '9') && c != '_') return false;
+  }
+  return letter;
+}
+
+bool initSchema(CloudContext& ctx, std::string* error) {
+  auto conn = ctx.adminConnection();
+  if (!conn->isOpen()) {
+    if (error) *error = conn->error();
+    return false;
+  }
+  for (const char* sql : kSharedSchema) {
+    if (!run(*conn, sql, error)) return false;
+  }
+  const CloudConfig& cfg = ctx.config();
+  const std::string relayUser = quote(*conn, cfg.relayDbUser) + "@'127.0.0.1'";
+  const std::string pw = quote(*conn, cfg.relayDbPassword);
+  return run(*conn, "CREATE USER IF NOT EXISTS " + relayUser + " IDENTIFIED BY " + pw, error) &&
+         run(*conn, "ALTER USER " + relayUser + " IDENTIFIED BY " + pw, error) &&
+         run(*conn, "GRANT SELECT, INSERT, UPDATE, DELETE ON `hrdb`.* TO " + relayUser, error) &&
+         run(*conn, "GRANT SELECT, INSERT, UPDATE, DELETE ON `wz`.* TO " + relayUser, error) &&
+         run(*conn, "GRANT SELECT, INSERT, UPDATE, DELETE ON `lx\\_%`.* TO " + relayUser, error);
+}
+
+bool accountExists(CloudContext& ctx, const std::string& user) {
+  auto conn = ctx.adminConnection("wz");
+  std::vector<MysqlConnection::Row> rows;
+  return conn->isOpen() &&
+         conn->run("SELECT `uid` FROM `eruyi_user` WHERE `username`=" + quote(*conn, user),
+                   &rows) &&
+         !rows.empty();
+}
+
+bool addAccount(CloudContext& ctx, const AccountSpec& s, std::string* error) {
+  if (!isValidAccountName(s.user)) {
+    if (error) *error = "invalid account name";
+    return false;
+  }
+  auto conn = ctx.adminConnection();
+  if (!conn->isOpen()) {
+    if (error) *error = conn->error();
+    return false;
+  }
+  const std::string db = "lx_" + s.user;
+  const std::string dbUser = quote(*conn, db);
+  const std::string pw = quote(*conn, s.password);
+  const std::string hash = hashPassword(s.password, ctx.config().pbkdf2Iterations);
+  std::string openid = s.openid.empty() ? "NULL" : quote(*conn, s.openid);
+  return run(*conn,
+             "INSERT INTO `wz`.`eruyi_user` (`username`,`password`,`pic`,`name`,`fen`,"
+             "`diary`,`workhours`,`openid`) VALUES (" +
+                 quote(*conn, s.user) + "," + quote(*conn, hash) + "," + quote(*conn, s.pic) +
+                 "," + quote(*conn, s.name) + "," + quote(*conn, s.fen) + "," +
+                 quote(*conn, s.diary) + "," + quote(*conn, s.workhours) + "," + openid + ")",
+             error) &&
+         run(*conn,
+             "CREATE DATABASE IF NOT EXISTS `" + db +
+                 "` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci",
+             error) &&
+         run(*conn,
+             "CREATE TABLE IF NOT EXISTS `" + db + "`.`" + s.user +
+                 "_milk` ("
+                 " `id` INT NOT NULL AUTO_INCREMENT PRIMARY KEY,"
+                 " `date` VARCHAR(16) NOT NULL DEFAULT '',"
+                 " `staff` VARCHAR(100) NOT NULL DEFAULT '',"
+                 " `product` VARCHAR(20) NOT NULL DEFAULT '',"
+                 " `milkname` VARCHAR(200) NOT NULL DEFAULT '',"
+                 " `company` VARCHAR(20) NOT NULL DEFAULT '',"
+                 " `number` VARCHAR(20) NOT NULL DEFAULT '',"
+                 " KEY `staff_date` (`staff`, `date`), KEY `date` (`date`)"
+                 ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
+             error) &&
+         run(*conn, "CREATE USER IF NOT EXISTS " + dbUser + "@'127.0.0.1' IDENTIFIED BY " + pw,
+             error) &&
+         run(*conn, "ALTER USER " + dbUser + "@'127.0.0.1' IDENTIFIED BY " + pw, error) &&
+         run(*conn,
+             "GRANT SELECT, INSERT, UPDATE, DELETE ON `" + text::replaceAll(db, "_", "\\_") +
+                 "`.* TO " + dbUser + "@'127.0.0.1'",
+             error);
+}
+
+std::string hashPassword(const std::string& password, int iterations) {
+  unsigned char salt[16];
+  RAND_bytes(salt, sizeof salt);
+  unsigned char out[32];
+  PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt, sizeof salt,
+                    iterations, EVP_sha256(), sizeof out, out);
+  return "pbkdf2_sha256$" + std::to_string(iterations) + "$" +
+         text::toHex(std::string(reinterpret_cast<char*>(salt), sizeof salt)) + "$" +
+         text::toHex(std::string(reinterpret_cast<char*>(out), sizeof out));
+}
+
+bool verifyPassword(const std::string& password, const std::string& stored) {
+  auto parts = text::splitNonEmpty(stored, "$");
+  if (parts.size() != 4 || parts[0] != "pbkdf2_sha256") return false;
+  int iterations = std::atoi(parts[1].c_str());
+  bool ok = false;
+  std::string salt = text::fromHex(parts[2], &ok);
+  if (!ok || iterations <= 0) return false;
+  std::string expected = text::fromHex(parts[3], &ok);
+  if (!ok || expected.empty()) return false;
+  std::string out(expected.size(), '\0');
+  PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                    reinterpret_cast<const unsigned char*>(salt.data()),
+                    static_cast<int>(salt.size()), iterations, EVP_sha256(),
+                    static_cast<int>(out.size()), reinterpret_cast<unsigned char*>(out.data()));
+  return CRYPTO_memcmp(out.data(), expected.data(), out.size()) == 0;
+}

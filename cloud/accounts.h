@@ -1,0 +1,32 @@
+// Station accounts of the account service and the schema of the cloud
+// databases, for the admin command line and the tests.
+#pragma once
+
+#include <string>
+
+class CloudContext;
+
+struct AccountSpec {
+  std::string user;       // letters, digits and "_", at least one letter
+  std::string password;
+  std::string name;       // display name
+  std::string pic = "/uploads/avatar/default.png";
+  std::string fen = "0";
+  std::string diary;
+  std::string workhours = "|800|1700|||||||";
+  std::string openid;     // WeChat open id linked to the account, may be empty
+};
+
+// Creates the shared databases and tables (idempotent) and the relay's
+// database user with row rights only.
+bool initSchema(CloudContext& ctx, std::string* error = nullptr);
+// Adds a station account: its row in wz.eruyi_user, its database "lx_" +
+// user with the order table user + "_milk", and the database user "lx_" +
+// user (the station password) for the direct bulk-insert connection.
+bool addAccount(CloudContext& ctx, const AccountSpec& spec, std::string* error = nullptr);
+bool accountExists(CloudContext& ctx, const std::string& user);
+bool isValidAccountName(const std::string& user);
+
+// Salted PBKDF2-HMAC-SHA256 in the form "pbkdf2_sha256$iterations$salt$hash".
+std::string hashPassword(const std::string& password, int iterations);
+bool verifyPassword(const std::string& password, const std::string& stored);

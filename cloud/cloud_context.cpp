@@ -1,0 +1,103 @@
+#include "cloud_context.h"
+
+#include "data/atomic_file.h"
+#include "data/ini_reader.h"
+#include "data/relay_client.h"
+#include "data/text.h"
+
+CloudContext::CloudContext(CloudConfig config) : config_(std::move(config)) {}
+
+CloudContext::Lease::Lease(CloudContext* owner, std::string db,
+                           std::unique_ptr<MysqlConnection> conn)
+    : owner_(owner), db_(std::move(db)), conn_(std::move(conn)) {}
+
+CloudContext::Lease::~Lease() {
+  if (owner_ && conn_ && conn_->isOpen()) owner_->giveBack(db_, std::move(conn_));
+}
+
+CloudContext::Lease CloudContext::relayConnection(const std::string& db) {
+  {
+    std::lock_guard lock(poolMutex_);
+    auto& free = pool_[db];
+    if (!free.empty()) {
+      auto conn = std::move(free.back());
+      free.pop_back();
+      return Lease(this, db, std::move(conn));
+    }
+  }
+  auto conn = std::make_unique<MysqlConnection>();
+  MysqlParams p;
+  p.host = config_.dbHost;
+  p.port = config_.dbPort;
+  p.user = config_.relayDbUser;
+  p.password = config_.relayDbPassword;
+  p.database = db;
+  conn->connect(p);
+  return Lease(this, db, std::move(conn));
+}
+
+void CloudContext::giveBack(const std::string& db, std::unique_ptr<MysqlConnection> conn) {
+  std::lock_guard lock(poolMutex_);
+  auto& free = pool_[db];
+  if (free.size() < 8) free.push_back(std::move(conn));
+}
+
+std::unique_ptr<MysqlConnection> CloudContext::adminConnection(const std::string& db) {
+  auto conn = std::make_unique<MysqlConnection>();
+  MysqlParams p;
+  p.host = config_.dbHost;
+  p.port = config_.dbPort;
+  p.user = config_.dbAdminUser;
+  p.password = config_.dbAdminPassword;
+  p.database = db;
+  if (!conn->connect(p)) return conn;  // caller checks isOpen() and error()
+  return conn;
+}
+
+bool isStationDatabaseName(const std::string& db) {
+  if (db == "hrdb" || db == "wz") return true;
+  if (db.size() <= 3 || db.size() > 64 || db.compare(0, 3, "lx_") != 0) return false;
+  for (char c : db.substr(3)) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool CloudConfig::load(const std::string& file) {
+  path = file;
+  if (!deployment.load(file)) return false;
+  bool missing = false;
+  auto bytes = files::readWhole(file, &missing);
+  if (!bytes) return missing;
+  auto keys = readIniSection(*bytes, "cloud");
+  auto text = [&](const char* key, std::string& member) {
+    auto it = keys.find(key);
+    if (it != keys.end()) member = it->second;
+  };
+  auto number = [&](const char* key, int& member) {
+    auto it = keys.find(key);
+    if (it != keys.end() && isDigits(it->second)) member = std::stoi(it->second);
+  };
+  text("bind_address", bindAddress);
+  number("port", port);
+  text("db_host", dbHost);
+  number("db_port", dbPort);
+  text("db_admin_user", dbAdminUser);
+  text("db_admin_password_file", dbAdminPasswordFile);
+  text("relay_db_user", relayDbUser);
+  text("relay_db_password", relayDbPassword);
+  text("admin_token", adminToken);
+  text("ini_version", iniVersion);
+  text("ini_text", iniText);
+  text("ini_url", iniUrl);
+  text("notice", notice);
+  number("pbkdf2_iterations", pbkdf2Iterations);
+  if (!dbAdminPasswordFile.empty()) {
+    auto pw = files::readWhole(dbAdminPasswordFile);
+    if (!pw) return false;
+    dbAdminPassword = ::text::trim(*pw);
+  }
+  return true;
+}

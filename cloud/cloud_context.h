@@ -1,0 +1,77 @@
+// Shared state of station-cloud: its settings, database access and the
+// little in-memory state some services keep (QR scans, mall sessions).
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "data/deployment.h"
+#include "data/mysql_connection.h"
+
+// Settings of station-cloud. The service addresses, keys and secrets are the
+// program's own deployment settings (the same file); the rest is the
+// "[cloud]" section of that file.
+struct CloudConfig {
+  std::string path;        // the deployment file
+  Deployment deployment;
+  std::string bindAddress = "127.0.0.1";
+  int port = 18980;
+  std::string dbHost = "127.0.0.1";
+  int dbPort = 3306;       // the server's port; deployment.dbPort is what stations use
+  std::string dbAdminUser = "cloudadmin";
+  std::string dbAdminPasswordFile;  // the administrator's password lives in its own 0600 file
+  std::string dbAdminPassword;
+  std::string relayDbUser = "relay";
+  std::string relayDbPassword;
+  std::string adminToken;  // guards the /admin/ actions
+  std::string iniVersion = "2.1.1";
+  std::string iniText = "修复已知问题，提升稳定性";
+  std::string iniUrl;      // download address of the update package
+  std::string notice = "今日配送请注意天气变化，按时送达。";
+  int pbkdf2Iterations = 20000;
+
+  // Reads the deployment file (and the password file it names).
+  bool load(const std::string& file);
+};
+
+class CloudContext {
+ public:
+  explicit CloudContext(CloudConfig config);
+
+  const CloudConfig& config() const { return config_; }
+
+  // Connections to the named database as the relay user (data only) or the
+  // administrator (schema, accounts). A borrowed relay connection goes back
+  // to a small pool when the lease ends.
+  class Lease {
+   public:
+    Lease(CloudContext* owner, std::string db, std::unique_ptr<MysqlConnection> conn);
+    Lease(Lease&&) = default;
+    ~Lease();
+    MysqlConnection* operator->() { return conn_.get(); }
+    MysqlConnection& operator*() { return *conn_; }
+    explicit operator bool() const { return conn_ && conn_->isOpen(); }
+
+   private:
+    CloudContext* owner_;
+    std::string db_;
+    std::unique_ptr<MysqlConnection> conn_;
+  };
+  Lease relayConnection(const std::string& db);
+  std::unique_ptr<MysqlConnection> adminConnection(const std::string& db = {});
+
+ private:
+  friend class Lease;
+  void giveBack(const std::string& db, std::unique_ptr<MysqlConnection> conn);
+
+  CloudConfig config_;
+  std::mutex poolMutex_;
+  std::map<std::string, std::vector<std::unique_ptr<MysqlConnection>>> pool_;
+};
+
+// A database name the relay may touch: "hrdb", "wz" or "lx_" + letters,
+// digits and "_".
+bool isStationDatabaseName(const std::string& db);

@@ -1,0 +1,51 @@
+// One connection to a MySQL/MariaDB server through the MySQL C API. The
+// program uses it for the bulk insert of order rows; station-cloud uses it to
+// run the relay's commands. Not shared between threads.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct MysqlParams {
+  std::string host = "127.0.0.1";
+  int port = 3306;
+  std::string user;
+  std::string password;
+  std::string database;        // may be empty
+  std::string charset = "utf8mb4";
+  std::string unixSocket;      // used instead of host/port when set
+  int connectTimeoutSeconds = 10;
+};
+
+class MysqlConnection {
+ public:
+  using Row = std::vector<std::optional<std::string>>;  // nullopt = SQL NULL
+
+  MysqlConnection();
+  ~MysqlConnection();
+  MysqlConnection(const MysqlConnection&) = delete;
+  MysqlConnection& operator=(const MysqlConnection&) = delete;
+
+  bool connect(const MysqlParams& params);
+  bool isOpen() const;
+  void close();
+  bool selectDatabase(const std::string& db);
+
+  // Runs one statement (never several: multi-statements stay off). A
+  // statement with a result set fills `rows`; others report affected rows.
+  bool run(std::string_view sql, std::vector<Row>* rows = nullptr,
+           unsigned long long* affected = nullptr);
+
+  std::string error() const;
+  unsigned int errorNumber() const;
+  // Escapes a value for use between apostrophes with this connection's
+  // character set (mysql_real_escape_string).
+  std::string escape(std::string_view value) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};

@@ -1,0 +1,189 @@
+#include "data/relay_client.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "data/clock.h"
+#include "data/http_access.h"
+#include "data/rc4.h"
+#include "data/text.h"
+
+namespace {
+
+std::string joinFields(std::initializer_list<std::string_view> fields) {
+  std::string out;
+  for (std::string_view f : fields) {
+    out.append(f);
+    out.append(RelayCommand::kSeparator);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string RelayCommand::condition(std::string_view cond) {
+  if (cond.empty() || text::containsIgnoreCase(cond, "where")) return std::string(cond);
+  return " WHERE " + std::string(cond);
+}
+
+std::string RelayCommand::table(std::string_view name) {
+  if (name.find('`') != std::string_view::npos) return std::string(name);
+  return "`" + std::string(name) + "`";
+}
+
+std::string RelayCommand::fieldList(std::string_view fields) {
+  if (fields.find('`') != std::string_view::npos) return std::string(fields);
+  return "`" + std::string(fields) + "`";
+}
+
+std::string RelayCommand::valueList(std::string_view values) {
+  if (values.find('\'') != std::string_view::npos) return std::string(values);
+  return "'" + std::string(values) + "'";
+}
+
+std::string RelayCommand::query(int nonce, std::string_view db, std::string_view tbl,
+                                std::string_view fields, std::string_view cond) {
+  return joinFields({std::to_string(nonce), "QUE", db, table(tbl), fieldList(fields),
+                     condition(cond)});
+}
+
+std::string RelayCommand::update(int nonce, std::string_view db, std::string_view tbl,
+                                 std::string_view assignments, std::string_view cond) {
+  return joinFields({std::to_string(nonce), "UPD", db, "u", table(tbl), assignments,
+                     condition(cond)});
+}
+
+std::string RelayCommand::insert(int nonce, std::string_view db, std::string_view tbl,
+                                 std::string_view columns, std::string_view values) {
+  return joinFields({std::to_string(nonce), "UPD", db, "i", table(tbl), fieldList(columns),
+                     valueList(values)});
+}
+
+std::string RelayCommand::remove(int nonce, std::string_view db, std::string_view tbl,
+                                 std::string_view cond) {
+  return joinFields({std::to_string(nonce), "UPD", db, "d", table(tbl), condition(cond)});
+}
+
+std::string RelayCommand::execute(int nonce, std::string_view db, std::string_view statement) {
+  return joinFields({std::to_string(nonce), "SQL", db, statement});
+}
+
+RelayClient::RelayClient(HttpAccess& http, std::string base, std::string key)
+    : http_(http), base_(std::move(base)), key_(std::move(key)) {}
+
+int RelayClient::nonce() {
+  // Milliseconds since the system started, as a 32-bit integer.
+  auto uptime = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now().time_since_epoch())
+                    .count();
+  auto up32 = static_cast<int32_t>(static_cast<uint32_t>(uptime));
+  // The 13-digit millisecond time stamp, wrapped into 32 bits as the old
+  // integer conversion did.
+  SystemClock clock;
+  std::string stamp = std::to_string(clock.unixMilliseconds());
+  stamp.resize(13, '0');
+  uint32_t wrapped = 0;
+  for (char c : stamp) wrapped = wrapped * 10u + static_cast<uint32_t>(c - '0');
+  double sum = static_cast<double>(up32) + static_cast<double>(static_cast<int32_t>(wrapped));
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.13g", sum);
+  std::string s = buf;
+  std::string last = s.size() > 4 ? s.substr(s.size() - 4) : s;
+  int n = 0;
+  for (char c : last) {
+    if (c >= '0' && c <= '9') n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+std::string RelayClient::encode(std::string_view command) const {
+  return text::toHex(rc4(key_, text::localToUtf8(command)));
+}
+
+std::string RelayClient::send(std::string_view command) {
+  HttpRequest req;
+  req.url = base_ + "/rc4.php?act=decode&b64=no&data=" + encode(command);
+  return http_.request(req);
+}
+
+std::string RelayClient::query(std::string_view db, std::string_view table,
+                               std::string_view fields, std::string_view cond) {
+  return send(RelayCommand::query(nonce(), db, table, fields, cond));
+}
+
+std::vector<std::string> RelayClient::queryPieces(std::string_view db, std::string_view table,
+                                                  std::string_view fields,
+                                                  std::string_view cond) {
+  std::vector<std::string> pieces;
+  for (const std::string& row : text::splitNonEmpty(query(db, table, fields, cond), "<br>")) {
+    for (std::string& p : text::splitNonEmpty(row, "/")) pieces.push_back(std::move(p));
+  }
+  return pieces;
+}
+
+bool RelayClient::update(std::string_view db, std::string_view table,
+                         std::string_view assignments, std::string_view cond) {
+  return isWriteSuccess(send(RelayCommand::update(nonce(), db, table, assignments, cond)));
+}
+
+bool RelayClient::insert(std::string_view db, std::string_view table, std::string_view columns,
+                         std::string_view values) {
+  return isWriteSuccess(send(RelayCommand::insert(nonce(), db, table, columns, values)));
+}
+
+bool RelayClient::remove(std::string_view db, std::string_view table, std::string_view cond) {
+  return isWriteSuccess(send(RelayCommand::remove(nonce(), db, table, cond)));
+}
+
+bool RelayClient::execute(std::string_view db, std::string_view statement) {
+  return isWriteSuccess(send(RelayCommand::execute(nonce(), db, statement)));
+}
+
+bool RelayClient::isWriteSuccess(std::string_view body) {
+  std::size_t i = 0;
+  while (i < body.size() && (body[i] == ' ' || body[i] == '\t')) ++i;
+  std::size_t start = i;
+  while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i;
+  std::string_view digits = body.substr(start, i - start);
+  while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+  return digits == "1";
+}
+
+std::vector<std::vector<std::string>> RelayClient::rows(std::string_view reply,
+                                                        std::size_t fieldCount) {
+  std::vector<std::vector<std::string>> out;
+  for (const std::string& row : text::splitNonEmpty(text::utf8ToLocal(reply), "<br>")) {
+    auto fields = text::splitNonEmpty(row, "*&*");
+    if (fields.size() == fieldCount) out.push_back(std::move(fields));
+  }
+  return out;
+}
+
+std::string sqlEscape(std::string_view value) {
+  std::string out;
+  out.reserve(value.size() + 8);
+  for (char c : value) {
+    switch (c) {
+      case '\0': out += "\\0"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\\': out += "\\\\"; break;
+      case '\'': out += "\\'"; break;
+      case '"': out += "\\\""; break;
+      case '\x1a': out += "\\Z"; break;
+      default: out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string sqlQuote(std::string_view value) { return "'" + sqlEscape(value) + "'"; }
+
+bool isDigits(std::string_view value) {
+  if (value.empty()) return false;
+  for (char c : value) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}

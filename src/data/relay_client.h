@@ -1,0 +1,82 @@
+// The data relay: each command is one line of "| |"-separated fields,
+// enciphered with RC4 under the relay key, written as upper-case hex and sent
+// as one HTTP GET. Reads answer rows joined by "<br>" with fields joined by
+// "*&*"; writes answer "1" on success.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class HttpAccess;
+
+// Builds command texts, applying the relay's quoting rules.
+struct RelayCommand {
+  // " WHERE " + condition, unless empty or already containing "where" in
+  // any letter case.
+  static std::string condition(std::string_view cond);
+  // Backticks around a table name that has none.
+  static std::string table(std::string_view name);
+  // One pair of backticks around a whole field list that has none ("*" → "`*`").
+  static std::string fieldList(std::string_view fields);
+  // One pair of apostrophes around a whole value list that has none.
+  static std::string valueList(std::string_view values);
+
+  static std::string query(int nonce, std::string_view db, std::string_view table,
+                           std::string_view fields, std::string_view cond);
+  static std::string update(int nonce, std::string_view db, std::string_view table,
+                            std::string_view assignments, std::string_view cond);
+  static std::string insert(int nonce, std::string_view db, std::string_view table,
+                            std::string_view columns, std::string_view values);
+  static std::string remove(int nonce, std::string_view db, std::string_view table,
+                            std::string_view cond);
+  static std::string execute(int nonce, std::string_view db, std::string_view statement);
+
+  // The relay's field separator.
+  static constexpr std::string_view kSeparator = "| |";
+};
+
+class RelayClient {
+ public:
+  RelayClient(HttpAccess& http, std::string base, std::string key);
+
+  // QUE: the reply text (UTF-8), empty on any failure.
+  std::string query(std::string_view db, std::string_view table, std::string_view fields,
+                    std::string_view cond);
+  // QUE split at "<br>" and each row at "/", all pieces in order.
+  std::vector<std::string> queryPieces(std::string_view db, std::string_view table,
+                                       std::string_view fields, std::string_view cond);
+  bool update(std::string_view db, std::string_view table, std::string_view assignments,
+              std::string_view cond);
+  bool insert(std::string_view db, std::string_view table, std::string_view columns,
+              std::string_view values);
+  bool remove(std::string_view db, std::string_view table, std::string_view cond);
+  bool execute(std::string_view db, std::string_view statement);
+
+  // Sends one finished command text and returns the reply body.
+  std::string send(std::string_view command);
+  // The enciphered, hex-written form of a command (what goes after "data=").
+  std::string encode(std::string_view command) const;
+
+  // A nonce from 0 to 9999 built from the uptime and the time stamp.
+  static int nonce();
+  // True exactly when the body reads as the whole number 1 (leading blanks
+  // skipped, reading stops at the first non-digit).
+  static bool isWriteSuccess(std::string_view body);
+  // The usual reading of a QUE reply: rows at "<br>", fields at "*&*", empty
+  // pieces dropped, only rows with exactly `fieldCount` fields kept.
+  static std::vector<std::vector<std::string>> rows(std::string_view reply, std::size_t fieldCount);
+
+ private:
+  HttpAccess& http_;
+  std::string base_;
+  std::string key_;
+};
+
+// Safe building of SQL values. Every value placed between apostrophes goes
+// through sqlQuote, which escapes it by MySQL's rules, so text typed by a user
+// or returned by a service can never end the literal and change the command.
+std::string sqlEscape(std::string_view value);
+std::string sqlQuote(std::string_view value);  // "'" + sqlEscape(value) + "'"
+// A value written unquoted (an id) must be all decimal digits, non-empty.
+bool isDigits(std::string_view value);

@@ -1,0 +1,52 @@
+#include "support/cloud_env.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "accounts.h"
+
+namespace {
+
+const char* deploymentPath() {
+  const char* p = std::getenv("MS_DEPLOYMENT");
+  return p && *p ? p : nullptr;
+}
+
+}  // namespace
+
+bool cloudAvailable() { return deploymentPath() != nullptr; }
+
+const CloudConfig& cloudConfig() {
+  static const CloudConfig config = [] {
+    CloudConfig c;
+    if (deploymentPath()) c.load(deploymentPath());
+    return c;
+  }();
+  return config;
+}
+
+const Deployment& cloudDeployment() { return cloudConfig().deployment; }
+
+CloudContext& cloudAdmin() {
+  static CloudContext ctx(cloudConfig());
+  return ctx;
+}
+
+std::string makeTestAccount(const std::string& password, const std::string& workhours,
+                            const std::string& openid) {
+  static std::atomic<int> counter{0};
+  AccountSpec spec;
+  spec.user = "t" + std::to_string(::getpid()) + "x" + std::to_string(counter++);
+  spec.password = password;
+  spec.name = "测试站" + spec.user;
+  spec.workhours = workhours;
+  spec.openid = openid;
+  std::string error;
+  if (!addAccount(cloudAdmin(), spec, &error)) {
+    throw std::runtime_error("cannot add test account: " + error);
+  }
+  return spec.user;
+}

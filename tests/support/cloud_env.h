@@ -1,0 +1,31 @@
+// The station-cloud and MariaDB that the test command starts: where they are
+// and a fresh station account for a test.
+#pragma once
+
+#include <string>
+
+#include "cloud_context.h"
+#include "data/deployment.h"
+
+// True when the test command has started the services (MS_DEPLOYMENT set).
+// Tests that need them call requireCloud(), which fails the test with a
+// message saying how to run it, rather than skip it silently.
+bool cloudAvailable();
+#define REQUIRE_CLOUD()                                                              \
+  do {                                                                               \
+    if (!cloudAvailable()) {                                                         \
+      FAIL() << "station-cloud is not running: run the tests with scripts/test.sh"; \
+    }                                                                                \
+  } while (0)
+
+// The deployment settings of the running services.
+const Deployment& cloudDeployment();
+const CloudConfig& cloudConfig();
+// A context for direct administration (schema, accounts) of the test database.
+CloudContext& cloudAdmin();
+
+// A new station account with a unique name ("t" + digits + suffix) and its
+// database; returns the account name.
+std::string makeTestAccount(const std::string& password = "secret1",
+                            const std::string& workhours = "|800|1700|测试奶站|0510-1|a@b.c|城东|||",
+                            const std::string& openid = "");
