@@ -25,15 +25,7 @@ CloudContext::Lease CloudContext::relayConnection(const std::string& db) {
       return Lease(this, db, std::move(conn));
     }
   }
-  auto conn = std::make_unique<MysqlConnection>();
-  MysqlParams p;
-  p.host = config_.dbHost;
-  p.port = config_.dbPort;
-  p.user = config_.relayDbUser;
-  p.password = config_.relayDbPassword;
-  p.database = db;
-  conn->connect(p);
-  return Lease(this, db, std::move(conn));
+  return Lease(this, db, connectAs(config_.relayDbUser, config_.relayDbPassword, db));
 }
 
 void CloudContext::giveBack(const std::string& db, std::unique_ptr<MysqlConnection> conn) {
@@ -43,14 +35,21 @@ void CloudContext::giveBack(const std::string& db, std::unique_ptr<MysqlConnecti
 }
 
 std::unique_ptr<MysqlConnection> CloudContext::adminConnection(const std::string& db) {
+  return connectAs(config_.dbAdminUser, config_.dbAdminPassword, db);
+}
+
+// A new connection; the caller checks isOpen() and error().
+std::unique_ptr<MysqlConnection> CloudContext::connectAs(const std::string& user,
+                                                         const std::string& password,
+                                                         const std::string& db) const {
   auto conn = std::make_unique<MysqlConnection>();
   MysqlParams p;
   p.host = config_.dbHost;
   p.port = config_.dbPort;
-  p.user = config_.dbAdminUser;
-  p.password = config_.dbAdminPassword;
+  p.user = user;
+  p.password = password;
   p.database = db;
-  if (!conn->connect(p)) return conn;  // caller checks isOpen() and error()
+  conn->connect(p);
   return conn;
 }
 

@@ -66,6 +66,8 @@ class CloudContext {
  private:
   friend class Lease;
   void giveBack(const std::string& db, std::unique_ptr<MysqlConnection> conn);
+  std::unique_ptr<MysqlConnection> connectAs(const std::string& user, const std::string& password,
+                                             const std::string& db) const;
 
   CloudConfig config_;
   std::mutex poolMutex_;

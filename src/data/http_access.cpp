@@ -477,6 +477,51 @@ void collect(const Run& run, const std::string& givenCookies, bool merge, HttpRe
   out.bytes = run.t.body;
 }
 
+
+// What every call starts with: its outputs cleared, the wait hook of this
+// thread (if any) and the failure path that stores the error text.
+struct Call {
+  Call(std::shared_ptr<const std::function<void()>> waitHook, HttpReply* reply)
+      : out(reply ? *reply : local), hook(std::move(waitHook)) {
+    out = HttpReply{};
+  }
+  void pump() const {
+    if (hook) (*hook)();
+  }
+  std::string fail(const char* message) {
+    out.status = message;
+    return std::string();
+  }
+  // The error text for a URL the call can't use, or null.
+  const char* checkUrl(const std::string& url) {
+    if (!curlReady()) return kNoStack;
+    if (!splitsAsHttpUrl(url)) return kBadUrl;
+    pump();
+    return nullptr;
+  }
+
+  HttpReply local;
+  HttpReply& out;
+  std::shared_ptr<const std::function<void()>> hook;
+};
+
+// The default headers of the two byte-returning calls, each where missing;
+// fetchWithStatus sends its user agent as a header, fetch gives it to the
+// session instead.
+void appendByteCallDefaults(std::string& headers, const HttpRequest& req, bool userAgentHeader) {
+  if (!text::containsIgnoreCase(headers, "Accept")) headers += "\r\nAccept: */*";
+  if (!text::containsIgnoreCase(headers, "Referer")) headers += "\r\nReferer: " + req.url;
+  if (!text::containsIgnoreCase(headers, "Accept-Language")) {
+    headers += "\r\nAccept-Language: zh-cn";
+  }
+  if (userAgentHeader && !text::containsIgnoreCase(headers, "User-Agent")) {
+    headers += std::string("\r\nUser-Agent: ") + kFetchUserAgent;
+  }
+  if (req.method == kMethodPost && !text::containsIgnoreCase(headers, "Content-Type")) {
+    headers += std::string("\r\nContent-Type: ") + kFormType;
+  }
+}
+
 }  // namespace
 
 HttpAccess::HttpAccess() : impl_(std::make_unique<Impl>()) {}
@@ -497,21 +542,13 @@ void HttpAccess::setExtraCaFile(std::string path) {
 CookieStore& HttpAccess::cookieStore() { return impl_->cookies; }
 
 std::string HttpAccess::request(const HttpRequest& req, HttpReply* reply) {
-  HttpReply local;
-  HttpReply& out = reply ? *reply : local;
-  out = HttpReply{};
-  auto hook = impl_->hookForThisThread();
-  auto pump = [&] {
-    if (hook) (*hook)();
-  };
-  auto fail = [&](const char* message) {
-    out.status = message;
-    return std::string();
-  };
+  Call call(impl_->hookForThisThread(), reply);
+  HttpReply& out = call.out;
+  auto pump = [&] { call.pump(); };
+  auto fail = [&](const char* message) { return call.fail(message); };
 
-  if (!curlReady()) return fail(kNoStack);
   const std::string url = escapeUrl(req.url);
-  if (!splitsAsHttpUrl(url)) return fail(kBadUrl);
+  if (const char* error = call.checkUrl(url)) return fail(error);
   pump();
 
   Run run;
@@ -583,7 +620,7 @@ std::string HttpAccess::request(const HttpRequest& req, HttpReply* reply) {
   if (!easy.setHeaders(lines)) return fail(kHeadersFailed);
   pump();
 
-  perform(easy, run, hook.get());
+  perform(easy, run, call.hook.get());
   pump();
   if (run.result == Run::Result::Failed) return fail(run.error);
   collect(run, given, req.mergeCookies, out);
@@ -592,20 +629,12 @@ std::string HttpAccess::request(const HttpRequest& req, HttpReply* reply) {
 }
 
 std::string HttpAccess::fetch(const HttpRequest& req, HttpReply* reply) {
-  HttpReply local;
-  HttpReply& out = reply ? *reply : local;
-  out = HttpReply{};
-  auto hook = impl_->hookForThisThread();
-  auto pump = [&] {
-    if (hook) (*hook)();
-  };
-  auto fail = [&](const char* message) {
-    out.status = message;
-    return std::string();
-  };
-  if (!curlReady()) return fail(kNoStack);
+  Call call(impl_->hookForThisThread(), reply);
+  HttpReply& out = call.out;
+  auto pump = [&] { call.pump(); };
+  auto fail = [&](const char* message) { return call.fail(message); };
   const std::string url = escapeUrl(req.url);
-  if (!splitsAsHttpUrl(url)) return fail(kBadUrl);
+  if (const char* error = call.checkUrl(url)) return fail(error);
   pump();
 
   // The user agent is the session's: a "User-Agent:" line of the extra
@@ -620,14 +649,7 @@ std::string HttpAccess::fetch(const HttpRequest& req, HttpReply* reply) {
   std::string headers = req.extraHeaders;
   if (req.completeHeaders) {
     if (headers.empty()) headers = "Accept: */*";
-    if (!text::containsIgnoreCase(headers, "Accept")) headers += "\r\nAccept: */*";
-    if (!text::containsIgnoreCase(headers, "Referer")) headers += "\r\nReferer: " + req.url;
-    if (!text::containsIgnoreCase(headers, "Accept-Language")) {
-      headers += "\r\nAccept-Language: zh-cn";
-    }
-    if (req.method == kMethodPost && !text::containsIgnoreCase(headers, "Content-Type")) {
-      headers += std::string("\r\nContent-Type: ") + kFormType;
-    }
+    appendByteCallDefaults(headers, req, /*userAgentHeader=*/false);
   }
   if (req.normaliseHeaderNames) headers = normaliseHeaderNames(headers);
   // Given cookies (even none) replace the program's cookie store; without
@@ -653,7 +675,7 @@ std::string HttpAccess::fetch(const HttpRequest& req, HttpReply* reply) {
     return fail(kNoRequest);
   }
   pump();
-  perform(easy, run, hook.get());
+  perform(easy, run, call.hook.get());
   pump();
   if (run.result == Run::Result::Failed) return fail(run.error);
   collect(run, cookiesGiven ? given : std::string(), req.mergeCookies, out);
@@ -661,35 +683,17 @@ std::string HttpAccess::fetch(const HttpRequest& req, HttpReply* reply) {
 }
 
 std::string HttpAccess::fetchWithStatus(const HttpRequest& req, HttpReply* reply) {
-  HttpReply local;
-  HttpReply& out = reply ? *reply : local;
-  out = HttpReply{};
-  auto hook = impl_->hookForThisThread();
-  auto pump = [&] {
-    if (hook) (*hook)();
-  };
-  auto fail = [&](const char* message) {
-    out.status = message;
-    return std::string();
-  };
-  if (!curlReady()) return fail(kNoStack);
+  Call call(impl_->hookForThisThread(), reply);
+  HttpReply& out = call.out;
+  auto pump = [&] { call.pump(); };
+  auto fail = [&](const char* message) { return call.fail(message); };
   const std::string url = escapeUrl(req.url);
-  if (!splitsAsHttpUrl(url)) return fail(kBadUrl);
+  if (const char* error = call.checkUrl(url)) return fail(error);
   pump();
 
   std::string headers = req.extraHeaders;
   if (req.completeHeaders) {
-    if (!text::containsIgnoreCase(headers, "Accept")) headers += "\r\nAccept: */*";
-    if (!text::containsIgnoreCase(headers, "Referer")) headers += "\r\nReferer: " + req.url;
-    if (!text::containsIgnoreCase(headers, "Accept-Language")) {
-      headers += "\r\nAccept-Language: zh-cn";
-    }
-    if (!text::containsIgnoreCase(headers, "User-Agent")) {
-      headers += std::string("\r\nUser-Agent: ") + kFetchUserAgent;
-    }
-    if (req.method == kMethodPost && !text::containsIgnoreCase(headers, "Content-Type")) {
-      headers += std::string("\r\nContent-Type: ") + kFormType;
-    }
+    appendByteCallDefaults(headers, req, /*userAgentHeader=*/true);
   }
   if (req.normaliseHeaderNames) headers = normaliseHeaderNames(headers);
   // Each line is its own header; a keep-alive request is not passed on
@@ -728,7 +732,7 @@ std::string HttpAccess::fetchWithStatus(const HttpRequest& req, HttpReply* reply
   }
   if (!ok) return fail(kNoRequest);
   pump();
-  perform(easy, run, hook.get());
+  perform(easy, run, call.hook.get());
   pump();
   if (run.result == Run::Result::Failed) return fail(run.error);
   collect(run, given, req.mergeCookies, out);

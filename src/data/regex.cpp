@@ -3,10 +3,14 @@
 #include <unicode/regex.h>
 #include <unicode/utext.h>
 
+#include <map>
+#include <mutex>
+#include <utility>
+
 #include "data/text.h"
 
 struct Regex::Compiled {
-  std::unique_ptr<icu::RegexPattern> pattern;
+  std::shared_ptr<const icu::RegexPattern> pattern;
 };
 
 Regex::Regex() = default;
@@ -26,6 +30,35 @@ UTextPtr openUtf8(const std::string& s) {
   return t;
 }
 
+// Compiling is by far the dearest step (a case-insensitive class such as
+// [^\w] builds its whole case closure), and the program applies the same
+// few patterns to every reply, so compiled patterns are kept. ICU patterns
+// are immutable and may be shared between threads; each execution makes its
+// own matcher.
+std::shared_ptr<const icu::RegexPattern> compiledPattern(const std::string& pattern,
+                                                         uint32_t flags) {
+  static std::mutex mutex;
+  static std::map<std::pair<std::string, uint32_t>, std::shared_ptr<const icu::RegexPattern>>
+      cache;
+  const auto key = std::make_pair(pattern, flags);
+  {
+    std::lock_guard lock(mutex);
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+  }
+  UTextPtr patText = openUtf8(pattern);
+  if (!patText) return nullptr;
+  UErrorCode status = U_ZERO_ERROR;
+  UParseError perr;
+  std::shared_ptr<const icu::RegexPattern> compiled(
+      icu::RegexPattern::compile(patText.get(), flags, perr, status));
+  if (U_FAILURE(status) || !compiled) return nullptr;
+  std::lock_guard lock(mutex);
+  if (cache.size() >= 256) cache.clear();  // a bound for programs that build patterns
+  cache.emplace(key, compiled);
+  return compiled;
+}
+
 }  // namespace
 
 bool Regex::execute(std::string_view pattern, std::string_view subject, Options options) {
@@ -41,13 +74,9 @@ bool Regex::execute(std::string_view pattern, std::string_view subject, Options 
   if (options.ignoreCase) flags |= UREGEX_CASE_INSENSITIVE;
   if (options.multiLine) flags |= UREGEX_MULTILINE;
 
-  UTextPtr patText = openUtf8(pat);
-  if (!patText) return false;
+  std::shared_ptr<const icu::RegexPattern> compiled = compiledPattern(pat, flags);
+  if (!compiled) return false;
   UErrorCode status = U_ZERO_ERROR;
-  UParseError perr;
-  std::unique_ptr<icu::RegexPattern> compiled(
-      icu::RegexPattern::compile(patText.get(), flags, perr, status));
-  if (U_FAILURE(status) || !compiled) return false;
 
   UTextPtr subjectText = openUtf8(text_);
   if (!subjectText) return false;

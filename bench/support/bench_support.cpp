@@ -1,0 +1,69 @@
+#include "support/bench_support.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "accounts.h"
+
+CloudContext& benchCloud() {
+  static CloudContext* ctx = [] {
+    const char* path = std::getenv("MS_DEPLOYMENT");
+    if (!path || !*path) {
+      std::fprintf(stderr, "the services are not running: use scripts/bench.sh\n");
+      std::exit(2);
+    }
+    CloudConfig config;
+    config.load(path);
+    return new CloudContext(config);
+  }();
+  return *ctx;
+}
+
+std::string benchAccount(const std::string& prefix) {
+  AccountSpec spec;
+  spec.user = prefix + std::to_string(::getpid());
+  spec.password = "bench1";
+  std::string error;
+  if (!addAccount(benchCloud(), spec, &error)) {
+    std::fprintf(stderr, "cannot add the account: %s\n", error.c_str());
+    std::exit(2);
+  }
+  return spec.user;
+}
+
+namespace {
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
+        seconds[r.run_name.function_name] = r.GetAdjustedRealTime();  // in the run's unit
+        units[r.run_name.function_name] = r.time_unit;
+      }
+    }
+  }
+  std::map<std::string, double> seconds;
+  std::map<std::string, benchmark::TimeUnit> units;
+};
+
+}  // namespace
+
+int runWithRatios(int argc, char** argv,
+                  const std::vector<std::pair<std::string, std::string>>& pairs) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  for (const auto& [a, b] : pairs) {
+    auto ia = reporter.seconds.find(a), ib = reporter.seconds.find(b);
+    if (ia == reporter.seconds.end() || ib == reporter.seconds.end() || ib->second <= 0) continue;
+    double ta = ia->second / benchmark::GetTimeUnitMultiplier(reporter.units[a]);
+    double tb = ib->second / benchmark::GetTimeUnitMultiplier(reporter.units[b]);
+    std::printf("ratio %s / %s = %.2f\n", a.c_str(), b.c_str(), (ta / tb));
+  }
+  benchmark::Shutdown();
+  return 0;
+}
