@@ -146,14 +146,9 @@ bool addAccount(CloudContext& ctx, const AccountSpec& s, std::string* error) {
   const std::string pw = quote(*conn, s.password);
   const std::string hash = hashPassword(s.password, ctx.config().pbkdf2Iterations);
   std::string openid = s.openid.empty() ? "NULL" : quote(*conn, s.openid);
+  // The account row goes in last, so a failure on the way leaves no account
+  // that can sign in without its database.
   return run(*conn,
-             "INSERT INTO `wz`.`eruyi_user` (`username`,`password`,`pic`,`name`,`fen`,"
-             "`diary`,`workhours`,`openid`) VALUES (" +
-                 quote(*conn, s.user) + "," + quote(*conn, hash) + "," + quote(*conn, s.pic) +
-                 "," + quote(*conn, s.name) + "," + quote(*conn, s.fen) + "," +
-                 quote(*conn, s.diary) + "," + quote(*conn, s.workhours) + "," + openid + ")",
-             error) &&
-         run(*conn,
              "CREATE DATABASE IF NOT EXISTS `" + db +
                  "` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci",
              error) &&
@@ -176,6 +171,13 @@ bool addAccount(CloudContext& ctx, const AccountSpec& s, std::string* error) {
          run(*conn,
              "GRANT SELECT, INSERT, UPDATE, DELETE ON `" + text::replaceAll(db, "_", "\\_") +
                  "`.* TO " + dbUser + "@'127.0.0.1'",
+             error) &&
+         run(*conn,
+             "INSERT INTO `wz`.`eruyi_user` (`username`,`password`,`pic`,`name`,`fen`,"
+             "`diary`,`workhours`,`openid`) VALUES (" +
+                 quote(*conn, s.user) + "," + quote(*conn, hash) + "," + quote(*conn, s.pic) +
+                 "," + quote(*conn, s.name) + "," + quote(*conn, s.fen) + "," +
+                 quote(*conn, s.diary) + "," + quote(*conn, s.workhours) + "," + openid + ")",
              error);
 }
 
