@@ -1,5 +1,7 @@
 #include "data/http_access.h"
 
+#include <atomic>
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -382,11 +384,12 @@ struct Run {
 // calling thread every few dozen milliseconds while the call waits. The hook
 // runs here, outside libcurl's callbacks, so a hook that starts another call
 // (a window handler doing a request) is safe.
-void perform(Easy& easy, Run& run, const std::function<void()>* hook) {
+void perform(Easy& easy, Run& run, const std::function<void()>* hook,
+             const std::atomic<bool>* cancel) {
   CURLcode code = CURLE_OK;
   CURLM* multi = curl_multi_init();
   if (!multi) {
-    code = curl_easy_perform(easy.get());
+    code = curl_easy_perform(easy.get());  // can't be cancelled, but still completes
   } else {
     curl_multi_add_handle(multi, easy.get());
     int running = 1;
@@ -404,8 +407,12 @@ void perform(Easy& easy, Run& run, const std::function<void()>* hook) {
         }
       }
       if (done || running == 0) break;
-      curl_multi_poll(multi, nullptr, 0, hook ? 40 : 1000, nullptr);
+      curl_multi_poll(multi, nullptr, 0, hook ? 40 : cancel ? 100 : 1000, nullptr);
       if (hook) (*hook)();
+      if (cancel && cancel->load()) {
+        code = CURLE_ABORTED_BY_CALLBACK;
+        break;
+      }
     }
     curl_multi_remove_handle(multi, easy.get());
     curl_multi_cleanup(multi);
@@ -620,7 +627,7 @@ std::string HttpAccess::request(const HttpRequest& req, HttpReply* reply) {
   if (!easy.setHeaders(lines)) return fail(kHeadersFailed);
   pump();
 
-  perform(easy, run, call.hook.get());
+  perform(easy, run, call.hook.get(), req.cancel);
   pump();
   if (run.result == Run::Result::Failed) return fail(run.error);
   collect(run, given, req.mergeCookies, out);
@@ -675,7 +682,7 @@ std::string HttpAccess::fetch(const HttpRequest& req, HttpReply* reply) {
     return fail(kNoRequest);
   }
   pump();
-  perform(easy, run, call.hook.get());
+  perform(easy, run, call.hook.get(), req.cancel);
   pump();
   if (run.result == Run::Result::Failed) return fail(run.error);
   collect(run, cookiesGiven ? given : std::string(), req.mergeCookies, out);
@@ -732,7 +739,7 @@ std::string HttpAccess::fetchWithStatus(const HttpRequest& req, HttpReply* reply
   }
   if (!ok) return fail(kNoRequest);
   pump();
-  perform(easy, run, call.hook.get());
+  perform(easy, run, call.hook.get(), req.cancel);
   pump();
   if (run.result == Run::Result::Failed) return fail(run.error);
   collect(run, given, req.mergeCookies, out);

@@ -3,6 +3,7 @@
 // the program's cookie store (for fetch) and the wait hook.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -34,6 +35,10 @@ struct HttpRequest {
   std::string bodyBytes;  // when not empty, sent instead of body
   bool normaliseHeaderNames = true;
   int proxyAuthKind = 1;  // fetchWithStatus only: 1 = Basic Proxy-Authorization header
+  // When set and it becomes true, the call gives up at once (within about a
+  // tenth of a second) and fails: how a watcher thread is stopped while it
+  // waits on a long poll.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 // What a call gives back besides its result.

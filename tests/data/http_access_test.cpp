@@ -597,3 +597,22 @@ TEST(HttpAccessCookies, MergeKeepsReturnedValuesDropsDeletedAndRepeats) {
 }
 
 }  // namespace
+
+TEST(HttpAccessCancel, ACancelledCallReturnsPromptlyWithNothing) {
+  RawTcpServer silent([](const std::string&) { return std::optional<std::string>(); });
+  std::atomic<bool> stop{false};
+  HttpAccess http;
+  HttpRequest req;
+  req.url = silent.url("/poll");
+  req.cancel = &stop;
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    stop = true;
+  });
+  HttpReply reply;
+  // Without the cancel this would wait for the 30-second time-out.
+  EXPECT_EQ(http.request(req, &reply), "");
+  stopper.join();
+  EXPECT_TRUE(stop.load());
+  EXPECT_FALSE(reply.status.empty());
+}
