@@ -111,9 +111,12 @@ std::string login(CloudContext& ctx, const std::map<std::string, std::string>& f
   return msgReply(signInObject(ctx, rows[0]));
 }
 
-std::string wxLogin(CloudContext& ctx, const std::map<std::string, std::string>& form) {
+std::string wxLogin(CloudContext& ctx, std::map<std::string, std::string>& form) {
   auto openid = form.find("openid");
   if (openid == form.end() || openid->second.empty()) return msgReply("缺少openid");
+  // The access token must be one the mall's login check issued for this open
+  // id after a confirmed scan.
+  if (!ctx.redeemWxToken(form["access_token"], openid->second)) return msgReply("授权无效");
   auto conn = ctx.adminConnection("wz");
   std::vector<MysqlConnection::Row> rows;
   if (!conn->isOpen() ||

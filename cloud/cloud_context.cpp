@@ -53,6 +53,25 @@ std::unique_ptr<MysqlConnection> CloudContext::connectAs(const std::string& user
   return conn;
 }
 
+void CloudContext::issueWxToken(const std::string& token, const std::string& openid) {
+  const auto now = std::chrono::steady_clock::now();
+  std::lock_guard lock(tokenMutex_);
+  for (auto it = wxTokens_.begin(); it != wxTokens_.end();) {
+    it = now - it->second.issued > std::chrono::minutes(5) ? wxTokens_.erase(it) : std::next(it);
+  }
+  wxTokens_[token] = {openid, now};
+}
+
+bool CloudContext::redeemWxToken(const std::string& token, const std::string& openid) {
+  std::lock_guard lock(tokenMutex_);
+  auto it = wxTokens_.find(token);
+  if (it == wxTokens_.end()) return false;
+  const bool ok = it->second.openid == openid &&
+                  std::chrono::steady_clock::now() - it->second.issued <= std::chrono::minutes(5);
+  wxTokens_.erase(it);
+  return ok;
+}
+
 bool isStationDatabaseName(const std::string& db) {
   if (db == "hrdb" || db == "wz") return true;
   if (db.size() <= 3 || db.size() > 64 || db.compare(0, 3, "lx_") != 0) return false;
@@ -91,8 +110,13 @@ bool CloudConfig::load(const std::string& file) {
   text("ini_version", iniVersion);
   text("ini_text", iniText);
   text("ini_url", iniUrl);
+  number("tls_port", tlsPort);
+  text("tls_cert", tlsCert);
+  text("tls_key", tlsKey);
+  text("download_dir", downloadDir);
   text("notice", notice);
   number("pbkdf2_iterations", pbkdf2Iterations);
+  number("wx_poll_seconds", wxPollSeconds);
   if (!dbAdminPasswordFile.empty()) {
     auto pw = files::readWhole(dbAdminPasswordFile);
     if (!pw) return false;

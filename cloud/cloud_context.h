@@ -2,6 +2,7 @@
 // little in-memory state some services keep (QR scans, mall sessions).
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,8 +31,13 @@ struct CloudConfig {
   std::string iniVersion = "2.1.1";
   std::string iniText = "修复已知问题，提升稳定性";
   std::string iniUrl;      // download address of the update package
+  int tlsPort = 0;         // HTTPS listener of the download service; 0 = none
+  std::string tlsCert;     // its certificate and key, PEM files
+  std::string tlsKey;
+  std::string downloadDir; // the folder "/download/" serves (update packages)
   std::string notice = "今日配送请注意天气变化，按时送达。";
   int pbkdf2Iterations = 20000;
+  int wxPollSeconds = 20;  // longest wait of the WeChat QR status long poll
 
   // Reads the deployment file (and the password file it names).
   bool load(const std::string& file);
@@ -61,6 +67,12 @@ class CloudContext {
     std::unique_ptr<MysqlConnection> conn_;
   };
   Lease relayConnection(const std::string& db);
+
+  // Access tokens handed out by the mall's login check after a confirmed
+  // scan. A WeChat sign-in must bring one, issued for the same open id in the
+  // last few minutes, and each is good once: an open id alone signs nobody in.
+  void issueWxToken(const std::string& token, const std::string& openid);
+  bool redeemWxToken(const std::string& token, const std::string& openid);
   std::unique_ptr<MysqlConnection> adminConnection(const std::string& db = {});
 
  private:
@@ -71,6 +83,12 @@ class CloudContext {
 
   CloudConfig config_;
   std::mutex poolMutex_;
+  struct WxToken {
+    std::string openid;
+    std::chrono::steady_clock::time_point issued;
+  };
+  std::mutex tokenMutex_;
+  std::map<std::string, WxToken> wxTokens_;
   std::map<std::string, std::vector<std::unique_ptr<MysqlConnection>>> pool_;
 };
 

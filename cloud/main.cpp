@@ -11,7 +11,9 @@
 #include <csignal>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "accounts.h"
 #include "cloud_context.h"
@@ -21,9 +23,12 @@
 namespace {
 
 httplib::Server* gServer = nullptr;
+httplib::Server* gTlsServer = nullptr;
 
 void onSignal(int) {
+  stopWxOpenWaits();
   if (gServer) gServer->stop();
+  if (gTlsServer) gTlsServer->stop();
 }
 
 int usage() {
@@ -87,8 +92,12 @@ int main(int argc, char** argv) {
   if (cmd != "serve") return usage();
 
   httplib::Server server;
+  // Long polls (the WeChat QR status) hold a worker each while they wait, so
+  // keep enough workers that they never starve the other services.
+  server.new_task_queue = [] { return new httplib::ThreadPool(64); };
   registerRelayService(server, ctx);
   registerAccountService(server, ctx);
+  registerWxOpenService(server, ctx);
   gServer = &server;
   std::signal(SIGTERM, onSignal);
   std::signal(SIGINT, onSignal);
@@ -97,8 +106,34 @@ int main(int argc, char** argv) {
                  config.port);
     return 1;
   }
+  // The download service is served over HTTPS only (the updater refuses
+  // anything else), on its own listener and thread.
+  std::unique_ptr<httplib::SSLServer> tlsServer;
+  std::thread tlsThread;
+  if (config.tlsPort > 0) {
+    tlsServer = std::make_unique<httplib::SSLServer>(config.tlsCert.c_str(), config.tlsKey.c_str());
+    if (!tlsServer->is_valid()) {
+      std::fprintf(stderr, "station-cloud: cannot use the certificate %s and key %s\n",
+                   config.tlsCert.c_str(), config.tlsKey.c_str());
+      return 1;
+    }
+    registerDownloadService(*tlsServer, ctx);
+    if (!tlsServer->bind_to_port(config.bindAddress.c_str(), config.tlsPort)) {
+      std::fprintf(stderr, "station-cloud: cannot listen on %s:%d\n", config.bindAddress.c_str(),
+                   config.tlsPort);
+      return 1;
+    }
+    gTlsServer = tlsServer.get();
+    tlsThread = std::thread([&tlsServer] { tlsServer->listen_after_bind(); });
+    std::fprintf(stderr, "station-cloud: HTTPS on %s:%d\n", config.bindAddress.c_str(),
+                 config.tlsPort);
+  }
   std::fprintf(stderr, "station-cloud: listening on %s:%d\n", config.bindAddress.c_str(),
                config.port);
   server.listen_after_bind();
+  if (tlsServer) {
+    tlsServer->stop();
+    tlsThread.join();
+  }
   return 0;
 }

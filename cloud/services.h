@@ -17,3 +17,17 @@ std::string escapeRelayValue(const std::string& value);
 
 // Account service "/api.php": version, sign-in, WeChat sign-in, notice.
 void registerAccountService(httplib::Server& server, CloudContext& ctx);
+
+// WeChat open platform's QR sign-in pages and long poll, the mall's
+// "/loginyz.php", and "/admin/wx/confirm" standing for a phone's scan.
+void registerWxOpenService(httplib::Server& server, CloudContext& ctx);
+// Ends the long polls now, for a server that is stopping (it waits for its
+// handlers). One atomic store: safe in a signal handler.
+void stopWxOpenWaits();
+
+// Download service "/download/<name>" (HTTPS listener): the update packages
+// of the download folder and, beside each, "<name>.sha256".
+void registerDownloadService(httplib::Server& server, CloudContext& ctx);
+// A name the download service serves: letters, digits, ".", "-" and "_",
+// not starting with "." (so no paths, no "..", no hidden files).
+bool isDownloadName(const std::string& name);

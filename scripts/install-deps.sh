@@ -9,11 +9,13 @@ PACKAGES=(
   qt6-base-dev qt6-multimedia-dev qt6-charts-dev
   libcurl4-openssl-dev nlohmann-json3-dev libsqlite3-dev sqlite3
   libmariadb-dev mariadb-server mariadb-client
-  libxlsxwriter-dev libqrencode-dev libcpp-httplib-dev
+  libxlsxwriter-dev libqrencode-dev zlib1g-dev libcpp-httplib-dev
   libicu-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-wqy-microhei
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   unzip curl ca-certificates
+  openssl  # services.sh makes the download service's certificate
+  zbar-tools  # the tests read the QR pictures back
 )
 
 missing=()

@@ -3,7 +3,8 @@
 # under var/, its own socket and port, bound to 127.0.0.1, never reading the
 # system's /etc/mysql.
 #
-#   mariadb.sh start NAME PORT   initialise on first use, start, wait until it answers
+#   mariadb.sh start NAME PORT   initialise on first use, start, wait until it answers;
+#                                a server already running keeps its port (see $DB_DIR/port)
 #   mariadb.sh stop NAME         shut down cleanly
 #   mariadb.sh sql NAME          a client on the socket as the administrator
 #
@@ -37,8 +38,9 @@ case "$cmd" in
         --auth-root-authentication-method=socket --skip-test-db >"$DB_DIR/install.log" 2>&1
     fi
     if [ -f "$PIDF" ] && kill -0 "$(cat "$PIDF")" 2>/dev/null; then
-      echo "mariadb-$name already running" >&2
+      echo "mariadb-$name already running on port $(cat "$DB_DIR/port")" >&2
     else
+      echo "$port" > "$DB_DIR/port"
       mariadbd --no-defaults "${user_args[@]}" --datadir="$DATA" --bind-address=127.0.0.1 \
         --port="$port" --socket="$SOCK" --pid-file="$PIDF" --log-error="$LOG" \
         --skip-name-resolve --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \

@@ -28,18 +28,33 @@ random_secret() { head -c 24 /dev/urandom | base64 | tr -d '/+=' | head -c 32; }
 start() {
   local station=""
   if [ "${1:-}" = "--demo" ]; then station="${2:?station folder}"; fi
-  local base_db base_cloud
-  if [ "$NAME" = "demo" ]; then base_db=13306; base_cloud=18980; else base_db=23306; base_cloud=28980; fi
+  # A station-cloud left from an earlier start of the same services goes
+  # first, so its ports are free again.
+  stop_cloud
+  local base_db base_cloud base_tls
+  if [ "$NAME" = "demo" ]; then base_db=13306; base_cloud=18980; base_tls=18443; else base_db=23306; base_cloud=28980; base_tls=28443; fi
 
   local db_port cloud_port
   db_port="$(free_port "$base_db")"
   bash "$ROOT/scripts/mariadb.sh" start "$NAME" "$db_port" >&2
+  db_port="$(cat "$VAR_DIR/mariadb-$NAME/port")"
   cloud_port="$(free_port "$base_cloud")"
+  local tls_port
+  tls_port="$(free_port "$base_tls")"
 
   local config="$DIR/deployment.ini"
   if [ -n "$station" ]; then mkdir -p "$station"; config="$station/deployment.ini"; fi
   [ -s "$DIR/relay-password" ] || (umask 077; random_secret > "$DIR/relay-password")
   [ -s "$DIR/admin-token" ] || (umask 077; random_secret > "$DIR/admin-token")
+  # The HTTPS listener (download service) gets a self-signed certificate for
+  # 127.0.0.1, made once per services folder; the station trusts it through
+  # extra_ca_file, so certificate checks stay on.
+  if [ ! -s "$DIR/tls-cert.pem" ] || [ ! -s "$DIR/tls-key.pem" ]; then
+    (umask 077; openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
+      -keyout "$DIR/tls-key.pem" -out "$DIR/tls-cert.pem" -days 3650 -subj "/CN=127.0.0.1" \
+      -addext "subjectAltName=IP:127.0.0.1" -addext "basicConstraints=critical,CA:TRUE" >&2)
+  fi
+  mkdir -p "$DIR/download"
   local url="http://127.0.0.1:$cloud_port"
   (umask 077; cat > "$config" <<CONF
 # Where the outside services live and the keys shared with them.
@@ -62,6 +77,7 @@ db_host=127.0.0.1
 db_port=$db_port
 initial_staff_password=860297
 sign_period=100
+extra_ca_file=$DIR/tls-cert.pem
 
 # station-cloud's own settings.
 [cloud]
@@ -74,8 +90,14 @@ db_admin_password_file=$VAR_DIR/mariadb-$NAME/admin-password
 relay_db_user=relay
 relay_db_password=$(cat "$DIR/relay-password")
 admin_token=$(cat "$DIR/admin-token")
+# Longest wait of the WeChat QR status long poll; short for test runs.
+wx_poll_seconds=$([ "$NAME" = demo ] && echo 20 || echo 2)
 ini_version=2.1.1
-ini_url=$url/download/milkstation.tar.gz
+ini_url=https://127.0.0.1:$tls_port/download/milkstation
+tls_port=$tls_port
+tls_cert=$DIR/tls-cert.pem
+tls_key=$DIR/tls-key.pem
+download_dir=$DIR/download
 CONF
   )
 
@@ -89,14 +111,20 @@ CONF
     sleep 0.1
   done
   port_in_use "$cloud_port" || { echo "station-cloud did not start; see $DIR/cloud.log" >&2; exit 1; }
+  for _ in $(seq 1 50); do
+    if port_in_use "$tls_port"; then break; fi
+    sleep 0.1
+  done
+  port_in_use "$tls_port" || { echo "station-cloud's HTTPS listener did not start; see $DIR/cloud.log" >&2; exit 1; }
 
   echo "export MS_DEPLOYMENT='$config'"
   echo "export MS_CLOUD_URL='$url'"
   echo "export MS_DB_PORT='$db_port'"
   echo "export MS_ADMIN_TOKEN='$(cat "$DIR/admin-token")'"
+  echo "export MS_DOWNLOAD_DIR='$DIR/download'"
 }
 
-stop() {
+stop_cloud() {
   if [ -f "$DIR/cloud.pid" ]; then
     local pid
     pid="$(cat "$DIR/cloud.pid")"
@@ -107,6 +135,10 @@ stop() {
     fi
     rm -f "$DIR/cloud.pid"
   fi
+}
+
+stop() {
+  stop_cloud
   bash "$ROOT/scripts/mariadb.sh" stop "$NAME"
 }
 

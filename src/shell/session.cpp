@@ -7,3 +7,18 @@ std::string Session::workhoursPiece(std::size_t n) const {
 }
 
 void Session::splitWorkhours() { workhoursPieces = text::splitNonEmpty(workhours, "|"); }
+
+void Session::assign(const Session& o) {
+  uid = o.uid;
+  user = o.user;
+  pic = o.pic;
+  name = o.name;
+  role = o.role;
+  token = o.token;
+  fen = o.fen;
+  workhours = o.workhours;
+  workhoursPieces = o.workhoursPieces;
+  password = o.password;
+  staff = o.staff;
+  orderEntryAllowed = o.orderEntryAllowed.load();
+}

@@ -38,4 +38,7 @@ struct Session {
   // Splits workhours into workhoursPieces.
   void splitWorkhours();
   bool signedIn() const { return !user.empty(); }
+  // Copies every field (the flag by value): a sign-in fills a candidate and
+  // only a completed sign-in becomes the session.
+  void assign(const Session& other);
 };

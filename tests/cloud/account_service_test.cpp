@@ -68,17 +68,38 @@ TEST_F(AccountService, PasswordsAreStoredSaltedAndHashed) {
   EXPECT_FALSE(verifyPassword("same", "garbage"));
 }
 
-TEST_F(AccountService, WxLoginFindsTheLinkedAccount) {
+TEST_F(AccountService, WxLoginNeedsATokenIssuedForTheOpenId) {
   const std::string openid = "oTEST" + std::to_string(clock_.unixMilliseconds());
   const std::string user = makeTestAccount("pw1", "|800|1700|||||||", openid);
   AccountClient client(http_, cloudDeployment(), clock_);
+  auto wxLogin = [&](const std::string& token, const std::string& id) {
+    return msgJson(client.call("wx_login", {{"openid", id}, {"access_token", token}, {"inv", "1"}}));
+  };
+  // An open id alone signs nobody in.
+  EXPECT_EQ(wxLogin("made-up", openid), "\"授权无效\"");
+
+  const std::string reply = scanReplyFor(openid);
+  const std::size_t sep = reply.find("|||||");
+  ASSERT_NE(sep, std::string::npos) << reply;
+  const std::string token = reply.substr(0, sep);
+  // A token issued for one open id doesn't serve another.
+  const std::string otherOpenid = openid + "x";
+  makeTestAccount("pw1", "|800|1700|||||||", otherOpenid);
+  const std::string otherReply = scanReplyFor(otherOpenid);
+  const std::string otherToken = otherReply.substr(0, otherReply.find("|||||"));
+  EXPECT_EQ(wxLogin(otherToken, openid), "\"授权无效\"");
+
   JsonReader msg;
-  ASSERT_TRUE(msg.parse(msgJson(
-      client.call("wx_login", {{"openid", openid}, {"access_token", "tok"}, {"inv", "1"}}))));
+  ASSERT_TRUE(msg.parse(wxLogin(token, openid)));
   EXPECT_EQ(msg.getText("user"), user);
-  std::string unlinked =
-      msgJson(client.call("wx_login", {{"openid", "oNOBODY"}, {"access_token", "t"}, {"inv", "1"}}));
-  EXPECT_LT(text::gbkLength(unlinked), 21u);
+  // Good once.
+  EXPECT_EQ(wxLogin(token, openid), "\"授权无效\"");
+
+  // A scan by an open id no account is linked to.
+  const std::string unlinked = scanReplyFor("oNOBODY" + openid);
+  EXPECT_LT(text::gbkLength(wxLogin(unlinked.substr(0, unlinked.find("|||||")),
+                                    "oNOBODY" + openid)),
+            21u);
 }
 
 TEST_F(AccountService, NoticeHasContent) {

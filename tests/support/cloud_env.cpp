@@ -6,7 +6,11 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include <httplib.h>
+
 #include "accounts.h"
+#include "data/http_access.h"
+#include "shell/qr_sign_in.h"
 
 namespace {
 
@@ -49,4 +53,21 @@ std::string makeTestAccount(const std::string& password, const std::string& work
     throw std::runtime_error("cannot add test account: " + error);
   }
   return spec.user;
+}
+
+int confirmScan(const std::string& openid, int state) {
+  httplib::Client client(cloudDeployment().wxOpenBase);
+  auto res = client.Post("/admin/wx/confirm", {{"X-Admin-Token", cloudConfig().adminToken}},
+                         httplib::Params{{"openid", openid}, {"state", std::to_string(state)}});
+  return res ? res->status : -1;
+}
+
+std::string scanReplyFor(const std::string& openid) {
+  HttpAccess http;
+  QrSignIn qr(http, cloudDeployment());
+  const int state = newQrState();
+  auto page = qr.fetchPage(state);
+  if (!page || confirmScan(openid, state) != 200) return {};
+  std::atomic<bool> stop{false};
+  return qr.waitForScan(*page, state, stop).value_or(std::string());
 }

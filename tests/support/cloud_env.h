@@ -24,6 +24,13 @@ const CloudConfig& cloudConfig();
 // A context for direct administration (schema, accounts) of the test database.
 CloudContext& cloudAdmin();
 
+// What a phone's scan gives the program: shows a QR page, confirms the scan
+// for the open id with the admin action and returns the mall's login check
+// reply ("access token|||||open id"); empty on failure.
+std::string scanReplyFor(const std::string& openid);
+// The admin action standing for a phone confirming the scan; HTTP status.
+int confirmScan(const std::string& openid, int state);
+
 // A new station account with a unique name ("t" + digits + suffix) and its
 // database; returns the account name.
 std::string makeTestAccount(const std::string& password = "secret1",

@@ -1,0 +1,706 @@
+#include "data/record_file.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <limits>
+
+#include "data/day_time.h"
+#include "data/numbers.h"
+#include "data/text.h"
+
+namespace {
+
+using Type = RecordFieldType;
+
+// Marks a database as one of our record files ("MKRF") and its layout
+// version, both in the SQLite header, so a foreign file is recognised from
+// its first 100 bytes without SQLite ever opening (and possibly touching) it.
+constexpr std::uint32_t kApplicationId = 0x4D4B5246;
+constexpr std::uint32_t kLayoutVersion = 1;
+
+// Records fetched at once while a table is read in order. Reading a table
+// start to end is the common use (statistics, stop days); a larger batch
+// gains little once the per-statement cost is spread this thin.
+constexpr std::size_t kBatch = 128;
+constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+
+struct Template {
+  std::string_view table;
+  std::vector<RecordField> fields;
+  // A field looked up by value often enough to deserve an index (0: none).
+  // Orders are found by their order number whenever the mall order list is
+  // shown, and the file grows without bound.
+  int indexedField = 0;
+};
+
+RecordField text(const char* name, int width) { return {name, Type::Text, width}; }
+RecordField typed(const char* name, Type type) { return {name, type, 0}; }
+
+const std::vector<Template>& templates() {
+  static const std::vector<Template> all = [] {
+    std::vector<Template> t;
+    t.push_back(
+        {"员工",
+         {text("工号", 4), text("姓名", 8), text("职务", 10), text("基本工资", 20),
+          text("联系电话", 12), text("家庭住址", 30), text("证件号码", 18), text("密码", 40)}});
+    t.push_back(
+        {"品名",
+         {text("编码", 4), text("品名", 36), text("规格", 6), text("单位", 2), text("进货价", 6),
+          text("销售价", 6), text("进货数量", 6), text("原有数量", 6), text("定价1", 6),
+          text("定价2", 6), text("定价3", 6), text("定价4", 6), text("定价5", 6)}});
+    t.push_back({"订单",
+                 {text("订单ID", 20), text("订单编号", 20), text("产品编号", 20), text("品名", 60),
+                  typed("数量", Type::Integer), typed("订金", Type::Single), text("起始日期", 10),
+                  text("结束日期", 10), text("购买人ID", 20), text("状态", 2), text("姓名", 20),
+                  text("电话", 20), text("城市", 60), text("地址", 60), text("员工ID", 11),
+                  typed("单价", Type::Single), text("停送日期", 512)},
+                 2});
+    t.push_back({"停送", {typed("日期", Type::DateTime), text("送奶员编号", 11)}});
+    t.push_back({"图片", {text("商品编号", 11), text("商品名称", 256), text("图片路径", 256)}});
+    return t;
+  }();
+  return all;
+}
+
+const Template* findTemplate(std::string_view table) {
+  for (const Template& t : templates())
+    if (t.table == table) return &t;
+  return nullptr;
+}
+
+const char* typeName(Type type) {
+  switch (type) {
+    case Type::Text:
+      return "text";
+    case Type::Integer:
+      return "int32";
+    case Type::Single:
+      return "float32";
+    case Type::DateTime:
+      return "datetime";
+  }
+  return "text";
+}
+
+std::optional<Type> typeOfName(std::string_view name) {
+  for (Type t : {Type::Text, Type::Integer, Type::Single, Type::DateTime})
+    if (name == typeName(t)) return t;
+  return std::nullopt;
+}
+
+const char* columnType(Type type) {
+  switch (type) {
+    case Type::Integer:
+      return "INTEGER";
+    case Type::Single:
+      return "REAL";
+    default:
+      return "TEXT";
+  }
+}
+
+std::string column(std::size_t index) {
+  std::string name = "f";
+  name += std::to_string(index + 1);
+  return name;
+}
+
+// ---- values -----------------------------------------------------------------
+
+std::string singleText(float f) {
+  if (f == 0.0f) f = 0.0f;  // no "-0"
+  std::array<char, 128> buf;
+  auto r = std::to_chars(buf.data(), buf.data() + buf.size(), f, std::chars_format::fixed);
+  return std::string(buf.data(), r.ptr);
+}
+
+std::string isoText(const LocalDateTime& t) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
+  return buf;
+}
+
+std::string shownDateTime(std::string_view stored) {
+  std::optional<LocalDateTime> t = readDateTime(stored);
+  if (!t) return {};
+  t->millisecond = 0;
+  return DateTimeText(*t);
+}
+
+// A written value as it is stored and as it reads back.
+struct Stored {
+  enum Kind { Null, Integer, Real, Text } kind = Null;
+  long long integer = 0;
+  double real = 0;
+  std::string text;   // Text: the stored text
+  std::string shown;  // what read() gives
+};
+
+Stored storedValue(const RecordField& field, std::string_view value) {
+  Stored s;
+  switch (field.type) {
+    case Type::Text:
+      s.kind = Stored::Text;
+      s.text = text::cutToGbkBytes(value, static_cast<std::size_t>(field.width));
+      s.shown = s.text;
+      break;
+    case Type::Integer:
+      s.kind = Stored::Integer;
+      s.integer = std::clamp<long long>(num::readWhole(value), std::numeric_limits<int32_t>::min(),
+                                        std::numeric_limits<int32_t>::max());
+      s.shown = std::to_string(s.integer);
+      break;
+    case Type::Single: {
+      double d = num::readNumber(value);
+      if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) d = 0;
+      float f = static_cast<float>(d);
+      s.kind = Stored::Real;
+      s.real = f;
+      s.shown = singleText(f);
+      break;
+    }
+    case Type::DateTime:
+      if (std::optional<LocalDateTime> t = readDateTime(value)) {
+        t->millisecond = 0;
+        s.kind = Stored::Text;
+        s.text = isoText(*t);
+        s.shown = DateTimeText(*t);
+      }
+      break;
+  }
+  return s;
+}
+
+int bindStored(sqlite3_stmt* st, int index, const Stored& s) {
+  switch (s.kind) {
+    case Stored::Integer:
+      return sqlite3_bind_int64(st, index, s.integer);
+    case Stored::Real:
+      return sqlite3_bind_double(st, index, s.real);
+    case Stored::Text:
+      return sqlite3_bind_text(st, index, s.text.data(), static_cast<int>(s.text.size()),
+                               SQLITE_TRANSIENT);
+    case Stored::Null:
+      break;
+  }
+  return sqlite3_bind_null(st, index);
+}
+
+// The text read() gives for a column of a fetched row.
+void shownColumn(sqlite3_stmt* st, int col, Type type, std::string& out) {
+  switch (type) {
+    case Type::Text: {
+      const unsigned char* p = sqlite3_column_text(st, col);
+      int n = sqlite3_column_bytes(st, col);
+      if (p)
+        out.assign(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n));
+      else
+        out.clear();
+      return;
+    }
+    case Type::Integer: {
+      std::array<char, 24> buf;
+      auto r = std::to_chars(buf.data(), buf.data() + buf.size(),
+                             static_cast<long long>(sqlite3_column_int64(st, col)));
+      out.assign(buf.data(), r.ptr);
+      return;
+    }
+    case Type::Single:
+      out = singleText(static_cast<float>(sqlite3_column_double(st, col)));
+      return;
+    case Type::DateTime: {
+      const unsigned char* p = sqlite3_column_text(st, col);
+      out = p ? shownDateTime(reinterpret_cast<const char*>(p)) : std::string();
+      return;
+    }
+  }
+}
+
+// ---- SQLite handles ---------------------------------------------------------
+
+struct DbClose {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct StmtFinalize {
+  void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
+};
+using Db = std::unique_ptr<sqlite3, DbClose>;
+using Stmt = std::unique_ptr<sqlite3_stmt, StmtFinalize>;
+
+Stmt prepare(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v3(db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                         &st, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(st);
+    return nullptr;
+  }
+  return Stmt(st);
+}
+
+bool exec(sqlite3* db, const std::string& sql) {
+  return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+std::string sqlLiteral(std::string_view s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  return out + "'";
+}
+
+// ---- files ------------------------------------------------------------------
+
+std::uint32_t bigEndian(const unsigned char* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+         std::uint32_t{p[3]};
+}
+
+// True when the file's header is an SQLite header carrying our marks.
+bool carriesOurHeader(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::array<unsigned char, 100> h{};
+  if (!in.read(reinterpret_cast<char*>(h.data()), h.size())) return false;
+  static constexpr char kMagic[] = "SQLite format 3";  // with its closing zero: 16 bytes
+  return std::memcmp(h.data(), kMagic, sizeof kMagic) == 0 &&
+         bigEndian(h.data() + 68) == kApplicationId && bigEndian(h.data() + 60) == kLayoutVersion;
+}
+
+// The journal files SQLite keeps beside a database.
+void removeJournals(const std::filesystem::path& path) {
+  std::error_code ec;
+  for (const char* suffix : {"-wal", "-shm", "-journal"})
+    std::filesystem::remove(path.string() + suffix, ec);
+}
+
+void removeDatabaseFiles(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+  removeJournals(path);
+}
+
+// Writes the template to a file of its own beside the target and then links
+// it in under the target's name. A crash leaves either no file or a complete
+// one, and a file that appeared meanwhile is never replaced.
+bool createFromTemplate(const std::filesystem::path& path, const Template& tmpl) {
+  const std::filesystem::path tmp = path.parent_path() / ("." + path.filename().string() + "." +
+                                                          std::to_string(::getpid()) + ".new");
+  removeDatabaseFiles(tmp);
+
+  std::string sql = "PRAGMA application_id=" + std::to_string(kApplicationId) +
+                    ";PRAGMA user_version=" + std::to_string(kLayoutVersion) +
+                    ";BEGIN;"
+                    "CREATE TABLE fields(position INTEGER PRIMARY KEY, name TEXT NOT NULL, "
+                    "type TEXT NOT NULL, width INTEGER NOT NULL);"
+                    "CREATE TABLE records(id INTEGER PRIMARY KEY";
+  for (std::size_t i = 0; i < tmpl.fields.size(); ++i)
+    sql += ", " + column(i) + " " + columnType(tmpl.fields[i].type);
+  sql += ");";
+  for (std::size_t i = 0; i < tmpl.fields.size(); ++i) {
+    const RecordField& f = tmpl.fields[i];
+    sql += "INSERT INTO fields VALUES(" + std::to_string(i + 1) + "," + sqlLiteral(f.name) + "," +
+           sqlLiteral(typeName(f.type)) + "," + std::to_string(f.width) + ");";
+  }
+  if (tmpl.indexedField > 0)
+    sql += "CREATE INDEX records_" + column(tmpl.indexedField - 1) + " ON records(" +
+           column(tmpl.indexedField - 1) + ");";
+  sql += "COMMIT;PRAGMA journal_mode=WAL;";
+
+  bool ok = false;
+  {
+    sqlite3* raw = nullptr;
+    int rc =
+        sqlite3_open_v2(tmp.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    Db db(raw);
+    ok = rc == SQLITE_OK && exec(db.get(), sql);
+    // Closing the only connection folds the journal into the file and
+    // removes it, so the file below is complete on its own.
+    if (sqlite3_close(db.release()) != SQLITE_OK) ok = false;
+  }
+  if (ok) {
+    if (::link(tmp.c_str(), path.c_str()) != 0) {
+      if (errno == EEXIST) {
+        // Someone else created it meanwhile: theirs stays.
+      } else {
+        // A file system without hard links: rename, still never over a file.
+        std::error_code ec;
+        ok = !std::filesystem::exists(path, ec) && std::rename(tmp.c_str(), path.c_str()) == 0;
+      }
+    }
+  }
+  removeDatabaseFiles(tmp);
+  return ok;
+}
+
+// Pinyin names of files stay plain: letters, digits, '_' and '-'.
+bool isPlainFileStem(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '_' || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- one open table -----------------------------------------------------------
+
+struct RecordFile::Table {
+  // Declared first so that it is closed after every statement is finalized.
+  Db db;
+  std::string name;
+  std::vector<RecordField> fields;
+  std::vector<sqlite3_int64> ids;  // record number i+1 is row ids[i]
+
+  std::size_t cur = kNone;
+  // The last move was first/next/find: fetch a batch on the next read.
+  bool sequential = false;
+
+  // Cached records: windowCount records from windowFirst, fields.size()
+  // texts each, as read() gives them.
+  std::size_t windowFirst = 0;
+  std::size_t windowCount = 0;
+  std::vector<std::string> cells;
+
+  Stmt range;  // records from an id on, in id order, up to a count
+  Stmt insert;
+  std::vector<Stmt> update;  // per field, made on first use
+  std::vector<Stmt> seek;    // per text field, made on first use
+
+  ~Table() {
+    // Statements before the connection.
+    range.reset();
+    insert.reset();
+    update.clear();
+    seek.clear();
+  }
+
+  int fieldIndex(std::string_view fieldName) const {
+    for (std::size_t i = 0; i < fields.size(); ++i)
+      if (fields[i].name == fieldName) return static_cast<int>(i);
+    return -1;
+  }
+
+  void fetch(std::size_t index, std::size_t want) {
+    windowFirst = index;
+    windowCount = 0;
+    want = std::min(want, ids.size() - index);
+    const std::size_t n = fields.size();
+    if (cells.size() < want * n) cells.resize(want * n);
+    sqlite3_stmt* st = range.get();
+    sqlite3_bind_int64(st, 1, ids[index]);
+    sqlite3_bind_int64(st, 2, static_cast<sqlite3_int64>(want));
+    while (windowCount < want && sqlite3_step(st) == SQLITE_ROW) {
+      // Rows come in id order; stop at any gap so cached texts always
+      // belong to the record number they are filed under.
+      if (sqlite3_column_int64(st, 0) != ids[index + windowCount]) break;
+      std::string* row = &cells[windowCount * n];
+      for (std::size_t f = 0; f < n; ++f)
+        shownColumn(st, static_cast<int>(f + 1), fields[f].type, row[f]);
+      ++windowCount;
+    }
+    sqlite3_reset(st);
+  }
+
+  // The cached texts of the current record, fetched when needed; nullptr
+  // when there is no current record or it cannot be read.
+  const std::string* currentRow() {
+    if (cur == kNone) return nullptr;
+    if (cur < windowFirst || cur >= windowFirst + windowCount) fetch(cur, sequential ? kBatch : 1);
+    if (cur < windowFirst || cur >= windowFirst + windowCount) return nullptr;
+    return &cells[(cur - windowFirst) * fields.size()];
+  }
+
+  std::string read(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= fields.size()) return {};
+    const std::string* row = currentRow();
+    return row ? row[index] : std::string();
+  }
+
+  bool write(int index, std::string_view value) {
+    if (cur == kNone || index < 0) return false;
+    Stmt& st = update[static_cast<std::size_t>(index)];
+    if (!st)
+      st = prepare(db.get(), "UPDATE records SET " + column(static_cast<std::size_t>(index)) +
+                                 "=?1 WHERE id=?2");
+    if (!st) return false;
+    Stored s = storedValue(fields[static_cast<std::size_t>(index)], value);
+    bindStored(st.get(), 1, s);
+    sqlite3_bind_int64(st.get(), 2, ids[cur]);
+    bool ok = sqlite3_step(st.get()) == SQLITE_DONE && sqlite3_changes(db.get()) == 1;
+    sqlite3_reset(st.get());
+    sqlite3_clear_bindings(st.get());
+    if (ok && cur >= windowFirst && cur < windowFirst + windowCount)
+      cells[(cur - windowFirst) * fields.size() + static_cast<std::size_t>(index)] =
+          std::move(s.shown);
+    return ok;
+  }
+
+  bool append(const std::vector<std::string>& values) {
+    const std::size_t n = fields.size();
+    if (values.size() > n) return false;
+    std::vector<Stored> stored;
+    stored.reserve(n);
+    for (std::size_t i = 0; i < n; ++i)
+      stored.push_back(storedValue(fields[i], i < values.size() ? values[i] : std::string()));
+    sqlite3_stmt* st = insert.get();
+    for (std::size_t i = 0; i < n; ++i) bindStored(st, static_cast<int>(i + 1), stored[i]);
+    bool ok = sqlite3_step(st) == SQLITE_DONE;
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    if (!ok) return false;
+    ids.push_back(sqlite3_last_insert_rowid(db.get()));
+    cur = ids.size() - 1;
+    sequential = false;
+    // The new record is current: cache it as written, no need to read it back.
+    if (cells.size() < n) cells.resize(n);
+    for (std::size_t i = 0; i < n; ++i) cells[i] = std::move(stored[i].shown);
+    windowFirst = cur;
+    windowCount = 1;
+    return true;
+  }
+
+  // The first record from the current one on whose text field `index` is
+  // exactly `value`, searched by SQLite (and its index where there is one).
+  bool seekText(std::size_t index, std::string_view value) {
+    Stmt& st = seek[index];
+    if (!st)
+      st = prepare(db.get(), "SELECT id FROM records WHERE id>=?1 AND " + column(index) +
+                                 "=?2 ORDER BY id LIMIT 1");
+    if (!st) return false;
+    sqlite3_bind_int64(st.get(), 1, ids[cur]);
+    sqlite3_bind_text(st.get(), 2, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+    std::optional<sqlite3_int64> found;
+    if (sqlite3_step(st.get()) == SQLITE_ROW) found = sqlite3_column_int64(st.get(), 0);
+    sqlite3_reset(st.get());
+    sqlite3_clear_bindings(st.get());
+    cur = kNone;
+    if (!found) return false;
+    auto it = std::lower_bound(ids.begin(), ids.end(), *found);
+    if (it == ids.end() || *it != *found) return false;
+    cur = static_cast<std::size_t>(it - ids.begin());
+    sequential = false;
+    return true;
+  }
+};
+
+namespace {
+
+std::unique_ptr<RecordFile::Table> openFile(const std::filesystem::path& path,
+                                            std::string_view name, const Template* tmpl) {
+  if (!carriesOurHeader(path)) return nullptr;
+  auto t = std::make_unique<RecordFile::Table>();
+  t->name = std::string(name);
+  sqlite3* raw = nullptr;
+  // One thread uses the connection (see the header): no per-call mutex.
+  int rc =
+      sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  t->db.reset(raw);
+  if (rc != SQLITE_OK) return nullptr;
+  sqlite3* db = t->db.get();
+  sqlite3_busy_timeout(db, 1000);
+  // The file belongs to this object for the whole run: it holds the record
+  // numbers in memory, so no other connection may change the file meanwhile
+  // (another object or process opening it waits a second, then fails). The
+  // lock is taken once instead of at every statement (which cost a few
+  // microseconds of file locking per record fetched), and without another
+  // connection the journal index lives in memory, not in a shared "-shm"
+  // file. Set before the first read so it holds from the start.
+  if (!exec(db, "PRAGMA locking_mode=EXCLUSIVE")) return nullptr;
+
+  // The field definitions the file carries must be complete, and for a name
+  // with a template they must be that template.
+  Stmt defs = prepare(db, "SELECT position, name, type, width FROM fields ORDER BY position");
+  if (!defs) return nullptr;
+  while ((rc = sqlite3_step(defs.get())) == SQLITE_ROW) {
+    const unsigned char* fname = sqlite3_column_text(defs.get(), 1);
+    const unsigned char* ftype = sqlite3_column_text(defs.get(), 2);
+    std::optional<Type> type =
+        ftype ? typeOfName(reinterpret_cast<const char*>(ftype)) : std::nullopt;
+    if (sqlite3_column_int64(defs.get(), 0) != static_cast<sqlite3_int64>(t->fields.size() + 1) ||
+        !fname || !type)
+      return nullptr;
+    t->fields.push_back({reinterpret_cast<const char*>(fname), *type,
+                         static_cast<int>(sqlite3_column_int64(defs.get(), 3))});
+  }
+  defs.reset();
+  if (rc != SQLITE_DONE || t->fields.empty()) return nullptr;
+  if (tmpl && tmpl->fields != t->fields) return nullptr;
+
+  std::string cols, params;
+  for (std::size_t i = 0; i < t->fields.size(); ++i) {
+    cols += (i ? "," : "") + column(i);
+    params += (i ? ",?" : "?") + std::to_string(i + 1);
+  }
+  t->range = prepare(db, "SELECT id," + cols + " FROM records WHERE id>=?1 ORDER BY id LIMIT ?2");
+  t->insert = prepare(db, "INSERT INTO records(" + cols + ") VALUES(" + params + ")");
+  Stmt idList = prepare(db, "SELECT id FROM records ORDER BY id");
+  if (!t->range || !t->insert || !idList) return nullptr;
+
+  // WAL: an append is one short write to the journal and a killed process
+  // loses nothing already committed; NORMAL skips the flush to the disk at
+  // each commit, which only a power cut could make count. Reading through a
+  // memory map spares a system call per page, which halves the time of a
+  // jump to a record that is not cached.
+  if (!exec(db, "PRAGMA journal_mode=WAL;PRAGMA synchronous=NORMAL;PRAGMA mmap_size=268435456"))
+    return nullptr;
+
+  while ((rc = sqlite3_step(idList.get())) == SQLITE_ROW)
+    t->ids.push_back(sqlite3_column_int64(idList.get(), 0));
+  if (rc != SQLITE_DONE) return nullptr;
+  t->update.resize(t->fields.size());
+  t->seek.resize(t->fields.size());
+  t->cur = t->ids.empty() ? kNone : 0;
+  return t;
+}
+
+const std::vector<RecordField> kNoFields;
+
+}  // namespace
+
+// ---- RecordFile ---------------------------------------------------------------
+
+RecordFile::RecordFile(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+RecordFile::~RecordFile() = default;
+
+const std::vector<RecordField>* RecordFile::templateOf(std::string_view tableName) {
+  const Template* t = findTemplate(tableName);
+  return t ? &t->fields : nullptr;
+}
+
+std::filesystem::path RecordFile::filePath(std::string_view tableName) const {
+  std::string stem = text::toPinyin(tableName);
+  if (!isPlainFileStem(stem)) return {};
+  return folder_ / "lxdz" / (stem + ".key");
+}
+
+RecordFile::Table* RecordFile::tableNamed(std::string_view name) const {
+  auto it = tables_.find(name);
+  return it == tables_.end() ? nullptr : it->second.get();
+}
+
+bool RecordFile::openTable(std::string_view name) {
+  if (Table* t = tableNamed(name)) {
+    current_ = t;
+    return true;
+  }
+  const std::filesystem::path path = filePath(name);
+  if (path.empty()) return false;
+  const Template* tmpl = findTemplate(name);
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
+    if (ec || !tmpl) return false;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    if (ec) return false;
+    // A journal left by a run that crashed after its file was deleted (the
+    // orders file is deleted to start it afresh) belongs to the old file;
+    // SQLite would replay it into the new one.
+    removeJournals(path);
+    if (!createFromTemplate(path, *tmpl)) return false;
+  }
+  std::unique_ptr<Table> t = openFile(path, name, tmpl);
+  if (!t) return false;
+  current_ = t.get();
+  tables_.emplace(std::string(name), std::move(t));
+  return true;
+}
+
+bool RecordFile::isOpen(std::string_view name) const { return tableNamed(name) != nullptr; }
+
+bool RecordFile::selectTable(std::string_view name) {
+  current_ = tableNamed(name);
+  return current_ != nullptr;
+}
+
+std::string RecordFile::currentTable() const { return current_ ? current_->name : std::string(); }
+
+bool RecordFile::first() {
+  if (!current_) return false;
+  current_->sequential = true;
+  current_->cur = current_->ids.empty() ? kNone : 0;
+  return current_->cur != kNone;
+}
+
+bool RecordFile::goTo(long long number) {
+  if (!current_) return false;
+  current_->sequential = false;
+  const bool inRange = number >= 1 && static_cast<std::size_t>(number) <= current_->ids.size();
+  current_->cur = inRange ? static_cast<std::size_t>(number - 1) : kNone;
+  return inRange;
+}
+
+bool RecordFile::next() {
+  if (!current_ || current_->cur == kNone) return false;
+  current_->sequential = true;
+  if (++current_->cur >= current_->ids.size()) current_->cur = kNone;
+  return current_->cur != kNone;
+}
+
+long long RecordFile::count() const {
+  return current_ ? static_cast<long long>(current_->ids.size()) : 0;
+}
+
+long long RecordFile::position() const {
+  return current_ && current_->cur != kNone ? static_cast<long long>(current_->cur) + 1 : 0;
+}
+
+std::string RecordFile::read(int fieldNumber) const {
+  return current_ ? current_->read(fieldNumber - 1) : std::string();
+}
+
+std::string RecordFile::read(std::string_view fieldName) const {
+  return current_ ? current_->read(current_->fieldIndex(fieldName)) : std::string();
+}
+
+bool RecordFile::write(std::string_view fieldName, std::string_view tableName,
+                       std::string_view value) {
+  Table* t = tableNamed(tableName);
+  return t && t->write(t->fieldIndex(fieldName), value);
+}
+
+bool RecordFile::append(const std::vector<std::string>& values) {
+  return current_ && current_->append(values);
+}
+
+bool RecordFile::find(std::string_view fieldName, std::string_view value) {
+  Table* t = current_;
+  if (!t || t->cur == kNone) return false;
+  const int index = t->fieldIndex(fieldName);
+  if (index < 0) {
+    t->cur = kNone;
+    return false;
+  }
+  if (t->fields[static_cast<std::size_t>(index)].type == Type::Text)
+    return t->seekText(static_cast<std::size_t>(index), value);
+  return find([&](const RecordFile& f) { return f.current_->read(index) == value; });
+}
+
+bool RecordFile::find(const std::function<bool(const RecordFile&)>& condition) {
+  Table* t = current_;
+  if (!t || t->cur == kNone) return false;
+  for (std::size_t i = t->cur; i < t->ids.size(); ++i) {
+    t->cur = i;
+    t->sequential = true;
+    if (condition(*this)) return true;
+  }
+  t->cur = kNone;
+  return false;
+}
+
+const std::vector<RecordField>& RecordFile::fields() const {
+  return current_ ? current_->fields : kNoFields;
+}

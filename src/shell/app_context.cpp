@@ -1,0 +1,29 @@
+#include "shell/app_context.h"
+
+#include "shell/station_folder.h"
+
+namespace {
+
+Deployment loadDeployment(const std::string& folder) {
+  Deployment d;
+  d.load(station::deploymentPath(folder));
+  return d;
+}
+
+}  // namespace
+
+AppContext::AppContext(std::string stationFolder, const Clock& clock, Prompts& prompts)
+    : AppContext(stationFolder, loadDeployment(stationFolder), clock, prompts) {}
+
+AppContext::AppContext(std::string stationFolder, Deployment deployment, const Clock& clock,
+                       Prompts& prompts)
+    : folder_(std::move(stationFolder)),
+      deployment_(std::move(deployment)),
+      clock_(clock),
+      prompts_(prompts),
+      settings_(folder_),
+      relay_(http_, deployment_.relayBase, deployment_.relayKey),
+      account_(http_, deployment_, clock_),
+      remembered_(folder_) {
+  if (!deployment_.extraCaFile.empty()) http_.setExtraCaFile(deployment_.extraCaFile);
+}

@@ -1,0 +1,54 @@
+// The process-wide state and the service clients of the program, built once
+// at start and handed to the controllers that need them (tests build their
+// own). Nothing here is a global.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "data/clock.h"
+#include "data/deployment.h"
+#include "data/http_access.h"
+#include "data/relay_client.h"
+#include "shell/account_client.h"
+#include "shell/remembered_account.h"
+#include "shell/session.h"
+#include "shell/settings.h"
+
+class Prompts;
+
+class AppContext {
+ public:
+  // `stationFolder` holds config.ini and deployment.ini; the deployment
+  // settings are read from there unless given.
+  AppContext(std::string stationFolder, const Clock& clock, Prompts& prompts);
+  AppContext(std::string stationFolder, Deployment deployment, const Clock& clock,
+             Prompts& prompts);
+
+  const std::string& stationFolder() const { return folder_; }
+  const Deployment& deployment() const { return deployment_; }
+  const Clock& clock() const { return clock_; }
+  Prompts& prompts() { return prompts_; }
+  HttpAccess& http() { return http_; }
+  Settings& settings() { return settings_; }
+  RelayClient& relay() { return relay_; }
+  AccountClient& account() { return account_; }
+  RememberedAccount& remembered() { return remembered_; }
+  Session& session() { return session_; }
+  // The current version the account service named at start ("app_bb").
+  const std::string& serviceVersion() const { return serviceVersion_; }
+  void setServiceVersion(std::string v) { serviceVersion_ = std::move(v); }
+
+ private:
+  std::string folder_;
+  Deployment deployment_;
+  const Clock& clock_;
+  Prompts& prompts_;
+  HttpAccess http_;
+  Settings settings_;
+  RelayClient relay_;
+  AccountClient account_;
+  RememberedAccount remembered_;
+  Session session_;
+  std::string serviceVersion_;
+};
