@@ -21,6 +21,8 @@ GluedField::GluedField(const QString& labelName, const QString& editName, bool p
   stack->addWidget(label_);
   connect(edit_, &QLineEdit::returnPressed, this, &GluedField::returnPressed);
   setFocusProxy(edit_);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  setFixedHeight(36);
   endEdit();
 }
 

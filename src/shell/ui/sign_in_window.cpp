@@ -76,13 +76,15 @@ SignInWindow::SignInWindow(SignIn& signIn, QWidget* parent) : QWidget(parent), s
     return l;
   };
   auto* form = new QVBoxLayout;
+  form->setSpacing(6);
   form->addWidget(caption(QStringLiteral("账号（员工请输入工号）")));
   form->addWidget(account_);
   form->addSpacing(6);
   form->addWidget(caption(QStringLiteral("密码")));
   form->addWidget(password_);
-  form->addSpacing(14);
+  form->addSpacing(18);
   form->addWidget(signInButton_);
+  form->addSpacing(4);
   form->addWidget(closeButton_);
   form->addStretch();
 
@@ -95,6 +97,7 @@ SignInWindow::SignInWindow(SignIn& signIn, QWidget* parent) : QWidget(parent), s
   qrPicture_->setAlignment(Qt::AlignCenter);
   qrPicture_->setText(QStringLiteral("二维码加载中…"));
   auto* qr = new QVBoxLayout;
+  qr->setSpacing(12);
   qr->addWidget(qrCaption);
   qr->addWidget(qrPicture_, 0, Qt::AlignHCenter);
   qr->addStretch();
@@ -121,8 +124,7 @@ SignInWindow::SignInWindow(SignIn& signIn, QWidget* parent) : QWidget(parent), s
   connect(password_, &GluedField::returnPressed, this, &SignInWindow::signInClicked);
   connect(account_, &GluedField::returnPressed, password_, &GluedField::beginEdit);
 
-  setFixedWidth(650);
-  resize(650, 380);
+  setFixedSize(650, 380);
 }
 
 void SignInWindow::setQrPicture(const QByteArray& bytes) {
