@@ -24,6 +24,7 @@ AppContext::AppContext(std::string stationFolder, Deployment deployment, const C
       settings_(folder_),
       relay_(http_, deployment_.relayBase, deployment_.relayKey),
       account_(http_, deployment_, clock_),
-      remembered_(folder_) {
+      remembered_(folder_),
+      records_(folder_) {
   if (!deployment_.extraCaFile.empty()) http_.setExtraCaFile(deployment_.extraCaFile);
 }

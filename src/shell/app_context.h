@@ -10,7 +10,10 @@
 #include "data/deployment.h"
 #include "data/http_access.h"
 #include "data/relay_client.h"
+#include "data/record_file.h"
+#include "mall/mall_session.h"
 #include "shell/account_client.h"
+#include "shell/caches.h"
 #include "shell/remembered_account.h"
 #include "shell/session.h"
 #include "shell/settings.h"
@@ -35,6 +38,12 @@ class AppContext {
   AccountClient& account() { return account_; }
   RememberedAccount& remembered() { return remembered_; }
   Session& session() { return session_; }
+  MallSession& mall() { return mall_; }
+  StaffCache& staffCache() { return staffCache_; }
+  ProductCache& productCache() { return productCache_; }
+  ProgressCounter& progress() { return progress_; }
+  // The local record files; window thread only.
+  RecordFile& records() { return records_; }
   // The current version the account service named at start ("app_bb").
   const std::string& serviceVersion() const { return serviceVersion_; }
   void setServiceVersion(std::string v) { serviceVersion_ = std::move(v); }
@@ -50,5 +59,10 @@ class AppContext {
   AccountClient account_;
   RememberedAccount remembered_;
   Session session_;
+  MallSession mall_;
+  StaffCache staffCache_;
+  ProductCache productCache_;
+  ProgressCounter progress_;
+  RecordFile records_;
   std::string serviceVersion_;
 };
