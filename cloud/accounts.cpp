@@ -5,6 +5,7 @@
 
 #include "cloud_context.h"
 #include "data/text.h"
+#include "mall_store.h"
 
 namespace {
 
@@ -94,6 +95,9 @@ std::string quote(MysqlConnection& conn, const std::string& v) {
 
 bool isValidAccountName(const std::string& user) {
   if (user.empty() || user.size() > 40) return false;
+  // The relay adds " WHERE " only to conditions that don't contain "where",
+  // so a name containing it would break every query keyed on the account.
+  if (text::containsIgnoreCase(user, "where")) return false;
   bool letter = false;
   for (char c : user) {
     bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -112,6 +116,7 @@ bool initSchema(CloudContext& ctx, std::string* error) {
   for (const char* sql : kSharedSchema) {
     if (!run(*conn, sql, error)) return false;
   }
+  if (!initMallSchema(*conn, error)) return false;
   const CloudConfig& cfg = ctx.config();
   const std::string relayUser = quote(*conn, cfg.relayDbUser) + "@'127.0.0.1'";
   const std::string pw = quote(*conn, cfg.relayDbPassword);

@@ -117,6 +117,13 @@ bool CloudConfig::load(const std::string& file) {
   text("notice", notice);
   number("pbkdf2_iterations", pbkdf2Iterations);
   number("wx_poll_seconds", wxPollSeconds);
+  number("qr_port", qrPort);
+  text("staff_site_dir", staffSiteDir);
+  number("mall_session_days", mallSessionDays);
+  text("ip_country", ipCountry);
+  text("ip_region", ipRegion);
+  text("ip_city", ipCity);
+  text("ip_isp", ipIsp);
   if (!dbAdminPasswordFile.empty()) {
     auto pw = files::readWhole(dbAdminPasswordFile);
     if (!pw) return false;

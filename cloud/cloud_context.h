@@ -38,6 +38,14 @@ struct CloudConfig {
   std::string notice = "今日配送请注意天气变化，按时送达。";
   int pbkdf2Iterations = 20000;
   int wxPollSeconds = 20;  // longest wait of the WeChat QR status long poll
+  int qrPort = 0;          // own listener of the QR-image service "/ewm/"; 0 = none
+  std::string staffSiteDir;  // files of the staff site: "uploads/lxdz/<id>.jpg"
+  int mallSessionDays = 30;  // how long a mall seller's sign-in lasts
+  // What the IP-location pages and service say about any address.
+  std::string ipCountry = "中国";
+  std::string ipRegion = "江苏省";
+  std::string ipCity = "无锡市";
+  std::string ipIsp = "电信";
 
   // Reads the deployment file (and the password file it names).
   bool load(const std::string& file);

@@ -9,6 +9,7 @@
 #include "data/clock.h"
 #include "data/day_time.h"
 #include "data/text.h"
+#include "demo_mall_seed.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ std::string q(MysqlConnection& c, const std::string& v) { return "'" + c.escape(
 }  // namespace
 
 bool seedDemo(CloudContext& ctx, const DemoAccount& demo, std::string* error) {
-  if (accountExists(ctx, demo.user)) return true;
+  if (accountExists(ctx, demo.user)) return seedDemoMall(ctx, demo, error);
   AccountSpec spec;
   spec.user = demo.user;
   spec.password = demo.password;
@@ -133,5 +134,6 @@ bool seedDemo(CloudContext& ctx, const DemoAccount& demo, std::string* error) {
              "INSERT INTO `lx_" + demo.user + "`.`" + demo.user +
                  "_milk` (`date`,`staff`,`product`,`milkname`,`company`,`number`) VALUES " +
                  values,
-             error);
+             error) &&
+         seedDemoMall(ctx, demo, error);
 }

@@ -24,11 +24,13 @@ namespace {
 
 httplib::Server* gServer = nullptr;
 httplib::Server* gTlsServer = nullptr;
+httplib::Server* gQrServer = nullptr;
 
 void onSignal(int) {
   stopWxOpenWaits();
   if (gServer) gServer->stop();
   if (gTlsServer) gTlsServer->stop();
+  if (gQrServer) gQrServer->stop();
 }
 
 int usage() {
@@ -98,6 +100,10 @@ int main(int argc, char** argv) {
   registerRelayService(server, ctx);
   registerAccountService(server, ctx);
   registerWxOpenService(server, ctx);
+  registerMallService(server, ctx);
+  registerStaffSiteService(server, ctx);
+  registerIpLookupService(server, ctx);
+  registerQrImageService(server);
   gServer = &server;
   std::signal(SIGTERM, onSignal);
   std::signal(SIGINT, onSignal);
@@ -105,6 +111,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "station-cloud: cannot listen on %s:%d\n", config.bindAddress.c_str(),
                  config.port);
     return 1;
+  }
+  // The QR-image service also has a listener of its own: the texts it is
+  // given carry a second "?", which the main listener refuses.
+  std::unique_ptr<httplib::Server> qrServer;
+  std::thread qrThread;
+  if (config.qrPort > 0) {
+    qrServer = makeQrImageServer();
+    if (!qrServer->bind_to_port(config.bindAddress.c_str(), config.qrPort)) {
+      std::fprintf(stderr, "station-cloud: cannot listen on %s:%d\n", config.bindAddress.c_str(),
+                   config.qrPort);
+      return 1;
+    }
+    gQrServer = qrServer.get();
   }
   // The download service is served over HTTPS only (the updater refuses
   // anything else), on its own listener and thread.
@@ -128,9 +147,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "station-cloud: HTTPS on %s:%d\n", config.bindAddress.c_str(),
                  config.tlsPort);
   }
+  if (qrServer) {
+    qrThread = std::thread([&qrServer] { qrServer->listen_after_bind(); });
+    std::fprintf(stderr, "station-cloud: QR images on %s:%d\n", config.bindAddress.c_str(),
+                 config.qrPort);
+  }
   std::fprintf(stderr, "station-cloud: listening on %s:%d\n", config.bindAddress.c_str(),
                config.port);
   server.listen_after_bind();
+  if (qrServer) {
+    qrServer->stop();
+    qrThread.join();
+  }
   if (tlsServer) {
     tlsServer->stop();
     tlsThread.join();

@@ -1,6 +1,7 @@
 // The services station-cloud stands in for, one file each.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace httplib {
@@ -31,3 +32,23 @@ void registerDownloadService(httplib::Server& server, CloudContext& ctx);
 // A name the download service serves: letters, digits, ".", "-" and "_",
 // not starting with "." (so no paths, no "..", no hidden files).
 bool isDownloadName(const std::string& name);
+
+// Mall seller interface "/seller_api/" (sign-in, shop id, staff ids, staff
+// registration) and the admin actions "/admin/shop/approve",
+// "/admin/mall/expire" and "/admin/mall/member".
+void registerMallService(httplib::Server& server, CloudContext& ctx);
+
+// Staff site: its front page "/" and the product pictures
+// "/uploads/lxdz/<id>.jpg" of [cloud] staff_site_dir.
+void registerStaffSiteService(httplib::Server& server, CloudContext& ctx);
+// A picture name the staff site serves: digits + ".jpg".
+bool isPictureName(const std::string& name);
+
+// IP-location pages and JSON service under "/ip".
+void registerIpLookupService(httplib::Server& server, CloudContext& ctx);
+
+// QR-image service "/ewm/". On a stock httplib server it serves only texts
+// without "?"; makeQrImageServer gives the listener of its own that takes
+// any text ([cloud] qr_port).
+void registerQrImageService(httplib::Server& server);
+std::unique_ptr<httplib::Server> makeQrImageServer();

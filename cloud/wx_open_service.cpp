@@ -30,6 +30,7 @@
 #include <mutex>
 #include <string>
 
+#include "admin_token.h"
 #include "cloud_context.h"
 #include "data/relay_client.h"
 #include "data/text.h"
@@ -77,19 +78,6 @@ bool isOpenId(const std::string& s) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
            c == '_';
   });
-}
-
-// Compares digests so that neither the content nor the length of the token
-// shows in the time taken.
-bool sameSecret(const std::string& given, const std::string& expected) {
-  if (expected.empty()) return false;  // no token configured: the admin actions are off
-  unsigned char a[EVP_MAX_MD_SIZE], b[EVP_MAX_MD_SIZE];
-  unsigned int la = 0, lb = 0;
-  if (EVP_Digest(given.data(), given.size(), a, &la, EVP_sha256(), nullptr) != 1 ||
-      EVP_Digest(expected.data(), expected.size(), b, &lb, EVP_sha256(), nullptr) != 1) {
-    return false;
-  }
-  return la == lb && CRYPTO_memcmp(a, b, la) == 0;
 }
 
 // One QR code shown on a sign-in page.

@@ -16,9 +16,9 @@ struct Deployment {
   int signPeriod = 100;                                  // seconds
   std::string mallBase = "http://127.0.0.1:18980";       // mall seller interface
   std::string staffSiteBase = "http://127.0.0.1:18980";  // delivery staff's mobile site
-  std::string qrImageBase = "http://127.0.0.1:18980";    // "/ewm/" QR-image service
+  std::string qrImageBase = "http://127.0.0.1:18960";    // "/ewm/" QR-image service
   std::string areaBase = "http://127.0.0.1:18980";       // "/area/get?fid="
-  std::string ipLookupBase = "http://127.0.0.1:18980";   // public IP-location pages
+  std::string ipLookupBase = "http://127.0.0.1:18980/ip";  // public IP-location pages
   std::string wxOpenBase = "http://127.0.0.1:18980";     // WeChat open platform (QR sign-in)
   std::string wxAppId = "wx5d3c2b1a09876543";
   std::string makerSite = "http://127.0.0.1:18980/";     // the maker's web pages (home-page links)

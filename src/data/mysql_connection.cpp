@@ -70,6 +70,7 @@ bool MysqlConnection::run(std::string_view sql, std::vector<Row>* rows,
     impl_->remember();
     return false;
   }
+  if (rows) rows->clear();
   MYSQL_RES* res = mysql_store_result(impl_->handle);
   if (res) {
     unsigned int n = mysql_num_fields(res);

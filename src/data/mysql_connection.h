@@ -35,7 +35,8 @@ class MysqlConnection {
   bool selectDatabase(const std::string& db);
 
   // Runs one statement (never several: multi-statements stay off). A
-  // statement with a result set fills `rows`; others report affected rows.
+  // statement with a result set replaces `rows` with its rows; others report
+  // affected rows.
   bool run(std::string_view sql, std::vector<Row>* rows = nullptr,
            unsigned long long* affected = nullptr);
 

@@ -91,11 +91,15 @@ bool SignIn::staffSignIn(const std::string& staffId, const std::string& password
   msgJson.parse(msg);
   c.fen = stripEnds(msgJson.getJson("diary"));
 
+  // Staff ids are numbers. The database would read "1' -- x" or "1 " as the
+  // number 1, so anything but digits (blanks around them aside) names nobody.
+  const std::string id = text::trim(staffId);
+  if (!isDigits(id)) return false;
   const std::string rows = app_.relay().query(
       "hrdb", "staff", "`id`, `name`, `post`, `pay`, `tel`, `address`, `cer`, `pass`",
       // Only this station's staff: an id and password of another station's
       // staff member must not open this station.
-      "`id`=" + sqlQuote(staffId) + " and `milkuser`=" + sqlQuote(remembered->user));
+      "`id`=" + sqlQuote(id) + " and `milkuser`=" + sqlQuote(remembered->user));
   std::vector<std::string> row;
   for (const std::string& r : text::splitNonEmpty(text::utf8ToLocal(rows), "<br>")) {
     row = text::splitNonEmpty(r, "*&*");  // the last row wins

@@ -1,22 +1,291 @@
 #include "shell/ui/main_window.h"
 
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include "shell/app_context.h"
+#include "shell/ui/home_page.h"
+#include "shell/ui/mascot_window.h"
+#include "shell/ui/page_parts.h"
+#include "shell/ui/progress_canvas.h"
+#include "shell/ui/station_page.h"
+#include "shell/ui/tools_page.h"
 
-MainWindow::MainWindow(AppContext& app, QWidget* parent) : QMainWindow(parent), app_(app) {
+namespace {
+
+// The side buttons, top to bottom, and the pages they show.
+const std::pair<const char*, int> kSideButtons[] = {
+    {"首       页", tab::kHome},  {"商城订单", tab::kMallOrders}, {"普通订单", tab::kOrders},
+    {"设       置", tab::kTools}, {"关       于", tab::kAbout},
+};
+
+const char* kStyle = R"(
+  MainWindow, #workspace { background: #eef3f8; }
+  StationPage { background: #eef3f8; }
+  #sidePanel { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #1f6fb2, stop:1 #154a7a); }
+  #brandName { color: white; font-size: 19px; font-weight: bold; }
+  #brandNote { color: #bcd6ee; font-size: 12px; }
+  #sidePanel QPushButton[side="true"] {
+    color: #e3eef9; background: transparent; border: none; border-left: 4px solid transparent;
+    text-align: left; padding-left: 34px; font-size: 15px; min-height: 42px; }
+  #sidePanel QPushButton[side="true"]:hover { background: rgba(255, 255, 255, 28); }
+  #sidePanel QPushButton[side="true"]:checked {
+    background: #eef3f8; color: #1f6fb2; font-weight: bold; border-left: 4px solid #f0a030; }
+  #透明标签3 { color: #bcd6ee; font-size: 12px; }
+  #退出 { color: white; background: rgba(255, 255, 255, 30); border: 1px solid rgba(255, 255, 255, 90);
+    border-radius: 4px; padding: 6px 0; font-size: 14px; }
+  #退出:hover { background: #d9534f; border-color: #d9534f; }
+  QStatusBar { background: #dfe8f1; border-top: 1px solid #c5d3e0; }
+  QStatusBar::item { border: none; }
+  #透明标签12 { color: #33475b; padding-left: 6px; }
+  QLabel[role="heading"] { color: #1d3d5c; font-size: 20px; font-weight: bold; }
+  QLabel[role="note"] { color: #5b6b7b; font-size: 13px; }
+  QLabel[role="panelTitle"] { color: #1f6fb2; font-size: 14px; font-weight: bold; }
+  QFrame[role="pending"] { background: white; border: 1px solid #d5e0ea; border-radius: 6px; }
+  QFrame[role="pending"] QLabel { border: none; background: transparent; }
+  QLabel[role="pendingText"] { color: #7b8b9b; font-size: 14px; }
+  QLabel[role="info"] { color: #33475b; font-size: 14px; padding: 2px 0; }
+  QLabel[role="body"] { color: #33475b; font-size: 14px; }
+  QLabel[role="link"] { color: #1f6fb2; font-size: 14px; text-decoration: underline; }
+  QLabel[role="bannerTitleDark"] { color: #1d3d5c; font-size: 22px; font-weight: bold; }
+  QLabel[role="picture"] { background: white; border: 1px solid #d5e0ea; color: #8a99a8; }
+  QFrame[role="panel"] { background: white; border: 1px solid #d5e0ea; border-radius: 6px; }
+  QFrame[role="panel"] QLabel { border: none; background: transparent; }
+  QFrame[role="panel"] QLabel[role="picture"] { background: white; border: 1px solid #d5e0ea; }
+  QFrame[role="banner"] { border-radius: 8px;
+    background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #1f6fb2, stop:1 #3a9ad9); }
+  QFrame[role="banner"] QLabel { background: transparent; }
+  QLabel[role="bannerTitle"] { color: white; font-size: 20px; font-weight: bold; }
+  QLabel[role="bannerNote"] { color: #e4f1fc; font-size: 14px; }
+  StationPage QPushButton { background: white; color: #1d3d5c; border: 1px solid #b9c8d8;
+    border-radius: 4px; padding: 5px 16px; font-size: 13px; }
+  StationPage QPushButton:hover { border-color: #3a9ad9; }
+  StationPage QPushButton[role="primary"] { background: #1f6fb2; color: white; border-color: #1f6fb2; }
+  StationPage QPushButton[role="primary"]:hover { background: #2b80c6; }
+  StationPage QToolButton { color: #1d3d5c; font-size: 13px; border-radius: 6px; padding: 4px; }
+  StationPage QToolButton:hover { background: #e3eef9; }
+  StationPage QToolButton::menu-indicator { image: none; width: 0; }
+  QTableView { background: white; alternate-background-color: #f5f9fc; border: 1px solid #d5e0ea;
+    gridline-color: #e3eaf1; selection-background-color: #cfe4f7; selection-color: #1d3d5c; }
+  QHeaderView::section { background: #e8eff6; color: #33475b; border: none;
+    border-right: 1px solid #d5e0ea; border-bottom: 1px solid #d5e0ea; padding: 4px 6px; }
+)";
+
+}  // namespace
+
+MainWindow::MainWindow(AppContext& app, QWidget* parent)
+    : MainWindow(app, createDefaultPages(app), parent) {}
+
+MainWindow::MainWindow(AppContext& app, const StationPages& pages, QWidget* parent)
+    : QMainWindow(parent), app_(app) {
   setWindowTitle(QStringLiteral("澜汐电子"));
-  resize(900, 540);
-  auto* central = new QWidget(this);
-  auto* layout = new QVBoxLayout(central);
-  const Session& s = app_.session();
-  auto* who = new QLabel(QStringLiteral("%1（%2） — %3")
-                             .arg(QString::fromStdString(s.user), QString::fromStdString(s.role),
-                                  QString::fromStdString(s.workhoursPiece(4))),
-                         central);
-  who->setObjectName("signedInAs");
-  layout->addWidget(who);
+  setObjectName("mainWindow");
+  setStyleSheet(QString::fromUtf8(kStyle));
+
+  workspace_ = new QWidget(this);
+  workspace_->setObjectName("workspace");
+  workspace_->installEventFilter(this);
+  setCentralWidget(workspace_);
+  sidePanel_ = buildSidePanel(workspace_);
+
+  tabs_ = new QStackedWidget(workspace_);
+  tabs_->setObjectName(QStringLiteral("选择夹1"));
+  for (int i = 0; i < tab::kPageCount; ++i) {
+    StationPage* page = pages[i] ? pages[i] : createPlaceholderPage(i);
+    if (page->index() != i) {
+      qWarning("page \"%s\" says it is page %d but was given as page %d",
+               qPrintable(page->caption()), page->index(), i);
+    }
+    tabs_->addWidget(page);
+    connect(page, &StationPage::showTabRequested, this, &MainWindow::showTab);
+  }
+  tabs_->setCurrentIndex(tab::kHome);
+  slide_ = new QPropertyAnimation(tabs_, "pos", this);
+  slide_->setDuration(kSlideMilliseconds);
+  slide_->setEasingCurve(QEasingCurve::OutCubic);
+
+  buildStatusLine();
+
+  // Function keys reach the retail sale page and the bottle ledger wherever
+  // the focus is inside the program, but are not taken from other programs.
+  for (const auto& [key, virtualKey] : kFunctionKeys) {
+    auto* shortcut = new QShortcut(QKeySequence(key), this);
+    shortcut->setContext(Qt::ApplicationShortcut);
+    shortcut->setObjectName(QStringLiteral("functionKey%1").arg(virtualKey));
+    const int code = virtualKey;
+    connect(shortcut, &QShortcut::activated, this, [this, code] { dispatchFunctionKey(code); });
+  }
+
+  setFixedSize(kWidth, kHeight);
+  placeWorkspace();
+}
+
+MainWindow::~MainWindow() = default;
+
+QWidget* MainWindow::buildSidePanel(QWidget* parent) {
+  auto* panel = new QWidget(parent);
+  panel->setObjectName("sidePanel");
+  panel->setAttribute(Qt::WA_StyledBackground);
+
+  auto* logo = new QLabel(panel);
+  logo->setPixmap(QPixmap::fromImage(MascotWindow::picture(1, 0.85)));
+  auto* name = new QLabel(QStringLiteral("澜汐电子"), panel);
+  name->setObjectName("brandName");
+  auto* note = new QLabel(QStringLiteral("牛奶配送站管理"), panel);
+  note->setObjectName("brandNote");
+  auto* brandText = new QVBoxLayout;
+  brandText->setSpacing(0);
+  brandText->addWidget(name);
+  brandText->addWidget(note);
+  auto* brand = new QHBoxLayout;
+  brand->setContentsMargins(16, 18, 8, 18);
+  brand->setSpacing(8);
+  brand->addWidget(logo);
+  brand->addLayout(brandText, 1);
+
+  auto* layout = new QVBoxLayout(panel);
+  layout->setContentsMargins(0, 0, 0, 14);
+  layout->setSpacing(2);
+  layout->addLayout(brand);
+
+  sideGroup_ = new QButtonGroup(this);
+  sideGroup_->setExclusive(true);
+  for (const auto& [text, index] : kSideButtons) {
+    auto* button = new QPushButton(QString::fromUtf8(text), panel);
+    button->setObjectName(QString::fromUtf8(text));
+    button->setProperty("side", true);
+    button->setCheckable(true);
+    button->setCursor(Qt::PointingHandCursor);
+    sideGroup_->addButton(button, index);
+    layout->addWidget(button);
+  }
+  sideGroup_->button(tab::kHome)->setChecked(true);
+  connect(sideGroup_, &QButtonGroup::idClicked, this, [this](int index) {
+    showTab(index);
+    emit sideButtonClicked(index);
+  });
   layout->addStretch();
-  setCentralWidget(central);
+
+  version_ = new QLabel(QStringLiteral("Ver："), panel);
+  version_->setObjectName(QStringLiteral("透明标签3"));
+  version_->setAlignment(Qt::AlignCenter);
+  exit_ = new QPushButton(QStringLiteral("退出系统"), panel);
+  exit_->setObjectName(QStringLiteral("退出"));
+  exit_->setCursor(Qt::PointingHandCursor);
+  connect(exit_, &QPushButton::clicked, this, &MainWindow::exitProgram);
+  auto* bottom = new QVBoxLayout;
+  bottom->setContentsMargins(20, 0, 20, 0);
+  bottom->setSpacing(8);
+  bottom->addWidget(version_);
+  bottom->addWidget(exit_);
+  layout->addLayout(bottom);
+  return panel;
+}
+
+void MainWindow::buildStatusLine() {
+  auto* line = new QStatusBar(this);
+  line->setSizeGripEnabled(false);
+  orderWindow_ = new QLabel(line);
+  orderWindow_->setObjectName(QStringLiteral("透明标签12"));
+  staffCanvas_ = new ProgressCanvas(line);
+  staffCanvas_->setObjectName(QStringLiteral("画板2"));
+  staffCanvas_->setFixedSize(190, 18);
+  productCanvas_ = new ProgressCanvas(line);
+  productCanvas_->setObjectName(QStringLiteral("画板1"));
+  productCanvas_->setFixedSize(190, 18);
+  line->addWidget(orderWindow_, 1);
+  line->addPermanentWidget(staffCanvas_);
+  line->addPermanentWidget(productCanvas_);
+  setStatusBar(line);
+}
+
+void MainWindow::placeWorkspace() {
+  const int height = workspace_->height();
+  sidePanel_->setGeometry(0, 0, kSidePanelWidth, height);
+  const int left =
+      slide_->state() == QAbstractAnimation::Running ? tabs_->x() : width() - kTabWidth;
+  tabs_->setGeometry(left, 0, kTabWidth, height);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == workspace_ && event->type() == QEvent::Resize) placeWorkspace();
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::showTab(int index) {
+  if (index < 0 || index >= tabs_->count()) return;
+  // Disabled while the page changes: a page that loads when shown may let
+  // window events run, and a second click must not start another change.
+  setEnabled(false);
+  if (index != tabs_->currentIndex()) {
+    tabs_->setCurrentIndex(index);
+    slide_->stop();
+    const QPoint outside(width(), tabs_->y());
+    tabs_->move(outside);
+    slide_->setStartValue(outside);
+    slide_->setEndValue(QPoint(width() - kTabWidth, tabs_->y()));
+    slide_->start();
+    page(index)->pageShown();
+  }
+  setEnabled(true);
+}
+
+int MainWindow::currentTab() const { return tabs_->currentIndex(); }
+
+StationPage* MainWindow::page(int index) const {
+  return qobject_cast<StationPage*>(tabs_->widget(index));
+}
+
+HomePage* MainWindow::homePage() const { return pageAs<HomePage>(tab::kHome); }
+ToolsPage* MainWindow::toolsPage() const { return pageAs<ToolsPage>(tab::kTools); }
+
+QPushButton* MainWindow::sideButton(int index) const {
+  return qobject_cast<QPushButton*>(sideGroup_->button(index));
+}
+
+void MainWindow::setOrderWindowText(const QString& text) { orderWindow_->setText(text); }
+
+void MainWindow::showVersion(const QString& version) {
+  version_->setText(QStringLiteral("Ver：") + version);
+  if (HomePage* home = homePage()) home->setVersion(version);
+}
+
+MascotWindow* MainWindow::openMascot() {
+  if (!mascot_) mascot_ = new MascotWindow(this);
+  mascot_->placeBesideOwner();
+  mascot_->show();
+  mascot_->start();
+  return mascot_;
+}
+
+void MainWindow::dispatchFunctionKey(int virtualKey) {
+  const int current = currentTab();
+  if (current != tab::kSale && current != tab::kBottles) return;
+  if (StationPage* p = page(current)) p->functionKey(virtualKey);
+}
+
+void MainWindow::exitProgram() { close(); }
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (!ending_) {
+    ending_ = true;
+    if (beforeExit_) beforeExit_();
+    if (mascot_) {
+      mascot_->stop();
+      mascot_->close();
+    }
+    if (signInWindow_) signInWindow_->close();
+  }
+  event->accept();
+  // Closing the main window ends the program even when another window of
+  // it is still open.
+  QCoreApplication::quit();
 }

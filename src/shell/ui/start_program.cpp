@@ -13,7 +13,13 @@
 #include "shell/station_folder.h"
 #include "shell/version_check.h"
 #include "shell/ui/app_font.h"
+#include "mall/ui/mall_page.h"
+#include "mall/ui/mall_sign_in_window.h"
+#include "mall/ui/shop_application_page.h"
+#include "shell/ui/main_pages.h"
 #include "shell/ui/main_window.h"
+#include "shell/ui/main_window_startup.h"
+#include "shell/ui/web_page.h"
 #include "shell/ui/carried_updater.h"
 #include "shell/ui/qr_login.h"
 #include "shell/ui/qt_prompts.h"
@@ -46,11 +52,23 @@ int startProgram(int argc, char** argv) {
   std::unique_ptr<MainWindow> mainWindow;
   QPointer<SignInWindow> signInAlive(signInWindow);
 
+  MallHooks mallHooks{
+      [&] {
+        if (mainWindow) openMallSignInWindow(app, mainWindow.get());
+      },
+      [](const std::string& url) { openWebPage(QString::fromStdString(url)); },
+      [] {}};
   signIn.onSignedIn = [&] {
-    mainWindow = std::make_unique<MainWindow>(app);
+    StationPages pages = createDefaultPages(
+        app, [&] { return new ShopApplicationPage(app, mallHooks); },
+        [&] { return new MallPage(app, mallHooks); });
+    mainWindow = std::make_unique<MainWindow>(app, pages);
+    mainWindow->setSignInWindow(signInAlive);
     prompts.setWindow(mainWindow.get());
     mainWindow->show();
     if (signInAlive) signInAlive->close();
+    auto* startup = new MainWindowStartup(app, *mainWindow, mallHooks);
+    startup->run();
   };
 
   // When the sign-in window is created: the version check (which may end the

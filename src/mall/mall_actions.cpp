@@ -1,0 +1,129 @@
+#include "mall/mall_actions.h"
+
+#include "data/http_access.h"
+#include "data/prompts.h"
+#include "mall/mall_client.h"
+#include "mall/mall_constants.h"
+#include "shell/app_context.h"
+
+namespace {
+
+std::string withoutTrailingSlash(std::string base) {
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  return base;
+}
+
+}  // namespace
+
+MallActions::MallActions(AppContext& app, MallHooks hooks) : app_(app), hooks_(std::move(hooks)) {}
+
+std::string MallActions::qrImageUrl(const std::string& qrImageBase, const std::string& text,
+                                    QrForm form) {
+  const std::string base = withoutTrailingSlash(qrImageBase);
+  // The text goes in unencoded: the QR code must hold exactly these bytes.
+  if (form == QrForm::TextFirst) return base + "/ewm/?text=" + text + "&size=160";
+  return base + "/ewm/?size=160&text=" + text;
+}
+
+bool MallActions::browserWanted() const {
+  return app_.settings().readSetting("jmpz", "ewm") == mall::kTrue;
+}
+
+std::string MallActions::showQrCode(const std::string& text, const PictureTarget& target,
+                                    QrForm form, bool atStartup) {
+  const std::string url = qrImageUrl(app_.deployment().qrImageBase, text, form);
+  HttpRequest req;
+  req.url = url;
+  const std::string bytes = app_.http().fetch(req);
+  if (target) target(bytes);
+  if (!atStartup && browserWanted() && hooks_.openWebPage) hooks_.openWebPage(url);
+  return url;
+}
+
+std::string MallActions::registrationText(const std::string& shopId) const {
+  return withoutTrailingSlash(app_.deployment().mallBase) +
+         "/shop_mobile/login/reg?milkstation=" + shopId + "*milkstaff=1";
+}
+
+std::string MallActions::shopIndexText(const std::string& shopId) const {
+  return withoutTrailingSlash(app_.deployment().mallBase) +
+         "/shop_mobile/index/shop_index?shop_id=" + shopId;
+}
+
+void MallActions::menuStaffRegistration(const PictureTarget& toolsPicture) {
+  app_.prompts().message(kRegistrationNotice);
+  const std::string shop = app_.mall().shopId();
+  if (shop.empty()) {
+    app_.prompts().message(kSampleNotice);
+    showQrCode(withoutTrailingSlash(app_.deployment().mallBase) + kSampleRegistrationPath,
+               toolsPicture);
+    return;
+  }
+  showQrCode(registrationText(shop), toolsPicture);
+}
+
+void MallActions::pageStaffRegistration(const PictureTarget& pagePicture) {
+  const std::string shop = app_.mall().shopId();
+  if (shop.empty()) {
+    app_.prompts().message(kNoShop);
+    return;
+  }
+  showQrCode(registrationText(shop), pagePicture);
+}
+
+void MallActions::pageShopQr(const PictureTarget& pagePicture) {
+  const std::string shop = app_.mall().shopId();
+  if (shop.empty()) {
+    app_.prompts().message(noShopQrMessage());
+    if (browserWanted() && hooks_.openWebPage) hooks_.openWebPage(app_.deployment().mallBase);
+    return;
+  }
+  showQrCode(shopIndexText(shop), pagePicture, QrForm::TextFirst);
+}
+
+void MallActions::menuOrderEntry(const PictureTarget& toolsPicture) {
+  app_.prompts().message(std::string(kOrderEntryNotice) + "\n" + app_.deployment().staffSiteBase);
+  showQrCode(app_.deployment().staffSiteBase, toolsPicture);
+}
+
+void MallActions::startupStaffSiteQr(const PictureTarget& toolsPicture) {
+  showQrCode(app_.deployment().staffSiteBase, toolsPicture, QrForm::SizeFirst,
+             /*atStartup=*/true);
+}
+
+std::string MallActions::noShopQrMessage() {
+  return std::string("商城未开通或未登录，请联系") + mall::kOperatorContact +
+         "。\n您可以开通商城，也可以只使用奶站软件的基础功能。"
+         "开通商城后，客户在商城下的订单直接进入本系统，无需二次录入；"
+         "商城按每份每天0.01元收取押金，押金不退，其余款项由奶站自行结算或通过在线支付结算。"
+         "\n请慎重选择！";
+}
+
+void MallActions::showStaffIds() {
+  MallClient client(app_.http(), app_.deployment().mallBase, app_.mall());
+  app_.prompts().message(client.staffIds());
+}
+
+int MallActions::registerStaffOnMall() {
+  const auto staff = app_.staffCache().snapshot();
+  if (staff->empty()) {
+    app_.prompts().message("请在主页设置中添加员工信息！");
+    return 0;
+  }
+  MallClient client(app_.http(), app_.deployment().mallBase, app_.mall());
+  const long long now = app_.clock().unixSeconds();
+  int sent = 0;
+  std::string skipped;
+  for (const StaffRow& row : *staff) {
+    if (row.id.empty()) continue;  // a row the loader could not read
+    if (client.registerStaffMember(row.tel, row.name, now)) {
+      ++sent;
+    } else {
+      skipped += (skipped.empty() ? "" : "、") + row.name;
+    }
+  }
+  std::string message = "已向商城提交" + std::to_string(sent) + "个员工的注册。";
+  if (!skipped.empty()) message += "\n以下员工的手机号码不是数字，未注册：" + skipped;
+  app_.prompts().message(message);
+  return sent;
+}

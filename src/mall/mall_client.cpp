@@ -1,0 +1,115 @@
+#include "mall/mall_client.h"
+
+#include "data/http_access.h"
+#include "data/relay_client.h"
+#include "data/text.h"
+#include "mall/mall_constants.h"
+#include "mall/mall_session.h"
+
+namespace {
+
+constexpr int kGet = 0;
+constexpr int kPost = 1;
+
+constexpr std::string_view kSignInPageTitle = "登录 - 商户管理系统";
+
+}  // namespace
+
+MallClient::MallClient(HttpAccess& http, std::string mallBase, const MallSession& session)
+    : http_(http), base_(std::move(mallBase)), session_(session) {
+  while (!base_.empty() && base_.back() == '/') base_.pop_back();
+}
+
+std::string MallClient::call(const std::string& pathAndQuery, int method, const std::string& body,
+                             const std::string& cookie) {
+  HttpRequest req;
+  req.url = base_ + pathAndQuery;
+  req.method = method;
+  req.body = body;
+  req.cookies = cookie;
+  return http_.request(req);
+}
+
+std::string MallClient::login(const std::string& user, const std::string& password) {
+  HttpRequest req;
+  req.url = base_ + "/seller_api/Login/login";
+  req.method = kPost;
+  // The values are form-encoded so that a password holding "&", "=" or "%"
+  // arrives as typed; plain letters and digits go out unchanged.
+  req.body = "username=" + queryValue(user) + "&password=" + queryValue(password);
+  // No cookie: an old session must not make a wrong account look signed in.
+  req.cookies = std::nullopt;
+  HttpReply reply;
+  http_.request(req, &reply);
+  return reply.cookies;
+}
+
+std::string MallClient::shopId(const std::string& cookie) {
+  return call("/seller_api/Index/shop", kGet, {}, cookie);
+}
+
+std::string MallClient::shopId() { return shopId(session_.cookie()); }
+
+std::string MallClient::newOrderProbe(const std::string& shopId) {
+  // The shop id comes from the service; a digit id goes out unchanged, any
+  // other text is percent-encoded so it can't add parameters of its own.
+  return call("/seller_api/Order/neworder?shop=" + queryValue(shopId), kPost, {},
+              session_.cookie());
+}
+
+bool MallClient::isSignInPage(std::string_view answer) {
+  return answer.find(kSignInPageTitle) != std::string_view::npos;
+}
+
+std::string MallClient::staffIds() {
+  return call("/seller_api/Index/staff", kGet, {}, session_.cookie());
+}
+
+std::string MallClient::lookupStaffMallId(std::string_view mobile) {
+  const std::string number = mobileNumber(mobile);
+  if (number.empty()) return {};
+  return call("/seller_api/Index/staff?username=" + number, kGet, {}, session_.cookie());
+}
+
+bool MallClient::registerStaffMember(std::string_view mobile, std::string_view name,
+                                     long long unixSeconds) {
+  const std::string number = mobileNumber(mobile);
+  if (number.empty()) return false;
+  call(registrationQuery(number, name, unixSeconds), kPost, {}, session_.cookie());
+  return true;
+}
+
+std::string MallClient::registrationQuery(std::string_view mobile, std::string_view name,
+                                          long long unixSeconds) {
+  const std::string time = std::to_string(unixSeconds);
+  return "/seller_api/index/plreg?reg_type=mobile&wechat_subscribe=0&username=" +
+         std::string(mobile) + "&salt=" + mall::kRegistrationSalt +
+         "&password=" + mall::kRegistrationPasswordDigest +
+         "&checked=1&address_id=0&nickname=" + text::urlEncode(text::localToUtf8(name)) +
+         "&sex=0&is_agent=0&pid=0&agent_level=0&total_bonus=0.000&points=0&cash_points=0"
+         "&predeposit=0.00&use_predeposit=0.00&wish=0&regdate=" +
+         time + "&lastdate=" + time +
+         "&groupid=0&areaid=0&message=5&islock=0&milkstation=8&staff=0&milkstaff=1";
+}
+
+std::string MallClient::queryValue(std::string_view value) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : value) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '.' || c == '_' || c == '~';
+    if (plain) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 0x0F]);
+    }
+  }
+  return out;
+}
+
+std::string MallClient::mobileNumber(std::string_view mobile) {
+  std::string number = text::trim(mobile);
+  return isDigits(number) ? number : std::string();
+}

@@ -1,0 +1,58 @@
+// The mall service's seller interface ("/seller_api/..."), one call per
+// endpoint. Every call but the sign-in sends the cookies of the mall
+// session; answers are returned as received (empty on a network failure).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class HttpAccess;
+class MallSession;
+
+class MallClient {
+ public:
+  MallClient(HttpAccess& http, std::string mallBase, const MallSession& session);
+
+  // POST "/seller_api/Login/login" with no cookie. Returns the cookies the
+  // response set ("a=1; b=2"); the sign-in succeeded exactly when that is
+  // not empty, whatever the body says.
+  std::string login(const std::string& user, const std::string& password);
+  // GET "/seller_api/Index/shop": the shop id, as received. The first form
+  // uses the given cookies instead of the session's (right after a sign-in).
+  std::string shopId(const std::string& cookie);
+  std::string shopId();
+  // POST "/seller_api/Order/neworder?shop=" + shop id, no body.
+  std::string newOrderProbe(const std::string& shopId);
+  // The service answers an expired session with its sign-in page.
+  static bool isSignInPage(std::string_view answer);
+  // GET "/seller_api/Index/staff": the text about the shop's staff ids.
+  std::string staffIds();
+  // GET "/seller_api/Index/staff?username=" + mobile: the staff member's
+  // mall id, empty when the number is not registered. A mobile number is
+  // digits (blanks around it are ignored); anything else is refused without
+  // a request, so no typed text can add parameters to the query.
+  std::string lookupStaffMallId(std::string_view mobile);
+  // POST the bulk registration of one staff member (answer ignored). False
+  // without a request when the mobile number is not digits.
+  bool registerStaffMember(std::string_view mobile, std::string_view name, long long unixSeconds);
+
+  // The registration path and query of one staff member: the mobile number,
+  // the fixed salt and password digest, the name's UTF-8 bytes each as
+  // "%XX", and the time as both registration and last date.
+  static std::string registrationQuery(std::string_view mobile, std::string_view name,
+                                       long long unixSeconds);
+  // A value made safe for a query string or form body: letters, digits and
+  // "-._~" stay, every other byte becomes "%XX". Digits pass unchanged.
+  static std::string queryValue(std::string_view value);
+  // A mobile number as it goes into a query: trimmed, digits only; empty
+  // when it is not one.
+  static std::string mobileNumber(std::string_view mobile);
+
+ private:
+  std::string call(const std::string& pathAndQuery, int method, const std::string& body,
+                   const std::string& cookie);
+
+  HttpAccess& http_;
+  std::string base_;
+  const MallSession& session_;
+};

@@ -1,0 +1,69 @@
+#include "mall/mall_startup.h"
+
+#include "mall/mall_actions.h"
+#include "mall/mall_client.h"
+#include "mall/mall_constants.h"
+#include "shell/app_context.h"
+
+MallStartup::MallStartup(AppContext& app, MallHooks hooks) : app_(app), hooks_(std::move(hooks)) {}
+
+bool MallStartup::restoreSession() {
+  app_.mall().setCookie(app_.settings().readSetting("b2b", "cookie"));
+  qrBoxTicked_ = app_.settings().readSetting("jmpz", "ewm") == mall::kTrue;
+  return qrBoxTicked_;
+}
+
+void MallStartup::openSignInWindow() {
+  if (hooks_.openSignInWindow) hooks_.openSignInWindow();
+}
+
+bool MallStartup::signInIfNeeded() {
+  if (!app_.mall().cookie().empty() || qrBoxTicked_) return false;
+  openSignInWindow();
+  return true;
+}
+
+std::string MallStartup::fetchShopId() {
+  MallClient client(app_.http(), app_.deployment().mallBase, app_.mall());
+  std::string shop = client.shopId();
+  app_.mall().setShopId(shop);
+  return shop;
+}
+
+bool MallStartup::testSession() {
+  MallClient client(app_.http(), app_.deployment().mallBase, app_.mall());
+  const std::string answer = client.newOrderProbe(app_.mall().shopId());
+  if (!MallClient::isSignInPage(answer) || qrBoxTicked_) return false;
+  openSignInWindow();
+  return true;
+}
+
+void MallStartup::runSteps2To4() {
+  signInIfNeeded();
+  fetchShopId();
+  testSession();
+}
+
+void MallStartup::startWatchOrOfferShop(MallMenuState& state) {
+  if (app_.settings().readSetting("b2b", "b2bdl") == mall::kTrue) {
+    if (hooks_.startNewOrderPoller) hooks_.startNewOrderPoller();
+    state.newOrderPollerStarted = true;
+  } else if (app_.session().role == mall::kAccountHolderRole) {
+    state.openShopVisible = true;
+  }
+}
+
+void MallStartup::enableShopItems(MallMenuState& state) const {
+  state.shopItemsEnabled = app_.mall().shopIdValid();
+}
+
+MallMenuState MallStartup::runSteps6And7() {
+  MallMenuState state;
+  startWatchOrOfferShop(state);
+  enableShopItems(state);
+  return state;
+}
+
+void MallStartup::showStaffSiteQr(const PictureTarget& toolsPicture) {
+  MallActions(app_, hooks_).startupStaffSiteQr(toolsPicture);
+}

@@ -1,0 +1,72 @@
+#include "mall/shop_application.h"
+
+#include "data/prompts.h"
+#include "data/relay_client.h"
+#include "data/text.h"
+#include "mall/mall_constants.h"
+#include "shell/app_context.h"
+
+ShopApplication::ShopApplication(AppContext& app, MallHooks hooks)
+    : app_(app), hooks_(std::move(hooks)) {}
+
+const std::vector<std::string>& ShopApplication::levels() {
+  static const std::vector<std::string> kLevels = {"普通会员（手续费8%）", "黄金会员（手续费7%）",
+                                                   "白金会员（手续费6%）", "钻石会员（手续费5%）"};
+  return kLevels;
+}
+
+ShopApplicationForm ShopApplication::initialForm() const {
+  ShopApplicationForm form;
+  form.level = levels().front();
+  form.shopName = app_.session().workhoursPiece(4);
+  form.account = app_.session().user;
+  return form;
+}
+
+std::string ShopApplication::approvedMessage(const std::string& account) const {
+  // The station password goes on screen only for the account holder, who
+  // typed it; staff signed in with their own id never see it.
+  const Session& session = app_.session();
+  const std::string password =
+      session.role == mall::kAccountHolderRole ? session.password : std::string("******");
+  return "您申请的商铺已经通过！请直接登录，账户：" + account + "密码：" + password;
+}
+
+ShopApplication::Outcome ShopApplication::submit(const ShopApplicationForm& form) {
+  Prompts& prompts = app_.prompts();
+  if (form.shopName.empty()) {
+    prompts.message("企业名称不能空！");
+    return Outcome::Incomplete;
+  }
+  if (form.mobile.empty()) {
+    prompts.message("手机号码不能为空！");
+    return Outcome::Incomplete;
+  }
+  const Session& session = app_.session();
+  RelayClient& relay = app_.relay();
+  const std::string reply = text::utf8ToLocal(
+      relay.query("hrdb", "shop", "`id`, `vip`, `shopname`, `tel`, `login`, `password`, `start`",
+                  "`login`=" + sqlQuote(session.user)));
+  const std::vector<std::string> rows = text::splitNonEmpty(reply, "<br>");
+  if (rows.empty()) {
+    const bool stored = relay.insert(
+        "hrdb", "shop", "`vip`, `shopname`, `tel`, `login`, `password`",
+        sqlQuote(form.level) + ", " + sqlQuote(form.shopName) + ", " + sqlQuote(form.mobile) +
+            ", " + sqlQuote(form.account) + ", " + sqlQuote(session.password));
+    if (!stored) return Outcome::NotSubmitted;
+    prompts.message("提交成功");
+    return Outcome::Submitted;
+  }
+  const std::vector<std::string> fields = text::splitNonEmpty(rows.front(), "*&*");
+  // `start` is the last field asked for and never empty (it defaults to
+  // "0"), so it is the row's last piece even when an empty field before it
+  // was dropped by the split.
+  const std::string start = fields.empty() ? std::string() : fields.back();
+  if (start == "0") {
+    prompts.message("已经申请，等待审批！");
+    return Outcome::Waiting;
+  }
+  prompts.message(approvedMessage(form.account));
+  if (hooks_.openSignInWindow) hooks_.openSignInWindow();
+  return Outcome::Approved;
+}

@@ -1,0 +1,33 @@
+// Page 2, "普通订单": the station's own orders in the grid "高级表格_订奶",
+// the start date box "日期框起始_订单" and the button "录入订单".
+#pragma once
+
+#include "data/text_grid.h"
+#include "shell/ui/station_page.h"
+
+class GridView;
+class QDateEdit;
+class QPushButton;
+struct LocalDateTime;
+
+class OrdersPage : public StationPage {
+  Q_OBJECT
+
+ public:
+  explicit OrdersPage(QWidget* parent = nullptr);
+
+  TextGrid& ordersGrid() { return orders_; }
+  GridView* ordersView() const { return ordersView_; }
+  QDateEdit* startDateBox() const { return startDate_; }
+  QPushButton* entryButton() const { return entry_; }
+
+  // The date of the start date box (the time of day is not kept).
+  void setStartDate(const LocalDateTime& date);
+  LocalDateTime startDate() const;
+
+ private:
+  TextGrid orders_;
+  GridView* ordersView_;
+  QDateEdit* startDate_;
+  QPushButton* entry_;
+};

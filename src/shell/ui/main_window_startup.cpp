@@ -1,0 +1,157 @@
+#include "shell/ui/main_window_startup.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMetaObject>
+#include <QPointer>
+
+#include "mall/mall_actions.h"
+#include "mall/mall_startup.h"
+#include "mall/ui/mall_goods_page.h"
+#include "mall/ui/qr_picture.h"
+#include "orders/ui/orders_page.h"
+#include "shell/app_context.h"
+#include "shell/main_startup.h"
+#include "shell/ui/home_page.h"
+#include "shell/ui/main_window.h"
+#include "shell/ui/page_index.h"
+#include "shell/ui/progress_canvas.h"
+#include "shell/ui/tools_page.h"
+
+namespace {
+
+constexpr unsigned long kRed = 255;
+constexpr unsigned long kBlue = 16711680;
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+MainWindowStartup::MainWindowStartup(AppContext& app, MainWindow& window, MallHooks hooks)
+    : QObject(&window), app_(app), window_(window), hooks_(std::move(hooks)) {
+  mall_ = std::make_unique<MallStartup>(app_, hooks_);
+  actions_ = std::make_unique<MallActions>(app_, hooks_);
+  window_.setBeforeExit([this] { stop(); });
+}
+
+MainWindowStartup::~MainWindowStartup() { stop(); }
+
+void MainWindowStartup::run() {
+  HomePage* home = window_.homePage();
+  ToolsPage* tools = window_.toolsPage();
+  // 1. The notice.
+  home->setNotice(q(noticeText(app_.account())));
+  // 2. The mall cookie and the QR check box.
+  tools->setQrInBrowser(mall_->restoreSession());
+  // 3. Orders are entered for tomorrow by default.
+  if (auto* orders = window_.pageAs<OrdersPage>(tab::kOrders)) {
+    orders->setStartDate(app_.clock().now().date().addDays(1));
+  }
+  // 4. The header of the mall goods grid.
+  if (auto* goods = window_.pageAs<MallGoodsPage>(tab::kMallGoods)) goods->setUpGoodsHeader();
+  // 5. The mall sign-in window when needed, the shop id, the session test.
+  mall_->runSteps2To4();
+  // 6. The record files.
+  for (const char* table : {"订单", "停送", "图片"}) {
+    if (!app_.records().isOpen(table)) app_.records().openTable(table);
+  }
+  // 7. The order time-window watcher.
+  watcher_ = std::make_unique<OrderTimeWatcher>(app_.session(), app_.clock());
+  window_.setOrderWindowText(q(OrderTimeWindow(app_.session()).statusText()));
+  watcher_->start();
+  // 8. The new-order watch or "开通商城", and the menu items that need a shop.
+  const MallMenuState menus = mall_->runSteps6And7();
+  tools->openMallAction()->setVisible(menus.openShopVisible);
+  for (QAction* a : {tools->productEntryAction(), tools->staffRegisterAction(),
+                     tools->shopStaffIdAction()}) {
+    a->setEnabled(menus.shopItemsEnabled);
+  }
+  // 9. The mascot.
+  window_.openMascot();
+  // 10. The caches, each on its own thread, with their bars.
+  startCacheLoaders();
+  // 11. The staff site's QR code on the tools page.
+  mall_->showStaffSiteQr(pictureTarget(tools->qrPicture()));
+  // 12. The function keys are the window's own shortcuts.
+  connectMenus();
+  // 13. The home page's picture.
+  home->animation()->start();
+  // 14. Address and system.
+  const PublicAddress address = publicAddress(app_.http(), app_.deployment());
+  home->setPublicAddress(q(address.ip + " " + address.place));
+  home->setSystemName(q(operatingSystemName()));
+  // 15. The version the account service named.
+  window_.showVersion(q(app_.serviceVersion()));
+}
+
+void MainWindowStartup::progressFromWorker(ProgressCanvas* canvas, unsigned long colour,
+                                           long done, long total, const std::string& caption,
+                                           int& lastPercent) {
+  const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 0;
+  if (percent == lastPercent) return;
+  lastPercent = percent;
+  QPointer<ProgressCanvas> target(canvas);
+  QMetaObject::invokeMethod(
+      canvas,
+      [target, colour, done, total, text = q(caption)] {
+        if (target) drawProgress(*target, total, done, colour, text, true);
+      },
+      Qt::QueuedConnection);
+}
+
+void MainWindowStartup::startCacheLoaders() {
+  ProgressCanvas* staffBar = window_.staffCanvas();
+  ProgressCanvas* productBar = window_.productCanvas();
+  drawProgress(*staffBar, 100, 20, kBlue, QStringLiteral("正在加载员工信息"), true);
+  drawProgress(*productBar, 100, 20, kRed, QStringLiteral("正在加载员工信息"), true);
+  const std::string account = app_.session().user;
+
+  // A bar is hidden when its loader has filled the cache; a failed load
+  // leaves it showing its starting text.
+  auto hide = [](ProgressCanvas* bar) {
+    QPointer<ProgressCanvas> target(bar);
+    QMetaObject::invokeMethod(
+        bar, [target] { if (target) target->hide(); }, Qt::QueuedConnection);
+  };
+  staffLoader_ = std::thread([this, staffBar, account, hide] {
+    int last = -1;
+    const bool loaded = loadStaffCache(
+        app_.relay(), account, app_.staffCache(),
+        [&](long done, long total, const std::string& caption) {
+          if (!stop_) progressFromWorker(staffBar, kRed, done, total, caption, last);
+        });
+    if (loaded && !stop_) hide(staffBar);
+  });
+  productLoader_ = std::thread([this, productBar, account, hide] {
+    int last = -1;
+    const bool loaded = loadProductCache(
+        app_.relay(), account, app_.productCache(),
+        [&](long done, long total, const std::string& caption) {
+          if (!stop_) progressFromWorker(productBar, kRed, done, total, caption, last);
+        });
+    if (loaded && !stop_) hide(productBar);
+    // The pictures of the products, after the products are known.
+    if (loaded && !stop_) {
+      prefetchPictures(app_.http(), app_.deployment(), app_.stationFolder(), app_.productCache(),
+                       &stop_);
+    }
+  });
+}
+
+void MainWindowStartup::connectMenus() {
+  ToolsPage* tools = window_.toolsPage();
+  const PictureTarget toolsPicture = pictureTarget(tools->qrPicture());
+  connect(tools->orderEntryAction(), &QAction::triggered, this,
+          [this, toolsPicture] { actions_->menuOrderEntry(toolsPicture); });
+  connect(tools->staffRegisterAction(), &QAction::triggered, this,
+          [this, toolsPicture] { actions_->menuStaffRegistration(toolsPicture); });
+  connect(tools->shopStaffIdAction(), &QAction::triggered, this,
+          [this] { actions_->showStaffIds(); });
+}
+
+void MainWindowStartup::stop() {
+  stop_ = true;
+  if (watcher_) watcher_->stop();
+  if (staffLoader_.joinable()) staffLoader_.join();
+  if (productLoader_.joinable()) productLoader_.join();
+}

@@ -1,0 +1,55 @@
+// What the main window does when it opens, in the order the station expects:
+// notice, mall session, record files, the order time-window watcher, the
+// mascot, the staff and product caches (each loaded on its own thread with
+// its progress bar), the staff site's QR code, the home page's animation,
+// address, system and version. Also connects the tools page's menu items to
+// their features. Owns the worker threads and stops them when the program
+// ends.
+#pragma once
+
+#include <QObject>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "mall/mall_hooks.h"
+
+class AppContext;
+class MainWindow;
+class MallActions;
+class MallStartup;
+class OrderTimeWatcher;
+class ProgressCanvas;
+
+class MainWindowStartup : public QObject {
+  Q_OBJECT
+
+ public:
+  MainWindowStartup(AppContext& app, MainWindow& window, MallHooks hooks);
+  ~MainWindowStartup() override;
+
+  // Runs the creation steps; the window is shown by the caller.
+  void run();
+  // Stops the workers (joins them); safe to call twice.
+  void stop();
+
+  MallActions& mallActions() { return *actions_; }
+
+ private:
+  void connectMenus();
+  void startCacheLoaders();
+  // Redraws a bar from a worker thread: queued to the window thread, and
+  // only when the percentage changes.
+  void progressFromWorker(ProgressCanvas* canvas, unsigned long colour, long done, long total,
+                          const std::string& caption, int& lastPercent);
+
+  AppContext& app_;
+  MainWindow& window_;
+  MallHooks hooks_;
+  std::unique_ptr<MallStartup> mall_;
+  std::unique_ptr<MallActions> actions_;
+  std::unique_ptr<OrderTimeWatcher> watcher_;
+  std::atomic<bool> stop_{false};
+  std::thread staffLoader_;
+  std::thread productLoader_;
+};

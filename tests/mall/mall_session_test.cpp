@@ -1,0 +1,281 @@
+// The mall session against the real station-cloud: the shop application and
+// its approval, signing in to the mall, the start-up with a stored, a
+// missing and an expired session, the QR images, and the staff registration
+// and mall id lookup.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "data/clock.h"
+#include "data/relay_client.h"
+#include "data/text.h"
+#include "mall/mall_actions.h"
+#include "mall/mall_client.h"
+#include "mall/mall_sign_in.h"
+#include "mall/mall_startup.h"
+#include "mall/shop_application.h"
+#include "shell/app_context.h"
+#include "support/cloud_env.h"
+#include "support/fake_prompts.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// An admin action of station-cloud (the mall operator's work); HTTP status.
+int adminPost(const std::string& path, const httplib::Params& params) {
+  httplib::Client client(cloudDeployment().mallBase);
+  auto res = client.Post(path, {{"X-Admin-Token", cloudConfig().adminToken}}, params);
+  return res ? res->status : -1;
+}
+
+// A mobile number no other test of this run uses.
+std::string uniqueMobile() {
+  static std::atomic<int> counter{0};
+  const long n = (static_cast<long>(::getpid()) * 100 + counter++) % 100000000;
+  std::string digits = std::to_string(n);
+  return "139" + std::string(8 - digits.size(), '0') + digits;
+}
+
+class MallSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_CLOUD();
+    user_ = makeTestAccount(password_, "|800|1700|城东奶站|0510-1|a@b.c|城东|||");
+    app_ = newContext();
+  }
+
+  // A context as a new start of the program in the same station folder.
+  std::unique_ptr<AppContext> newContext(const std::string& role = "超级管理员") {
+    auto app = std::make_unique<AppContext>(dir_.str(), cloudDeployment(), clock_, prompts_);
+    Session& s = app->session();
+    s.user = user_;
+    s.password = password_;
+    s.role = role;
+    s.workhours = "\"|800|1700|城东奶站|0510-1|a@b.c|城东|||\"";
+    s.splitWorkhours();
+    return app;
+  }
+
+  MallHooks hooks() {
+    MallHooks h;
+    h.openSignInWindow = [this] { ++signInOpened_; };
+    h.openWebPage = [this](const std::string& url) { browser_.push_back(url); };
+    h.startNewOrderPoller = [this] { ++pollerStarted_; };
+    return h;
+  }
+
+  // Applies for the shop and has the operator approve it.
+  void openShop() {
+    ShopApplication application(*app_, hooks());
+    ShopApplicationForm form = application.initialForm();
+    form.mobile = "13900000001";
+    ASSERT_EQ(application.submit(form), ShopApplication::Outcome::Submitted);
+    ASSERT_EQ(adminPost("/admin/shop/approve", {{"login", user_}}), 200);
+    prompts_.clear();
+  }
+
+  std::string setting(const char* section, const char* key) {
+    return app_->settings().readSetting(section, key);
+  }
+
+  TempDir dir_;
+  FakeClock clock_{LocalDateTime{2024, 6, 1, 9, 30, 0, 0}};
+  FakePrompts prompts_;
+  std::string password_ = "Mall-pw9";
+  std::string user_;
+  std::unique_ptr<AppContext> app_;
+  int signInOpened_ = 0;
+  int pollerStarted_ = 0;
+  std::vector<std::string> browser_;
+};
+
+TEST_F(MallSessionTest, ShopApplicationChecksSubmitsWaitsAndIsApproved) {
+  ShopApplication application(*app_, hooks());
+  ShopApplicationForm form = application.initialForm();
+  EXPECT_EQ(form.level, "普通会员（手续费8%）");
+  EXPECT_EQ(form.shopName, "城东奶站");
+  EXPECT_EQ(form.account, user_);
+
+  ShopApplicationForm noName = form;
+  noName.shopName.clear();
+  noName.mobile = "13900000001";
+  EXPECT_EQ(application.submit(noName), ShopApplication::Outcome::Incomplete);
+  EXPECT_EQ(application.submit(form), ShopApplication::Outcome::Incomplete);
+  EXPECT_EQ(prompts_.messages(),
+            (std::vector<std::string>{"企业名称不能空！", "手机号码不能为空！"}));
+
+  prompts_.clear();
+  form.level = ShopApplication::levels()[2];
+  form.shopName = "O'Brien\\奶站";  // reaches the database as typed
+  form.mobile = "13900000001";
+  EXPECT_EQ(application.submit(form), ShopApplication::Outcome::Submitted);
+  EXPECT_EQ(application.submit(form), ShopApplication::Outcome::Waiting);
+  EXPECT_EQ(prompts_.messages(), (std::vector<std::string>{"提交成功", "已经申请，等待审批！"}));
+  auto rows = RelayClient::rows(
+      app_->relay().query("hrdb", "shop", "`vip`, `shopname`, `tel`, `login`, `password`, `start`",
+                          "`login`=" + sqlQuote(user_)),
+      6);
+  ASSERT_EQ(rows.size(), 1u);  // the second click added nothing
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"白金会员（手续费6%）", "O'Brien\\奶站",
+                                               "13900000001", user_, password_, "0"}));
+  EXPECT_EQ(signInOpened_, 0);
+
+  ASSERT_EQ(adminPost("/admin/shop/approve", {{"login", user_}}), 200);
+  prompts_.clear();
+  EXPECT_EQ(application.submit(form), ShopApplication::Outcome::Approved);
+  EXPECT_EQ(prompts_.messages(),
+            (std::vector<std::string>{"您申请的商铺已经通过！请直接登录，账户：" + user_ +
+                                      "密码：" + password_}));
+  EXPECT_EQ(signInOpened_, 1);
+
+  // A staff member signed in by id sees the account but not the password.
+  auto staffApp = newContext("站长");
+  prompts_.clear();
+  ShopApplication staffView(*staffApp, hooks());
+  EXPECT_EQ(staffView.submit(form), ShopApplication::Outcome::Approved);
+  EXPECT_EQ(prompts_.messages(),
+            (std::vector<std::string>{"您申请的商铺已经通过！请直接登录，账户：" + user_ +
+                                      "密码：******"}));
+  EXPECT_EQ(signInOpened_, 2);
+}
+
+TEST_F(MallSessionTest, SignInNeedsAnOpenedShopAndStoresTheSession) {
+  MallSignIn signIn(*app_);
+  app_->settings().writeSetting("b2b", "cookie", "PHPSESSID=old");
+  const std::string before = readFileBytes(dir_ / "config.ini");
+  EXPECT_FALSE(signIn.signIn(user_, password_));  // no shop yet
+  EXPECT_EQ(prompts_.messages(), (std::vector<std::string>{MallSignIn::failureMessage()}));
+  EXPECT_EQ(readFileBytes(dir_ / "config.ini"), before);
+
+  openShop();
+  EXPECT_FALSE(signIn.signIn(user_, "wrong"));
+  EXPECT_EQ(readFileBytes(dir_ / "config.ini"), before);
+  EXPECT_EQ(app_->mall().cookie(), "");
+
+  ASSERT_TRUE(signIn.signIn(user_, password_));
+  const std::string cookie = app_->mall().cookie();
+  EXPECT_NE(cookie.find("PHPSESSID="), std::string::npos);
+  EXPECT_NE(cookie.find("seller_auth="), std::string::npos);
+  EXPECT_EQ(setting("b2b", "cookie"), cookie);
+  EXPECT_EQ(setting("b2b", "b2bdl"), "真");
+  EXPECT_TRUE(app_->mall().shopIdValid());
+  EXPECT_EQ(setting("b2b", "shop"), app_->mall().shopId());
+}
+
+TEST_F(MallSessionTest, StartupWithoutCookieSignsInBeforeFetchingTheShopId) {
+  openShop();
+  std::string shopSeenBySignIn = "unset";
+  MallHooks h = hooks();
+  h.openSignInWindow = [&] {
+    ++signInOpened_;
+    shopSeenBySignIn = app_->mall().shopId();
+    MallSignIn(*app_).signIn(user_, password_);
+  };
+  MallStartup startup(*app_, h);
+  EXPECT_FALSE(startup.restoreSession());
+  startup.runSteps2To4();
+  EXPECT_EQ(signInOpened_, 1);  // once: the fresh session passes the test of step 4
+  EXPECT_EQ(shopSeenBySignIn, "");
+  EXPECT_TRUE(app_->mall().shopIdValid());
+  const MallMenuState menu = startup.runSteps6And7();
+  EXPECT_TRUE(menu.newOrderPollerStarted);
+  EXPECT_EQ(pollerStarted_, 1);
+  EXPECT_FALSE(menu.openShopVisible);
+  EXPECT_TRUE(menu.shopItemsEnabled);
+
+  // With the QR box ticked, nothing opens at start-up and the mall stays off.
+  TempDir other;
+  AppContext quiet(other.str(), cloudDeployment(), clock_, prompts_);
+  quiet.session().role = "超级管理员";
+  quiet.settings().writeSetting("jmpz", "ewm", "真");
+  signInOpened_ = 0;
+  MallStartup quietStartup(quiet, hooks());
+  EXPECT_TRUE(quietStartup.restoreSession());
+  quietStartup.runSteps2To4();
+  EXPECT_EQ(signInOpened_, 0);
+  EXPECT_FALSE(quiet.mall().shopIdValid());  // the service answers its sign-in page
+  const MallMenuState off = quietStartup.runSteps6And7();
+  EXPECT_FALSE(off.newOrderPollerStarted);
+  EXPECT_TRUE(off.openShopVisible);
+  EXPECT_FALSE(off.shopItemsEnabled);
+}
+
+TEST_F(MallSessionTest, StoredSessionIsReusedUntilItExpires) {
+  openShop();
+  ASSERT_TRUE(MallSignIn(*app_).signIn(user_, password_));
+  const std::string shop = app_->mall().shopId();
+
+  auto next = newContext();
+  MallStartup startup(*next, hooks());
+  startup.restoreSession();
+  startup.runSteps2To4();
+  EXPECT_EQ(signInOpened_, 0);
+  EXPECT_EQ(next->mall().shopId(), shop);
+  EXPECT_TRUE(startup.runSteps6And7().shopItemsEnabled);
+
+  ASSERT_EQ(adminPost("/admin/mall/expire", {{"username", user_}}), 200);
+  auto expired = newContext();
+  MallStartup again(*expired, hooks());
+  again.restoreSession();
+  again.runSteps2To4();
+  EXPECT_EQ(signInOpened_, 1);
+  EXPECT_FALSE(again.runSteps6And7().shopItemsEnabled);
+
+  expired->settings().writeSetting("jmpz", "ewm", "真");
+  MallStartup ticked(*expired, hooks());
+  ticked.restoreSession();
+  ticked.runSteps2To4();
+  EXPECT_EQ(signInOpened_, 1);
+}
+
+TEST_F(MallSessionTest, QrImagesComeFromTheQrServiceForEveryText) {
+  openShop();
+  ASSERT_TRUE(MallSignIn(*app_).signIn(user_, password_));
+  app_->settings().writeSetting("jmpz", "ewm", "真");
+  MallActions actions(*app_, hooks());
+  std::vector<std::string> pictures;
+  PictureTarget target = [&](const std::string& bytes) { pictures.push_back(bytes); };
+
+  MallStartup(*app_, hooks()).showStaffSiteQr(target);
+  EXPECT_TRUE(browser_.empty());
+  actions.menuStaffRegistration(target);
+  actions.pageShopQr(target);
+  app_->mall().setShopId("");
+  actions.menuStaffRegistration(target);  // the sample for station 5
+  ASSERT_EQ(pictures.size(), 4u);
+  for (const std::string& png : pictures) EXPECT_EQ(png.substr(0, 4), "\x89PNG");
+  EXPECT_NE(pictures[1], pictures[3]);
+  ASSERT_EQ(browser_.size(), 3u);
+  EXPECT_EQ(browser_[2],
+            MallActions::qrImageUrl(
+                cloudDeployment().qrImageBase,
+                cloudDeployment().mallBase + "/shop_mobile/login/reg?milkstation=5*milkstaff=1"));
+}
+
+TEST_F(MallSessionTest, BulkRegistrationMakesStaffFoundByTheirMobileNumbers) {
+  openShop();
+  ASSERT_TRUE(MallSignIn(*app_).signIn(user_, password_));
+  StaffRow a, b;
+  a.id = "1", a.name = "张三", a.tel = uniqueMobile();
+  b.id = "2", b.name = "李四", b.tel = uniqueMobile();
+  app_->staffCache().replace({a, b});
+  MallClient client(app_->http(), cloudDeployment().mallBase, app_->mall());
+  EXPECT_EQ(client.lookupStaffMallId(a.tel), "");
+
+  EXPECT_EQ(MallActions(*app_, hooks()).registerStaffOnMall(), 2);
+  const std::string idA = client.lookupStaffMallId(a.tel);
+  const std::string idB = client.lookupStaffMallId(b.tel);
+  EXPECT_TRUE(isDigits(idA)) << idA;
+  EXPECT_TRUE(isDigits(idB)) << idB;
+  EXPECT_NE(idA, idB);
+  EXPECT_EQ(client.lookupStaffMallId(uniqueMobile()), "");
+
+  prompts_.clear();
+  MallActions(*app_, hooks()).showStaffIds();
+  ASSERT_EQ(prompts_.messages().size(), 1u);
+  EXPECT_NE(prompts_.messages()[0].find("商铺" + app_->mall().shopId()), std::string::npos);
+}
+
+}  // namespace

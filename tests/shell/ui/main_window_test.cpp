@@ -1,0 +1,347 @@
+// The main window: its frame and pages, the side buttons, the slide of the
+// tab control, the navigation of menus and page buttons, the function keys
+// and the exit.
+#include "shell/ui/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+#include <filesystem>
+#include <memory>
+
+#include "data/clock.h"
+#include "shell/app_context.h"
+#include "shell/ui/home_page.h"
+#include "shell/ui/page_parts.h"
+#include "shell/ui/progress_canvas.h"
+#include "shell/ui/tools_page.h"
+#include "support/fake_prompts.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+bool waitFor(const std::function<bool()>& done, int ms = 3000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  return done();
+}
+
+// A page that records what the main window hands it.
+class RecordingPage : public StationPage {
+ public:
+  explicit RecordingPage(int index) : StationPage(index, QStringLiteral("记录页%1").arg(index)) {}
+  void pageShown() override { ++shown; }
+  void functionKey(int virtualKey) override { keys.push_back(virtualKey); }
+  int shown = 0;
+  std::vector<int> keys;
+};
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  FakeClock clock;
+  FakePrompts prompts;
+  AppContext app{dir.str(), Deployment{}, clock, prompts};
+
+  // Waits until the tab control has slid into its resting place.
+  static bool settled(MainWindow& w) {
+    return waitFor(
+        [&] { return w.tabControl()->x() == w.width() - MainWindow::kTabWidth && w.isEnabled(); });
+  }
+};
+
+TEST_F(MainWindowTest, OpensWithItsCaptionSizeAndFifteenPagesByIndex) {
+  MainWindow window(app);
+  window.show();
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("澜汐电子"));
+  EXPECT_EQ(window.size(), QSize(900, 540));
+  QStackedWidget* tabs = window.findChild<QStackedWidget*>(QStringLiteral("选择夹1"));
+  ASSERT_EQ(tabs, window.tabControl());
+  ASSERT_EQ(tabs->count(), 15);
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(window.page(i)->index(), i);
+  EXPECT_EQ(window.currentTab(), 0);
+  EXPECT_EQ(tabs->geometry().left(), 900 - 740);
+  EXPECT_EQ(tabs->width(), 740);
+
+  for (const char* name : {"透明标签3", "透明标签12"})
+    EXPECT_NE(window.findChild<QLabel*>(QString::fromUtf8(name)), nullptr) << name;
+  EXPECT_EQ(window.findChild<ProgressCanvas*>(QStringLiteral("画板2")), window.staffCanvas());
+  EXPECT_EQ(window.findChild<ProgressCanvas*>(QStringLiteral("画板1")), window.productCanvas());
+
+  window.showVersion(QStringLiteral("2.1.1"));
+  EXPECT_EQ(window.versionLabel()->text(), QStringLiteral("Ver：2.1.1"));
+  EXPECT_EQ(window.homePage()->findChild<QLabel*>(QStringLiteral("透明标签9"))->text(),
+            QStringLiteral("软件版本：V2.1.1"));
+  window.setOrderWindowText(QStringLiteral("允许修改订单时间段：8点00分 至 17点00分"));
+  EXPECT_EQ(window.orderWindowLabel()->text(),
+            QStringLiteral("允许修改订单时间段：8点00分 至 17点00分"));
+}
+
+TEST_F(MainWindowTest, SideButtonsBringTheirPagesAndActLikeRadioButtons) {
+  MainWindow window(app);
+  window.show();
+  QSignalSpy clicked(&window, &MainWindow::sideButtonClicked);
+  const std::pair<const char*, int> table[] = {
+      {"商城订单", 1}, {"普通订单", 2}, {"设       置", 14}, {"关       于", 9}, {"首       页", 0},
+  };
+  for (const auto& [text, index] : table) {
+    SCOPED_TRACE(text);
+    auto* button = window.findChild<QPushButton*>(QString::fromUtf8(text));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QString::fromUtf8(text));
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(window.currentTab(), index);
+    EXPECT_TRUE(settled(window));
+    for (const auto& [other, otherIndex] : table)
+      EXPECT_EQ(window.sideButton(otherIndex)->isChecked(), otherIndex == index) << other;
+    ASSERT_FALSE(clicked.isEmpty());
+    EXPECT_EQ(clicked.takeLast().at(0).toInt(), index);
+  }
+}
+
+TEST_F(MainWindowTest, ShowTabSlidesInFromTheRightEdgeOnlyWhenThePageChanges) {
+  StationPages pages = createDefaultPages(app);
+  auto* recorder = new RecordingPage(5);
+  delete pages[5];
+  pages[5] = recorder;
+  MainWindow window(app, pages);
+  window.show();
+
+  window.showTab(5);
+  EXPECT_TRUE(window.isEnabled());
+  EXPECT_EQ(window.currentTab(), 5);
+  EXPECT_EQ(recorder->shown, 1);
+  EXPECT_GT(window.tabControl()->x(), 160);  // starts outside, at the right edge
+  EXPECT_TRUE(settled(window));
+
+  // The same page again: nothing moves, the page is not told again.
+  window.showTab(5);
+  EXPECT_EQ(window.tabControl()->x(), 160);
+  EXPECT_EQ(recorder->shown, 1);
+
+  // An index outside the tab control changes nothing.
+  window.showTab(15);
+  window.showTab(-1);
+  EXPECT_EQ(window.currentTab(), 5);
+}
+
+TEST_F(MainWindowTest, MenuItemsHaveTheirTextsAndBringTheirPages) {
+  MainWindow window(app);
+  window.show();
+  ToolsPage* tools = window.toolsPage();
+  ASSERT_NE(tools, nullptr);
+
+  auto texts = [](QMenu* menu) {
+    QStringList out;
+    for (QAction* a : menu->actions())
+      if (!a->isSeparator()) out << a->text();
+    return out;
+  };
+  EXPECT_EQ(tools->menuOne()->objectName(), QStringLiteral("菜单一"));
+  EXPECT_EQ(texts(tools->menuOne()),
+            QStringList({"企业信息", "商品录入", "员工录入", "订单录入", "初始化设置"}));
+  EXPECT_EQ(tools->menuTwo()->objectName(), QStringLiteral("菜单二"));
+  EXPECT_EQ(texts(tools->menuTwo()),
+            QStringList({"开通商城", "产品录入", "员工注册", "商铺员工ID"}));
+  EXPECT_EQ(tools->warehouseMenu()->objectName(), QStringLiteral("仓库管理"));
+  EXPECT_EQ(texts(tools->warehouseMenu()), QStringList({"库存管理", "瓶箱管理"}));
+  EXPECT_EQ(tools->toolButton(1)->menu(), tools->menuOne());
+  EXPECT_EQ(tools->toolButton(2)->menu(), tools->menuTwo());
+  EXPECT_EQ(tools->toolButton(3)->menu(), nullptr);
+  EXPECT_EQ(tools->toolButton(4)->menu(), tools->warehouseMenu());
+  // "开通商城" waits for the start-up to show it.
+  EXPECT_FALSE(tools->openMallAction()->isVisible());
+
+  const std::pair<const char*, int> items[] = {
+      {"企业信息", 3}, {"开通商城", 12}, {"产品录入", 6}, {"库存管理", 10}, {"瓶箱管理", 11},
+  };
+  for (const auto& [text, index] : items) {
+    SCOPED_TRACE(text);
+    window.showTab(14);
+    QAction* item = tools->action(QString::fromUtf8(text));
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    EXPECT_EQ(window.currentTab(), index);
+  }
+  window.showTab(14);
+  QTest::mouseClick(tools->toolButton(3), Qt::LeftButton);
+  EXPECT_EQ(window.currentTab(), 7);
+}
+
+TEST_F(MainWindowTest, PageButtonsBringTheirPages) {
+  MainWindow window(app);
+  window.show();
+  const struct {
+    int from;
+    const char* button;
+    int to;
+  } table[] = {{1, "统计", 8}, {4, "返回", 3}, {5, "返回", 3}};
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.button);
+    window.showTab(row.from);
+    auto* button = window.page(row.from)->findChild<QPushButton*>(QString::fromUtf8(row.button));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(window.currentTab(), row.to);
+  }
+}
+
+TEST_F(MainWindowTest, FunctionKeysReachTheSaleAndBottlePagesOnlyWhenCurrent) {
+  StationPages pages = createDefaultPages(app);
+  auto* sale = new RecordingPage(7);
+  auto* bottles = new RecordingPage(11);
+  delete pages[7];
+  delete pages[11];
+  pages[7] = sale;
+  pages[11] = bottles;
+  MainWindow window(app, pages);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+  const std::vector<Qt::Key> keys = {Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F6,
+                                     Qt::Key_F8, Qt::Key_F9, Qt::Key_F11};
+  const std::vector<int> codes = {114, 115, 116, 117, 119, 120, 122};
+  auto pressAll = [&](QWidget* target) {
+    for (Qt::Key k : keys) QTest::keyClick(target, k);
+    // Keys without a function of their own are not passed on.
+    QTest::keyClick(target, Qt::Key_F7);
+    QTest::keyClick(target, Qt::Key_F10);
+  };
+
+  pressAll(&window);  // home page current: nobody hears them
+  EXPECT_TRUE(sale->keys.empty());
+  EXPECT_TRUE(bottles->keys.empty());
+
+  window.showTab(7);
+  pressAll(&window);
+  EXPECT_EQ(sale->keys, codes);
+  EXPECT_TRUE(bottles->keys.empty());
+
+  // Wherever the focus is inside the program.
+  sale->keys.clear();
+  window.showTab(11);
+  pressAll(window.sideButton(0));
+  EXPECT_EQ(bottles->keys, codes);
+  EXPECT_TRUE(sale->keys.empty());
+
+  // Also while another window of the program is the active one.
+  bottles->keys.clear();
+  QWidget other;
+  other.show();
+  QApplication::setActiveWindow(&other);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  pressAll(&other);
+  EXPECT_EQ(bottles->keys, codes);
+}
+
+TEST_F(MainWindowTest, QrCheckBoxWritesItsStateToTheSettings) {
+  MainWindow window(app);
+  window.show();
+  window.showTab(14);
+  ToolsPage* tools = window.toolsPage();
+  auto* box = tools->findChild<QCheckBox*>(QStringLiteral("选择框5"));
+  ASSERT_EQ(box, tools->qrInBrowserBox());
+  auto* hint = tools->findChild<QLabel*>("qrHint");
+  ASSERT_NE(hint, nullptr);
+  EXPECT_EQ(hint->text(), QStringLiteral("如果您看不到二维码→\n请请勾选这里\n←"));
+
+  // Set from the program (the start-up reads the setting back): nothing is written.
+  tools->setQrInBrowser(true);
+  EXPECT_EQ(app.settings().readSetting("jmpz", "ewm"), "");
+  QTest::mouseClick(box, Qt::LeftButton);
+  EXPECT_FALSE(tools->qrInBrowser());
+  EXPECT_EQ(app.settings().readSetting("jmpz", "ewm"), "假");
+  QTest::mouseClick(box, Qt::LeftButton);
+  EXPECT_EQ(app.settings().readSetting("jmpz", "ewm"), "真");
+
+  auto* relay = tools->findChild<QCheckBox*>(QStringLiteral("选择框4"));
+  ASSERT_NE(relay, nullptr);
+  EXPECT_EQ(relay->text(), QStringLiteral("读取数据网页中转"));
+  QTest::mouseClick(relay, Qt::LeftButton, {}, QPoint(8, relay->height() / 2));
+  EXPECT_TRUE(tools->readThroughWebRelay());
+}
+
+TEST_F(MainWindowTest, ResetSettingsAsksFirstAndDeletesOnlyOnOk) {
+  MainWindow window(app);
+  ToolsPage* tools = window.toolsPage();
+  namespace fs = std::filesystem;
+  app.settings().writeSetting("b2b", "cookie", "sid=1");
+  fs::create_directories(dir / "lxdz");
+  writeFileBytes(dir / "lxdz" / "dingdan.key", "records");
+  writeFileBytes(dir / "lxdz" / "tingsong.key", "kept");
+
+  prompts.answer(FakePrompts::Button::Cancel);
+  tools->resetAction()->trigger();
+  EXPECT_EQ(prompts.last().kind, FakePrompts::Kind::OkCancel);
+  EXPECT_EQ(app.settings().readSetting("b2b", "cookie"), "sid=1");
+  EXPECT_TRUE(fs::exists(dir / "lxdz" / "dingdan.key"));
+
+  prompts.answer(FakePrompts::Button::Ok);
+  tools->resetAction()->trigger();
+  EXPECT_FALSE(fs::exists(app.settings().settingsPath()));
+  EXPECT_FALSE(fs::exists(dir / "lxdz" / "dingdan.key"));
+  EXPECT_TRUE(fs::exists(dir / "lxdz" / "tingsong.key"));
+}
+
+TEST_F(MainWindowTest, TheMascotFollowsTheWindowAndTheExitClosesEverything) {
+  auto* window = new MainWindow(app);
+  window->show();
+  window->move(120, 90);
+  MascotWindow* mascot = window->openMascot();
+  ASSERT_NE(mascot, nullptr);
+  EXPECT_EQ(window->openMascot(), mascot);
+  EXPECT_TRUE(mascot->isVisible());
+  EXPECT_TRUE(mascot->running());
+  mascot->stop();  // no jitter while positions are compared
+  EXPECT_EQ(mascot->size(), QSize(47, 48));
+  EXPECT_TRUE(mascot->windowFlags() & Qt::FramelessWindowHint);
+  mascot->placeBesideOwner();
+  EXPECT_EQ(mascot->pos(), window->pos() + QPoint(80, 40));
+
+  window->move(300, 260);
+  EXPECT_TRUE(waitFor([&] { return mascot->pos() == window->pos() + QPoint(80, 40); }))
+      << mascot->x() << "," << mascot->y();
+
+  QWidget signIn;
+  signIn.show();
+  window->setSignInWindow(&signIn);
+  bool stopped = false;
+  window->setBeforeExit([&] { stopped = true; });
+  QTest::mouseClick(window->exitButton(), Qt::LeftButton);
+  EXPECT_TRUE(stopped);
+  EXPECT_FALSE(mascot->isVisible());
+  EXPECT_FALSE(signIn.isVisible());
+  EXPECT_FALSE(window->isVisible());
+  delete window;
+}
+
+TEST_F(MainWindowTest, GivenPagesArePluggedInAndMissingOnesArePlaceholders) {
+  RecordingPage* shop = nullptr;
+  StationPages pages = createDefaultPages(
+      app, [&] { return shop = new RecordingPage(12); }, [] { return nullptr; });
+  ASSERT_NE(shop, nullptr);
+  EXPECT_EQ(pages[12], shop);
+  MainWindow window(app, pages);
+  EXPECT_EQ(window.page(12), shop);
+  // The mall page's factory gave nothing: a page that says what it is for.
+  ASSERT_NE(window.pageAs<PlaceholderPage>(13), nullptr);
+  EXPECT_EQ(window.page(13)->index(), 13);
+  window.toolsPage()->openMallAction()->trigger();
+  EXPECT_EQ(window.currentTab(), 12);
+  EXPECT_EQ(shop->shown, 1);
+}
+
+}  // namespace
