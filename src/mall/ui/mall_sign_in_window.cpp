@@ -64,11 +64,13 @@ MallSignInWindow::MallSignInWindow(MallSignIn& signIn, QWidget* parent)
   auto fieldLabel = [this](const QString& text) {
     auto* l = new QLabel(text, this);
     l->setProperty("role", "field");
+    l->setMinimumWidth(l->fontMetrics().horizontalAdvance(text) + 8);
     return l;
   };
   auto* form = new QFormLayout;
   form->setContentsMargins(24, 18, 24, 4);
   form->setVerticalSpacing(10);
+  form->setHorizontalSpacing(12);
   form->addRow(fieldLabel(QStringLiteral("用户名")), user_);
   form->addRow(fieldLabel(QStringLiteral("密码")), password_);
 
