@@ -14,6 +14,9 @@ bool MallStartup::restoreSession() {
 }
 
 void MallStartup::openSignInWindow() {
+  // "不使用商城系统，以后不再提示" ticked: the start-up asks no more. (Its box
+  // would otherwise promise what nothing keeps.)
+  if (app_.settings().readSetting("jmpz", "scts") == mall::kTrue) return;
   if (hooks_.openSignInWindow) hooks_.openSignInWindow();
 }
 

@@ -200,6 +200,15 @@ TEST_F(MallSessionTest, StartupWithoutCookieSignsInBeforeFetchingTheShopId) {
   EXPECT_FALSE(off.newOrderPollerStarted);
   EXPECT_TRUE(off.openShopVisible);
   EXPECT_FALSE(off.shopItemsEnabled);
+
+  // "不使用商城系统，以后不再提示" ticked: no cookie, yet nothing opens.
+  TempDir third;
+  AppContext declined(third.str(), cloudDeployment(), clock_, prompts_);
+  declined.settings().writeSetting("jmpz", "scts", "真");
+  MallStartup declinedStartup(declined, hooks());
+  EXPECT_FALSE(declinedStartup.restoreSession());
+  declinedStartup.runSteps2To4();
+  EXPECT_EQ(signInOpened_, 0);
 }
 
 TEST_F(MallSessionTest, StoredSessionIsReusedUntilItExpires) {
