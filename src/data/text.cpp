@@ -159,6 +159,24 @@ std::vector<std::string> splitNonEmpty(std::string_view text, std::string_view s
   return pieces;
 }
 
+std::vector<std::string> splitKeepEmpty(std::string_view text, std::string_view separator) {
+  std::vector<std::string> pieces;
+  if (separator.empty()) {
+    pieces.emplace_back(text);
+    return pieces;
+  }
+  std::size_t pos = 0;
+  while (true) {
+    std::size_t hit = text.find(separator, pos);
+    if (hit == std::string_view::npos) {
+      pieces.emplace_back(text.substr(pos));
+      return pieces;
+    }
+    pieces.emplace_back(text.substr(pos, hit - pos));
+    pos = hit + separator.size();
+  }
+}
+
 std::string textBetween(std::string_view text, std::string_view left, std::string_view right) {
   std::string l = replaceAll(left, kQuotePlaceholder, "\"");
   std::string r = replaceAll(right, kQuotePlaceholder, "\"");

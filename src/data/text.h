@@ -52,6 +52,9 @@ std::string unescapeText(std::string_view text);
 // Pieces between separators with every empty piece dropped; an empty
 // separator means ",".
 std::vector<std::string> splitNonEmpty(std::string_view text, std::string_view separator = ",");
+// Every piece between separators, empty ones included ("a||b" at "|" gives
+// a, "", b; an empty text gives one empty piece).
+std::vector<std::string> splitKeepEmpty(std::string_view text, std::string_view separator);
 // Text after the first left marker up to the next right marker; empty when
 // either is missing. "#引号" in a marker stands for a double quote.
 std::string textBetween(std::string_view text, std::string_view left, std::string_view right);

@@ -25,6 +25,7 @@ AppContext::AppContext(std::string stationFolder, Deployment deployment, const C
       relay_(http_, deployment_.relayBase, deployment_.relayKey),
       account_(http_, deployment_, clock_),
       remembered_(folder_),
-      records_(folder_) {
+      records_(folder_),
+      retail_(RetailDatabase::pathIn(folder_)) {
   if (!deployment_.extraCaFile.empty()) http_.setExtraCaFile(deployment_.extraCaFile);
 }

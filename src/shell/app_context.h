@@ -12,6 +12,8 @@
 #include "data/relay_client.h"
 #include "data/record_file.h"
 #include "mall/mall_session.h"
+#include "retail/base_data_opening.h"
+#include "retail/retail_database.h"
 #include "shell/account_client.h"
 #include "shell/caches.h"
 #include "shell/remembered_account.h"
@@ -44,6 +46,11 @@ class AppContext {
   ProgressCounter& progress() { return progress_; }
   // The local record files; window thread only.
   RecordFile& records() { return records_; }
+  // The retail database "date/dat.mdb"; opened by the retail tab, closed until
+  // then (its queries read as no record). Window thread only.
+  RetailDatabase& retail() { return retail_; }
+  // The base-data window's opening state, kept between openings.
+  BaseDataOpening& baseDataOpening() { return baseDataOpening_; }
   // The current version the account service named at start ("app_bb").
   const std::string& serviceVersion() const { return serviceVersion_; }
   void setServiceVersion(std::string v) { serviceVersion_ = std::move(v); }
@@ -64,5 +71,7 @@ class AppContext {
   ProductCache productCache_;
   ProgressCounter progress_;
   RecordFile records_;
+  RetailDatabase retail_;
+  BaseDataOpening baseDataOpening_;
   std::string serviceVersion_;
 };

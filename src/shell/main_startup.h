@@ -25,8 +25,8 @@ std::string noticeText(AccountClient& account);
 using LoadProgress = std::function<void(long done, long total, const std::string& caption)>;
 
 // Loads the station's staff (11 fields per row) or products (14 fields per
-// row) through the relay. One entry per reply row; a row with a different
-// field count stays an empty entry. No rows (or no answer) leaves the cache
+// row) through the relay. One entry per reply row, empty columns kept as
+// empty texts; a row with a different field count stays an empty entry. No rows (or no answer) leaves the cache
 // as it was and returns false.
 bool loadStaffCache(RelayClient& relay, const std::string& account, StaffCache& cache,
                     const LoadProgress& progress = {});

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "data/deployment.h"
+#include "retail/retail_database.h"
 
 namespace fs = std::filesystem;
 
@@ -76,6 +77,12 @@ bool layDownStationFolder(const std::string& home, std::string* error) {
   for (const std::string& sub : firstStartFolders())
     fs::create_directories(fs::path(home) / sub, ec);
   installMissingFiles(QStringLiteral(":/install"), home);
+  // The retail database as installed: an empty one with its tables, and the
+  // same file as the backup copy that replaces a damaged database.
+  const std::string retail = RetailDatabase::pathIn(home);
+  const std::string retailBackup = RetailDatabase::backupPathOf(retail);
+  if (!fs::exists(retailBackup)) RetailDatabase::createFile(retailBackup);
+  if (!fs::exists(retail) && fs::exists(retailBackup)) fs::copy_file(retailBackup, retail, ec);
   const std::string deployment = deploymentPath(home);
   if (!fs::exists(deployment)) Deployment{}.save(deployment);
   return true;

@@ -26,7 +26,9 @@ const std::vector<std::string>& firstStartFolders();
 int installMissingFiles(const QString& from, const std::string& to);
 
 // Creates the station folder and its first-start folders, copies the files
-// of the ":/install" resources that are missing and writes
+// of the ":/install" resources that are missing, lays down the retail
+// database "date/dat.mdb" and its backup copy "date/back/dat.mdb" when
+// missing and writes
 // "deployment.ini" with its defaults when it is missing (mode 0600, it holds
 // secrets). False with *error set when the folder cannot be made.
 bool layDownStationFolder(const std::string& home, std::string* error = nullptr);

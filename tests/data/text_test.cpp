@@ -32,6 +32,13 @@ TEST(SplitNonEmpty, DropsEveryEmptyPiece) {
   }
 }
 
+TEST(SplitKeepEmpty, KeepsEveryPiece) {
+  EXPECT_EQ(text::splitKeepEmpty("1*&**&*3", "*&*"), (Strings{"1", "", "3"}));
+  EXPECT_EQ(text::splitKeepEmpty("a*&*", "*&*"), (Strings{"a", ""}));
+  EXPECT_EQ(text::splitKeepEmpty("", "|"), (Strings{""}));
+  EXPECT_EQ(text::splitKeepEmpty("abc", "|"), (Strings{"abc"}));
+}
+
 TEST(TextBetween, FindsTextBetweenMarkers) {
   struct Case {
     const char* text;

@@ -34,8 +34,14 @@ TEST(CacheRows, FieldCountsAndTheBzPieces) {
   EXPECT_EQ(s.pass, "abc");
   EXPECT_EQ(s.vip, "2");  // the owning account (field 9) is skipped
   EXPECT_EQ(s.shop_staff_id, "88");
-  // An empty column makes the row short: an empty entry.
-  s = staffRowFrom("7*&*张三*&*配送员*&*0*&*139*&*城东*&**&*abc*&*demo*&*2*&*88", &complete);
+  // An empty column stays an empty text (no identity number, no mall id).
+  s = staffRowFrom("7*&*张三*&*配送员*&*0*&*139*&*城东*&**&*abc*&*demo*&*2*&*", &complete);
+  EXPECT_TRUE(complete);
+  EXPECT_EQ(s.id, "7");
+  EXPECT_EQ(s.cer, "");
+  EXPECT_EQ(s.shop_staff_id, "");
+  // A row that doesn't have the eleven fields is an empty entry.
+  s = staffRowFrom("7*&*张三*&*配送员", &complete);
   EXPECT_FALSE(complete);
   EXPECT_TRUE(s.id.empty());
 
@@ -83,9 +89,10 @@ TEST(CacheLoad, OneEntryPerRowAndNothingChangesWithoutRows) {
                              }));
   EXPECT_EQ(seen, (std::vector<long>{1, 2, 3}));
   auto list = staff.snapshot();
-  ASSERT_EQ(list->size(), 3u);  // the short row is kept as an empty entry
+  ASSERT_EQ(list->size(), 3u);
   EXPECT_EQ((*list)[0].cer, "3201");
-  EXPECT_TRUE((*list)[1].id.empty());
+  EXPECT_FALSE((*list)[1].id.empty());  // a row with an empty column is kept whole
+  EXPECT_EQ((*list)[1].cer, "");
   EXPECT_EQ((*list)[2].cer, "3203");
 
   // A relay that can't be reached leaves the cache alone.

@@ -14,4 +14,7 @@ class SalePage : public StationPage {
 
  signals:
   void functionKeyPressed(int virtualKey);
+  // The retail menu's "商品资料" and "供应商资料".
+  void goodsListRequested();
+  void suppliersListRequested();
 };

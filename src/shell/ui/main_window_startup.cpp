@@ -4,12 +4,18 @@
 #include <QLabel>
 #include <QMetaObject>
 #include <QPointer>
+#include <QPushButton>
 
+#include "data/prompts.h"
 #include "mall/mall_actions.h"
 #include "mall/mall_startup.h"
 #include "mall/ui/mall_goods_page.h"
 #include "mall/ui/qr_picture.h"
 #include "orders/ui/orders_page.h"
+#include "people/staff_batch.h"
+#include "retail/retail_database.h"
+#include "retail/ui/base_data_window.h"
+#include "retail/ui/sale_page.h"
 #include "shell/app_context.h"
 #include "shell/main_startup.h"
 #include "shell/ui/home_page.h"
@@ -24,6 +30,10 @@ constexpr unsigned long kRed = 255;
 constexpr unsigned long kBlue = 16711680;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
+
+bool roleMayChangeStaff(const std::string& role) {
+  return role == "超级管理员" || role == "站长" || role == "管理员";
+}
 
 }  // namespace
 
@@ -138,9 +148,58 @@ void MainWindowStartup::startCacheLoaders() {
   });
 }
 
+bool MainWindowStartup::ensureRetailDatabase() {
+  RetailDatabase& db = app_.retail();
+  if (db.isOpen()) return true;
+  switch (db.openWithRecovery(app_.clock().now())) {
+    case RetailDatabase::Opening::Opened:
+      return true;
+    case RetailDatabase::Opening::Restored:
+      // The damaged file was set aside and the installed copy put in its
+      // place; the next start uses it.
+      app_.prompts().message(
+          "连接数据库失败,系统将会关闭并尝试使用备份的数据库。\r\n单击确定，然后重新运行本系统。");
+      window_.exitProgram();
+      return false;
+    case RetailDatabase::Opening::Failed:
+      app_.prompts().message("连接数据库失败");
+      return false;
+  }
+  return false;
+}
+
 void MainWindowStartup::connectMenus() {
   ToolsPage* tools = window_.toolsPage();
   const PictureTarget toolsPicture = pictureTarget(tools->qrPicture());
+  // The base-data window's views: products and staff from the tools page's
+  // first menu, goods and suppliers from the retail page.
+  connect(tools->goodsEntryAction(), &QAction::triggered, this,
+          [this] { BaseDataWindow::open(app_, &window_, 4); });
+  connect(tools->staffEntryAction(), &QAction::triggered, this,
+          [this] { BaseDataWindow::open(app_, &window_, 3); });
+  if (auto* sale = window_.pageAs<SalePage>(tab::kSale)) {
+    connect(sale, &SalePage::goodsListRequested, this, [this] {
+      if (ensureRetailDatabase()) BaseDataWindow::open(app_, &window_, 1);
+    });
+    connect(sale, &SalePage::suppliersListRequested, this, [this] {
+      if (ensureRetailDatabase()) BaseDataWindow::open(app_, &window_, 2);
+    });
+  }
+  // The staff batch tools change every staff member at once: only the roles
+  // that may change staff, and only after a yes.
+  auto batch = [this](const char* question, int (*tool)(AppContext&)) {
+    if (!roleMayChangeStaff(app_.session().role)) {
+      app_.prompts().message("您的权限不够，请联系管理员", "警告", Prompts::Icon::Warning);
+      return;
+    }
+    if (app_.prompts().okCancel(question)) tool(app_);
+  };
+  connect(tools->batchRenameButton(), &QPushButton::clicked, this, [batch] {
+    batch("要给全部员工随机改名吗？", &batchRenameStaff);
+  });
+  connect(tools->batchModifyButton(), &QPushButton::clicked, this, [batch] {
+    batch("要把全部员工批量改为配送员并重设电话和地址吗？", &batchModifyStaff);
+  });
   connect(tools->orderEntryAction(), &QAction::triggered, this,
           [this, toolsPicture] { actions_->menuOrderEntry(toolsPicture); });
   connect(tools->staffRegisterAction(), &QAction::triggered, this,

@@ -37,6 +37,9 @@ class MainWindowStartup : public QObject {
 
  private:
   void connectMenus();
+  // Opens the retail database the first time it is needed; a damaged one is
+  // replaced by the installed copy and the program ends.
+  bool ensureRetailDatabase();
   void startCacheLoaders();
   // Redraws a bar from a worker thread: queued to the window thread, and
   // only when the percentage changes.

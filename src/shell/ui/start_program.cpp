@@ -16,6 +16,7 @@
 #include "mall/ui/mall_page.h"
 #include "mall/ui/mall_sign_in_window.h"
 #include "mall/ui/shop_application_page.h"
+#include "people/ui/people_views.h"
 #include "shell/ui/main_pages.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/main_window_startup.h"
@@ -39,6 +40,8 @@ int startProgram(int argc, char** argv) {
     return 1;
   }
   useChineseFont();
+  // The staff and product views of the base-data window.
+  registerPeopleViews();
 
   SystemClock clock;
   QtPrompts prompts;

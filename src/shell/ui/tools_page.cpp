@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -157,6 +158,19 @@ ToolsPage::ToolsPage(Settings& settings, Prompts& prompts, QWidget* parent)
   qrRow->addLayout(side, 1);
   qrLayout->addLayout(qrRow);
   body->addWidget(qrPanel);
+
+  // The staff batch tools of the main window.
+  auto* batchRow = new QHBoxLayout;
+  auto* batchCaption = new QLabel(QStringLiteral("员工批量工具："), this);
+  renameButton_ = new QPushButton(QStringLiteral("批量改名"), this);
+  renameButton_->setObjectName(QStringLiteral("批量改名"));
+  modifyButton_ = new QPushButton(QStringLiteral("批量修改"), this);
+  modifyButton_->setObjectName(QStringLiteral("批量修改"));
+  batchRow->addWidget(batchCaption);
+  batchRow->addWidget(renameButton_);
+  batchRow->addWidget(modifyButton_);
+  batchRow->addStretch();
+  body->addLayout(batchRow);
   body->addStretch();
 
   // Items that show a page.

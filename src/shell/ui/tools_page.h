@@ -13,6 +13,7 @@ class Prompts;
 class QAction;
 class QCheckBox;
 class QLabel;
+class QPushButton;
 class QMenu;
 class QToolButton;
 class Settings;
@@ -58,6 +59,9 @@ class ToolsPage : public StationPage {
   void setQrInBrowser(bool on);
   // "选择框4" "读取数据网页中转": read by the order loading.
   QCheckBox* webRelayBox() const { return webRelayBox_; }
+  // The staff batch tools "批量改名" and "批量修改".
+  QPushButton* batchRenameButton() const { return renameButton_; }
+  QPushButton* batchModifyButton() const { return modifyButton_; }
   bool readThroughWebRelay() const;
 
  private:
@@ -72,4 +76,6 @@ class ToolsPage : public StationPage {
   QLabel* qrPicture_;
   QCheckBox* qrInBrowserBox_;
   QCheckBox* webRelayBox_;
+  QPushButton* renameButton_ = nullptr;
+  QPushButton* modifyButton_ = nullptr;
 };

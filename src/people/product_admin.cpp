@@ -1,0 +1,223 @@
+#include "people/product_admin.h"
+
+#include <algorithm>
+
+#include "data/prompts.h"
+#include "data/relay_client.h"
+#include "data/text.h"
+#include "data/text_grid.h"
+#include "retail/retail_text.h"
+#include "shell/app_context.h"
+#include "shell/main_startup.h"
+#include "shell/settings.h"
+
+namespace {
+
+constexpr const char* kDb = "hrdb";
+constexpr const char* kNoSelection = "请在下面列表框选择要修改的项目";
+
+long long wholeNumber(const std::string& digits) {
+  long long n = 0;
+  for (char c : digits) {
+    n = n * 10 + (c - '0');
+    if (n > 1000000000000LL) break;
+  }
+  return n;
+}
+
+}  // namespace
+
+ProductAdmin::ProductAdmin(AppContext& app) : app_(app) {}
+
+bool ProductAdmin::unitAllowed(std::string_view unit) {
+  return std::string_view(kUnits).find(unit) != std::string_view::npos;
+}
+
+bool ProductAdmin::mayManage(std::string_view role) {
+  return !role.empty() && std::string_view("超级管理员站长").find(role) != std::string_view::npos;
+}
+
+bool ProductAdmin::mayManage() const { return mayManage(app_.session().role); }
+
+// ---- the list ---------------------------------------------------------------------
+
+std::vector<std::string> ProductAdmin::columns() {
+  return {"ID",       "品名",    "规格",    "单位",    "进货价",  "零售价",  "入库数量",
+          "出库数量", "自定价1", "自定价2", "自定价3", "自定价4", "自定价5", "厂家编号"};
+}
+
+std::vector<std::string> ProductAdmin::listRow(const ProductRow& p) {
+  const bool emptyEntry =
+      p.id.empty() && p.name.empty() && p.mallGoodsId.empty() && p.manufacturerCode.empty();
+  return {p.id,    p.name,
+          p.spec,  p.com,
+          p.buy,   p.sales,
+          p.tockr, p.tockc,
+          p.rice1, p.rice2,
+          p.rice3, p.rice4,
+          p.rice5, emptyEntry ? std::string() : p.mallGoodsId + "|" + p.manufacturerCode};
+}
+
+std::optional<ProductRow> ProductAdmin::rowOf(const TextGrid& list, int row) {
+  if (row < 1 || row >= list.rowCount()) return std::nullopt;
+  auto c = [&](int column) { return list.cell(row, column); };
+  ProductRow p{c(0), c(1), c(2),  c(3),  c(4),  c(5), c(6), c(7),
+               c(8), c(9), c(10), c(11), c(12), {},   {}};
+  const std::string last = c(13);
+  const std::size_t bar = last.find('|');
+  p.mallGoodsId = last.substr(0, bar);
+  if (bar != std::string::npos) p.manufacturerCode = last.substr(bar + 1);
+  return p;
+}
+
+std::optional<ProductRow> ProductAdmin::selectedRow(const TextGrid& list) {
+  return rowOf(list, list.currentRow());
+}
+
+void ProductAdmin::fillList(TextGrid& list, const std::string& filter) const {
+  if (list.columnCount() == 0) list.setHeaders(columns());
+  list.setRowCount(1);
+  for (const ProductRow& p : *app_.productCache().snapshot()) {
+    if (p.name.find(filter) == std::string::npos) continue;
+    list.addRow(listRow(p));
+  }
+}
+
+// ---- the edit window ---------------------------------------------------------------
+
+ProductForm ProductAdmin::formFor(const std::optional<ProductRow>& selected) {
+  ProductForm f;
+  if (!selected) return f;
+  const ProductRow& p = *selected;
+  f.id = p.id;
+  f.name = p.name;
+  f.spec = p.spec;
+  f.unit = p.com;
+  f.buy = p.buy;
+  f.sales = p.sales;
+  f.tockr = p.tockr;
+  f.tockc = p.tockc;
+  f.vip = {p.rice1, p.rice2, p.rice3, p.rice4, p.rice5};
+  f.code = p.manufacturerCode;
+  return f;
+}
+
+// The station's highest id: the row just inserted. Asked of the relay, since
+// the cache keeps no id for a row with an empty field.
+std::string ProductAdmin::newestId() {
+  long long newest = -1;
+  std::string id;
+  const std::string reply =
+      app_.relay().query(kDb, "product", "`id`", "`milkname`=" + sqlQuote(app_.session().user));
+  for (const std::string& row : text::splitNonEmpty(reply, "<br>")) {
+    if (isDigits(row) && wholeNumber(row) > newest) {
+      newest = wholeNumber(row);
+      id = row;
+    }
+  }
+  return id;
+}
+
+bool ProductAdmin::reloadCache() {
+  return loadProductCache(app_.relay(), app_.session().user, app_.productCache());
+}
+
+bool ProductAdmin::checkRoleAndUnit(const ProductForm& form) {
+  if (!unitAllowed(form.unit)) {
+    app_.prompts().message(std::string("单位只能是，") + kUnits);
+    return false;
+  }
+  if (!mayManage()) {
+    app_.prompts().message("您的权限不够，请联系管理员", "警告", Prompts::Icon::Warning);
+    return false;
+  }
+  return true;
+}
+
+ProductAdmin::Outcome ProductAdmin::add(ProductForm& form) {
+  if (!checkRoleAndUnit(form)) return Outcome::Refused;
+  const std::string code = form.code.empty() ? "*" : form.code;
+  std::string values = "NULL";
+  for (const std::string* v :
+       {&form.name, &form.spec, &form.unit, &form.buy, &form.sales, &form.tockr, &form.tockc,
+        &form.vip[0], &form.vip[1], &form.vip[2], &form.vip[3], &form.vip[4]}) {
+    values += ", " + sqlQuote(*v);
+  }
+  values += ", " + sqlQuote(PinyinCode(form.name)) + ", " + sqlQuote("*|" + code) + ", " +
+            sqlQuote(app_.session().user);
+  const std::string statement =
+      "INSERT INTO `product` (`id`, `name`, `spec`, `com`, `buy`, `sales`, `tockr`, `tockc`, "
+      "`rice1`, `rice2`, `rice3`, `rice4`, `rice5`, `pym`, `bz`, `milkname`) VALUES (" +
+      values + "); ";
+  if (!app_.relay().execute(kDb, statement)) {
+    app_.prompts().message("添加失败");
+    return Outcome::Failed;
+  }
+  reloadCache();
+  form.id = newestId();
+  return Outcome::Done;
+}
+
+ProductAdmin::Outcome ProductAdmin::modify(const ProductForm& form,
+                                           const std::optional<ProductRow>& selected) {
+  if (!checkRoleAndUnit(form)) return Outcome::Refused;
+  if (!selected) {
+    app_.prompts().message(kNoSelection);
+    return Outcome::Refused;
+  }
+  const std::string id = text::trim(form.id);
+  if (!isDigits(id)) return Outcome::Refused;
+  const std::string code = form.code.empty() ? "*" : form.code;
+  const std::string statement =
+      "UPDATE `product` SET `name` = " + sqlQuote(form.name) + ", `spec` = " + sqlQuote(form.spec) +
+      ", `com` = " + sqlQuote(form.unit) + ", `buy` = " + sqlQuote(form.buy) +
+      ", `sales` = " + sqlQuote(form.sales) + ", `tockr` = " + sqlQuote(form.tockr) +
+      ", `tockc` = " + sqlQuote(form.tockc) + ", `rice1` = " + sqlQuote(form.vip[0]) +
+      ", `rice2` = " + sqlQuote(form.vip[1]) + ", `rice3` = " + sqlQuote(form.vip[2]) +
+      ", `rice4` = " + sqlQuote(form.vip[3]) + ", `rice5` = " + sqlQuote(form.vip[4]) +
+      ", `pym` = " + sqlQuote(PinyinCode(form.name)) +
+      ", `bz` = " + sqlQuote(selected->mallGoodsId + "|" + code) +
+      ", `milkname` = " + sqlQuote(app_.session().user) + " WHERE `product`.`id` = " + id + "; ";
+  if (!app_.relay().execute(kDb, statement)) return Outcome::Failed;
+  reloadCache();
+  return Outcome::Done;
+}
+
+ProductAdmin::Outcome ProductAdmin::remove(const std::optional<ProductRow>& selected) {
+  if (!app_.prompts().okCancel("确定要删除")) return Outcome::Refused;
+  if (!mayManage()) {
+    app_.prompts().message("您的权限不够，请联系管理员", "警告", Prompts::Icon::Warning);
+    return Outcome::Refused;
+  }
+  if (!selected) {
+    app_.prompts().message(kNoSelection);
+    return Outcome::Refused;
+  }
+  if (!isDigits(selected->id)) return Outcome::Refused;
+  if (!app_.relay().remove(kDb, "product", "`id`=" + selected->id)) return Outcome::Failed;
+  app_.prompts().message("成功删除");
+  if (!reloadCache()) {
+    // No row back: the last product is gone (the loader keeps the old list).
+    auto rows = *app_.productCache().snapshot();
+    std::erase_if(rows, [&](const ProductRow& p) { return p.id == selected->id; });
+    app_.productCache().replace(std::move(rows));
+  }
+  return Outcome::Done;
+}
+
+// ---- the purchase-price column -------------------------------------------------------
+
+ProductAdmin::PriceColumn ProductAdmin::priceColumn(const Settings& settings) {
+  if (settings.readSetting("set", "hide") == "真") return {"显示进价", 0};
+  return {"隐藏进价", 50};
+}
+
+ProductAdmin::PriceColumn ProductAdmin::togglePriceColumn(Settings& settings,
+                                                          const std::string& itemText) {
+  if (itemText == "显示进价") {
+    settings.writeSetting("set", "hide", "假");
+    return {"隐藏进价", 50};
+  }
+  settings.writeSetting("set", "hide", "真");
+  return {"显示进价", 0};
+}

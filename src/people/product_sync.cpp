@@ -1,0 +1,88 @@
+#include "people/product_sync.h"
+
+#include "data/numbers.h"
+#include "data/relay_client.h"
+#include "retail/retail_database.h"
+#include "retail/retail_text.h"
+#include "shell/app_context.h"
+#include "shell/main_startup.h"
+
+namespace {
+constexpr const char* kDb = "hrdb";
+}  // namespace
+
+ProductSync::ProductSync(AppContext& app) : ProductSync(app, app.retail()) {}
+
+ProductSync::ProductSync(AppContext& app, RetailDatabase& db) : app_(app), db_(db) {}
+
+std::string ProductSync::cloudBarcode(const Goods& good) {
+  return good.barcode.empty() ? "*" : good.barcode;
+}
+
+ProductSync::Upload ProductSync::uploadGoods(const std::vector<Goods>& goods) {
+  Upload result;
+  const auto products = app_.productCache().snapshot();
+  for (const Goods& good : goods) {
+    bool present = false;
+    bool triedUpdate = false;
+    for (const ProductRow& p : *products) {
+      if (p.name != good.name) continue;
+      if (p.spec == good.spec && p.com == good.unit && p.sales == good.price) {
+        present = true;
+        ++result.present;
+        break;
+      }
+      // Only the first product of the name that differs is brought up to
+      // date; a later one of the same name is left as it is.
+      if (triedUpdate || !isDigits(p.id)) continue;
+      triedUpdate = true;
+      const std::string statement =
+          "UPDATE `product` SET `spec` = " + sqlQuote(good.spec) +
+          ", `com` = " + sqlQuote(good.unit) + ", `sales` = " + sqlQuote(good.price) +
+          ", `bz` = " + sqlQuote(p.mallGoodsId + "|" + cloudBarcode(good)) +
+          " WHERE `product`.`id` = " + p.id + "; ";
+      if (app_.relay().execute(kDb, statement)) {
+        present = true;
+        ++result.updated;
+        break;
+      }
+    }
+    if (present) continue;
+    const std::string statement =
+        "INSERT INTO `product` (`id`, `name`, `spec`, `com`, `buy`, `sales`, `tockr`, `tockc`, "
+        "`rice1`, `rice2`, `rice3`, `rice4`, `rice5`, `pym`, `bz`, `milkname`) VALUES (NULL, " +
+        sqlQuote(good.name) + ", " + sqlQuote(good.spec) + ", " + sqlQuote(good.unit) + ", '0', " +
+        sqlQuote(good.price) + ", '', '', '', '', '', '', '', " + sqlQuote(PinyinCode(good.name)) +
+        ", " + sqlQuote("*|" + cloudBarcode(good)) + ", " + sqlQuote(app_.session().user) + "); ";
+    if (app_.relay().execute(kDb, statement)) ++result.inserted;
+  }
+  if (result.updated + result.inserted > 0) {
+    loadProductCache(app_.relay(), app_.session().user, app_.productCache());
+  }
+  return result;
+}
+
+int ProductSync::downloadProducts() {
+  const auto products = app_.productCache().snapshot();
+  ProgressCounter& progress = app_.progress();
+  progress.start(static_cast<long>(products->size()));
+  int written = 0;
+  long number = 0;
+  for (const ProductRow& p : *products) {
+    progress.set(++number);
+    // An empty cache entry (a row the relay sent incomplete) has no name to
+    // write.
+    if (p.name.empty()) continue;
+    const double price = num::readNumber(p.sales);
+    const bool known = !db_.query("select * from 商品资料 where 名称=?", {p.name}).empty();
+    const bool ok =
+        known ? db_.execute("update 商品资料 set 规格=?,单位=?,单价=? where 名称=?",
+                            {p.spec, p.com, price, p.name})
+              : db_.execute(
+                    "insert into 商品资料(名称,规格,单位,单价,拼音码,备注,供货商) values "
+                    "(?,?,?,?,?,?,'供货商')",
+                    {p.name, p.spec, p.com, price, PinyinCode(p.name), p.manufacturerCode});
+    if (ok) ++written;
+  }
+  return written;
+}

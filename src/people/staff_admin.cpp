@@ -1,0 +1,349 @@
+#include "people/staff_admin.h"
+
+#include <algorithm>
+
+#include "data/http_access.h"
+#include "data/json_reader.h"
+#include "data/prompts.h"
+#include "data/relay_client.h"
+#include "data/text.h"
+#include "data/text_grid.h"
+#include "mall/mall_client.h"
+#include "people/staff_names.h"
+#include "shell/app_context.h"
+#include "shell/main_startup.h"
+
+namespace {
+
+constexpr const char* kDb = "hrdb";
+constexpr const char* kTable = "staff";
+constexpr const char* kNoSelection = "请在下面列表框选择要修改的项目";
+
+std::string idCondition(const std::string& id) { return "`id`=" + id; }
+
+// A whole number from digits (the caller made sure they are digits).
+long long wholeNumber(const std::string& digits) {
+  long long n = 0;
+  for (char c : digits) {
+    n = n * 10 + (c - '0');
+    if (n > 1000000000000LL) break;
+  }
+  return n;
+}
+
+}  // namespace
+
+StaffAdmin::StaffAdmin(AppContext& app) : app_(app) {}
+
+const std::vector<std::string>& StaffAdmin::posts() {
+  static const std::vector<std::string> list = {"管理员", "站长", "会计", "订单录入员"};
+  return list;
+}
+
+const std::vector<std::string>& StaffAdmin::vipLevels() {
+  static const std::vector<std::string> list = {"VIP", "1", "2", "3"};
+  return list;
+}
+
+bool StaffAdmin::mayManage(std::string_view role) {
+  return role == "超级管理员" || role == "站长" || role == "管理员";
+}
+
+bool StaffAdmin::mayManage() const { return mayManage(app_.session().role); }
+
+void StaffAdmin::warnPermission() {
+  app_.prompts().message("您的权限不够，请联系管理员", "警告", Prompts::Icon::Warning);
+}
+
+bool StaffAdmin::checkPermission() {
+  if (mayManage()) return true;
+  warnPermission();
+  return false;
+}
+
+// ---- the list ---------------------------------------------------------------
+
+std::vector<std::string> StaffAdmin::columns() {
+  return {"ID",       "姓名",     "职务", "余额",    "电话",
+          "配送区域", "证件号码", "密码", "VIP等级", "商城员工ID"};
+}
+
+std::vector<std::string> StaffAdmin::listRow(const StaffRow& s) {
+  return {s.id, s.name, s.post, s.pay, s.tel, s.address, s.cer, s.pass, s.vip, s.shop_staff_id};
+}
+
+std::optional<StaffRow> StaffAdmin::rowOf(const TextGrid& list, int row) {
+  if (row < 1 || row >= list.rowCount()) return std::nullopt;
+  auto c = [&](int column) { return list.cell(row, column); };
+  return StaffRow{c(0), c(1), c(2), c(3), c(4), c(5), c(6), c(7), c(8), c(9)};
+}
+
+std::optional<StaffRow> StaffAdmin::selectedRow(const TextGrid& list) {
+  return rowOf(list, list.currentRow());
+}
+
+void StaffAdmin::fillList(TextGrid& list, const std::string& filter) const {
+  if (list.columnCount() == 0) list.setHeaders(columns());
+  list.setRowCount(1);
+  const auto staff = app_.staffCache().snapshot();
+  for (const StaffRow& s : *staff) {
+    if (!filter.empty() && s.id != filter) continue;
+    list.addRow(listRow(s));
+  }
+}
+
+// ---- the edit window ------------------------------------------------------------
+
+StaffForm StaffAdmin::formFor(const std::optional<StaffRow>& selected, bool modify) {
+  StaffForm f;
+  if (!selected) return f;
+  const StaffRow& s = *selected;
+  f.id = s.id;
+  f.name = s.name;
+  f.post = s.post;
+  f.pay = s.pay;
+  f.tel = s.tel;
+  f.address = s.address;
+  f.cer = s.cer;
+  if (modify) f.password = s.pass;
+  f.vip = s.vip;
+  f.mallId = s.shop_staff_id;
+  return f;
+}
+
+std::string StaffAdmin::addDigest(std::string_view typed) {
+  return text::md5Hex(text::toGbk(typed));
+}
+
+std::string StaffAdmin::modifyDigest(std::string_view field, std::string_view storedDigest) {
+  if (field == storedDigest) return std::string(storedDigest);
+  return text::md5Hex(text::toGbk(text::trim(field)));
+}
+
+const std::string& StaffAdmin::initialPassword() const {
+  return app_.deployment().initialStaffPassword;
+}
+
+std::string StaffAdmin::initialDigest() const { return addDigest(initialPassword()); }
+
+// The station's highest id: the row just inserted. Asked of the relay, since
+// the cache keeps no id for a row with an empty field.
+std::string StaffAdmin::newestId() {
+  long long newest = -1;
+  std::string id;
+  const std::string reply =
+      app_.relay().query(kDb, "staff", "`id`", "`milkuser`=" + sqlQuote(app_.session().user));
+  for (const std::string& row : text::splitNonEmpty(reply, "<br>")) {
+    if (isDigits(row) && wholeNumber(row) > newest) {
+      newest = wholeNumber(row);
+      id = row;
+    }
+  }
+  return id;
+}
+
+bool StaffAdmin::reloadCache() {
+  return loadStaffCache(app_.relay(), app_.session().user, app_.staffCache());
+}
+
+StaffAdmin::Outcome StaffAdmin::add(StaffForm& form) {
+  if (!checkPermission()) return Outcome::Refused;
+  if (form.pay.empty()) form.pay = "0";
+  const std::string statement =
+      "INSERT INTO `staff` (`id`, `name`, `post`, `pay`, `tel`, `address`, `cer`, `pass`, "
+      "`milkuser`, `vip`, `shop_staff_id`) VALUES (NULL, " +
+      sqlQuote(form.name) + ", " + sqlQuote(form.post) + ", " + sqlQuote(form.pay) + ", " +
+      sqlQuote(form.tel) + ", " + sqlQuote(form.address) + ", " + sqlQuote(form.cer) + ", " +
+      sqlQuote(addDigest(form.password)) + ", " + sqlQuote(app_.session().user) + ", " +
+      sqlQuote(form.vip) + ", " + sqlQuote(form.mallId) + "); ";
+  if (!app_.relay().execute(kDb, statement)) {
+    app_.prompts().message("添加失败");
+    return Outcome::Failed;
+  }
+  reloadCache();
+  form.id = newestId();
+  return Outcome::Done;
+}
+
+StaffAdmin::Outcome StaffAdmin::modify(const StaffForm& form,
+                                       const std::optional<StaffRow>& selected) {
+  if (!checkPermission()) return Outcome::Refused;
+  if (!selected) {
+    app_.prompts().message(kNoSelection);
+    return Outcome::Refused;
+  }
+  const std::string id = text::trim(form.id);
+  if (!isDigits(id)) return Outcome::Refused;
+  const std::string assignments =
+      "`name`=" + sqlQuote(form.name) + ", `post`=" + sqlQuote(form.post) +
+      ", `pay`=" + sqlQuote(form.pay) + ", `tel`=" + sqlQuote(form.tel) +
+      ", `address`=" + sqlQuote(form.address) + ", `cer`=" + sqlQuote(form.cer) +
+      ", `pass`=" + sqlQuote(modifyDigest(form.password, selected->pass)) +
+      ", `vip`=" + sqlQuote(form.vip) + ", `shop_staff_id`=" + sqlQuote(form.mallId);
+  if (!app_.relay().update(kDb, kTable, assignments, idCondition(id))) return Outcome::Failed;
+  reloadCache();
+  return Outcome::Done;
+}
+
+StaffAdmin::Outcome StaffAdmin::remove(const std::optional<StaffRow>& selected) {
+  if (!checkPermission()) return Outcome::Refused;
+  if (!selected) {
+    app_.prompts().message(kNoSelection);
+    return Outcome::Refused;
+  }
+  if (!isDigits(selected->id)) return Outcome::Refused;
+  if (!app_.relay().remove(kDb, kTable, idCondition(selected->id))) return Outcome::Failed;
+  app_.prompts().message("成功删除");
+  if (!reloadCache()) {
+    // The loader keeps the old list when no row comes back, which is also
+    // what deleting the last staff member gives: drop the row here.
+    auto rows = *app_.staffCache().snapshot();
+    std::erase_if(rows, [&](const StaffRow& s) { return s.id == selected->id; });
+    app_.staffCache().replace(std::move(rows));
+  }
+  return Outcome::Done;
+}
+
+StaffAdmin::Outcome StaffAdmin::resetPassword(const std::optional<StaffRow>& selected) {
+  if (!selected) {
+    app_.prompts().message("请在列表框中选择要恢复密码的员工");
+    return Outcome::Refused;
+  }
+  if (!isDigits(selected->id)) return Outcome::Refused;
+  if (!app_.relay().update(kDb, kTable, "`pass`=" + sqlQuote(initialDigest()),
+                           idCondition(selected->id))) {
+    return Outcome::Failed;
+  }
+  app_.prompts().message("已恢复原始密码：" + initialPassword());
+  reloadCache();
+  return Outcome::Done;
+}
+
+// ---- delivery staff for a new station ----------------------------------------------
+
+std::optional<int> StaffAdmin::generationCount(std::string_view answer) {
+  if (!isDigits(answer)) return std::nullopt;
+  const std::size_t first = answer.find_first_not_of('0');
+  if (first == std::string_view::npos) return 0;
+  if (answer.size() - first > 3) return std::nullopt;
+  const int n = static_cast<int>(wholeNumber(std::string(answer.substr(first))));
+  if (n > kMaxGenerated) return std::nullopt;
+  return n;
+}
+
+std::string StaffAdmin::stationPlace() {
+  HttpRequest req;
+  req.url = app_.deployment().ipLookupBase + "/where";
+  const std::string page = app_.http().request(req);
+  return text::textBetween(page, "所在地理位置：<code>", "</code></p><p>GeoIP:");
+}
+
+int StaffAdmin::offerGeneration() {
+  if (app_.staffCache().size() != 0) return 0;
+  const auto answer =
+      app_.prompts().input("是否批量生成配送员？最大支持批量生成300人", "还没有员工", "0");
+  if (!answer) return 0;
+  const auto n = generationCount(*answer);
+  if (!n) {
+    app_.prompts().message("数字有误！");
+    return 0;
+  }
+  if (*n == 0) return 0;
+  const int stored = generate(*n, stationPlace());
+  app_.prompts().message("自动生成" + std::to_string(*n) + "个配送员，初始密码" +
+                         initialPassword() +
+                         "，配送员可以在商城员工站点用手机号码登录，登录后请修改密码。");
+  reloadCache();
+  return stored;
+}
+
+int StaffAdmin::generate(int n, const std::string& place) {
+  const std::string tail = ", '配送员', '0', '13900000000', " + sqlQuote(place) +
+                           ", '320000000000000000', " + sqlQuote(initialDigest()) + ", " +
+                           sqlQuote(app_.session().user) + ", '1'); ";
+  int stored = 0;
+  for (int i = 1; i <= n; ++i) {
+    const std::string statement =
+        "INSERT INTO `staff` (`id`, `name`, `post`, `pay`, `tel`, `address`, `cer`, `pass`, "
+        "`milkuser`, `vip`) VALUES (NULL, " +
+        sqlQuote("配送员" + std::to_string(i)) + tail;
+    if (app_.relay().execute(kDb, statement)) ++stored;
+  }
+  return stored;
+}
+
+// ---- mall ids ---------------------------------------------------------------------
+
+std::string StaffAdmin::lookupMallId(const std::string& tel) {
+  MallClient mall(app_.http(), app_.deployment().mallBase, app_.mall());
+  // A mall id is a number. Anything else (the mall's sign-in page when the
+  // session has run out, an error page) is no answer, so it never ends up
+  // stored as somebody's mall id.
+  const std::string answer = text::trim(mall.lookupStaffMallId(tel));
+  return isDigits(answer) ? answer : std::string();
+}
+
+StaffAdmin::MatchCount StaffAdmin::matchMallIds(TextGrid& list, const std::string& filter) {
+  MatchCount count;
+  for (int r = 1; r < list.rowCount(); ++r) {
+    const StaffRow s = *rowOf(list, r);
+    const std::string mallId = lookupMallId(s.tel);
+    if (mallId.empty()) {
+      ++count.unmatched;
+      continue;
+    }
+    list.setCell(r, 9, mallId);
+    if (isDigits(s.id) && app_.relay().update(kDb, kTable, "`shop_staff_id`=" + sqlQuote(mallId),
+                                              idCondition(s.id))) {
+      ++count.matched;
+    } else {
+      ++count.unmatched;
+    }
+  }
+  app_.prompts().message("获取到" + std::to_string(count.matched) + "个商城ID，未获取商城ID的有" +
+                         std::to_string(count.unmatched) +
+                         "个，请检查员工是否在商城注册，然后手动修改！");
+  reloadCache();
+  fillList(list, filter);
+  return count;
+}
+
+// ---- batch tools -------------------------------------------------------------------
+
+int StaffAdmin::batchRename(std::mt19937& rng) {
+  int stored = 0;
+  for (const StaffRow& s : *app_.staffCache().snapshot()) {
+    if (!isDigits(s.id)) continue;
+    const std::string name = staff_names::randomName(rng);
+    if (app_.relay().update(kDb, kTable, "`name`=" + sqlQuote(name), idCondition(s.id))) ++stored;
+  }
+  if (stored > 0) reloadCache();
+  return stored;
+}
+
+int StaffAdmin::batchRename() {
+  std::random_device seed;
+  std::mt19937 rng(seed());
+  return batchRename(rng);
+}
+
+int StaffAdmin::batchModify() {
+  HttpRequest req;
+  req.url = app_.deployment().ipLookupBase + "/service/getIpInfo2.php?ip=myip";
+  JsonReader json;
+  // Without an answer there is no address to give; nothing is overwritten.
+  if (!json.parse(app_.http().request(req))) return 0;
+  const std::string address = json.getText("data.region") + json.getText("data.city");
+  int stored = 0;
+  long long i = 0;
+  for (const StaffRow& s : *app_.staffCache().snapshot()) {
+    ++i;
+    if (!isDigits(s.id)) continue;
+    const std::string assignments =
+        "`post`='配送员', `tel`=" + sqlQuote(std::to_string(17080000000LL + i)) +
+        ", `address`=" + sqlQuote(address);
+    if (app_.relay().update(kDb, kTable, assignments, idCondition(s.id))) ++stored;
+  }
+  if (stored > 0) reloadCache();
+  return stored;
+}

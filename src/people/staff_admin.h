@@ -1,0 +1,132 @@
+// The station's staff: the cloud table `staff` of the shared database, kept
+// in the staff cache. Adding, modifying, deleting, password resets, the batch
+// generation of delivery staff for a new station and the matching of staff
+// with their mall accounts. Every statement is limited to the own station
+// (`milkuser` = the signed-in account) or to one row by its numeric id.
+#pragma once
+
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/caches.h"
+
+class AppContext;
+class TextGrid;
+
+// The fields of the staff edit window "添加（修改）员工".
+struct StaffForm {
+  std::string id;        // "工号："
+  std::string name;      // "姓名："
+  std::string post;      // "职务："
+  std::string pay;       // "余额："
+  std::string tel;       // "电话："
+  std::string address;   // "住址："
+  std::string cer;       // "证件："
+  std::string password;  // "密码：" (in modify mode it starts as the stored digest)
+  std::string vip;       // "VIP："
+  std::string mallId;    // "商城ID："
+};
+
+class StaffAdmin {
+ public:
+  enum class Outcome {
+    Done,     // stored
+    Refused,  // a check said no (told to the user where there is a message)
+    Failed,   // the relay did not store it
+  };
+
+  explicit StaffAdmin(AppContext& app);
+
+  // The choices of the edit window.
+  static const std::vector<std::string>& posts();      // 管理员, 站长, 会计, 订单录入员
+  static const std::vector<std::string>& vipLevels();  // VIP, 1, 2, 3
+  // Adding, modifying and deleting staff need one of 超级管理员, 站长, 管理员.
+  static bool mayManage(std::string_view role);
+  bool mayManage() const;
+
+  // ---- the staff list (view 3 of the base-data window) ---------------------
+  static std::vector<std::string> columns();
+  // One list row per cached staff member, in cache order; an empty cache
+  // entry (a row the relay sent with a field missing) gives an empty row.
+  static std::vector<std::string> listRow(const StaffRow& staff);
+  // The staff member of a list row (1..n); nothing for row 0 or outside.
+  static std::optional<StaffRow> rowOf(const TextGrid& list, int row);
+  // The list's current row as a staff member, if a data row is current.
+  static std::optional<StaffRow> selectedRow(const TextGrid& list);
+  // Refills the list's data rows from the cache: every row when the filter
+  // is empty, else only the rows whose id equals it exactly.
+  void fillList(TextGrid& list, const std::string& filter = "") const;
+
+  // ---- the edit window ------------------------------------------------------
+  // The fields a selected row puts into the window: in modify mode with the
+  // stored digest as password, in add mode a copy without password.
+  static StaffForm formFor(const std::optional<StaffRow>& selected, bool modify);
+  // Passwords are kept as the MD5 of their GBK bytes (as staff sign-in
+  // checks them), 32 lower-case hex digits. On add the text counts exactly as
+  // typed; on modify a field still holding the stored digest keeps it, and
+  // any other text is digested without the blanks at both ends.
+  static std::string addDigest(std::string_view typed);
+  static std::string modifyDigest(std::string_view field, std::string_view storedDigest);
+  // The digest of the deployment's initial staff password.
+  std::string initialDigest() const;
+  const std::string& initialPassword() const;
+
+  // Save in add mode. On success the cache is reloaded and form.id becomes
+  // the new staff member's id; on failure "添加失败".
+  Outcome add(StaffForm& form);
+  // Save in modify mode: the row whose id is the form's "工号：" text. A
+  // relay failure is not reported; an id that is not digits is refused
+  // before any statement is built.
+  Outcome modify(const StaffForm& form, const std::optional<StaffRow>& selected);
+  // Toolbar "删除": the selected row, without asking; "成功删除".
+  Outcome remove(const std::optional<StaffRow>& selected);
+  // "恢复原始密码": "已恢复原始密码：" + the initial password.
+  Outcome resetPassword(const std::optional<StaffRow>& selected);
+
+  // ---- delivery staff for a new station ---------------------------------------
+  // The answer to "是否批量生成配送员？...": digits only and at most 300.
+  static std::optional<int> generationCount(std::string_view answer);
+  static constexpr int kMaxGenerated = 300;
+  // The station's place from the IP-location page (empty when not found).
+  std::string stationPlace();
+  // When the cache is empty, asks how many delivery staff to generate and
+  // generates them (配送员1..n). Returns how many were stored.
+  int offerGeneration();
+  // Stores n delivery staff with the placeholder phone and identity numbers
+  // and the initial password; returns how many inserts succeeded.
+  int generate(int n, const std::string& place);
+
+  // ---- mall ids --------------------------------------------------------------
+  // The mall id of a mobile number (empty when the mall does not know it).
+  std::string lookupMallId(const std::string& tel);
+  struct MatchCount {
+    int matched = 0;
+    int unmatched = 0;
+  };
+  // "自动配对商城员工ID": every list row in order; a found id is written into
+  // the row's "商城员工ID" cell and stored. Then the message, the cache
+  // reload and the list refill.
+  MatchCount matchMallIds(TextGrid& list, const std::string& filter = "");
+
+  // ---- batch tools of the main window ------------------------------------------
+  // Every cached staff member gets a random name; returns the rows stored.
+  int batchRename(std::mt19937& rng);
+  int batchRename();
+  // Every cached staff member becomes a 配送员 with the phone number
+  // 17080000000 + i and the station's region and city as address.
+  int batchModify();
+
+  // Loads the cache again. A list that came back empty after a delete is
+  // handled by the callers (the loader keeps the old list then).
+  bool reloadCache();
+
+ private:
+  std::string newestId();
+  void warnPermission();
+  bool checkPermission();
+
+  AppContext& app_;
+};

@@ -1,0 +1,215 @@
+#include "people/ui/product_edit_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "data/prompts.h"
+#include "data/text_grid.h"
+#include "people/ui/people_style.h"
+#include "shell/app_context.h"
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+std::string ss(const QString& s) { return s.toStdString(); }
+
+QLineEdit* box(const QString& name, QWidget* parent) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(name);
+  return e;
+}
+
+}  // namespace
+
+ProductEditWindow* ProductEditWindow::open(AppContext& app, Mode mode, TextGrid& list,
+                                           std::function<void()> refresh, QWidget* parent) {
+  if (!ProductAdmin::mayManage(app.session().role)) {
+    app.prompts().message(kNoRight);
+    return nullptr;
+  }
+  auto* window = new ProductEditWindow(app, mode, list, std::move(refresh), parent);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->show();
+  return window;
+}
+
+ProductEditWindow::ProductEditWindow(AppContext& app, Mode mode, TextGrid& list,
+                                     std::function<void()> refresh, QWidget* parent)
+    : QDialog(parent),
+      app_(app),
+      admin_(app),
+      mode_(mode),
+      list_(list),
+      refresh_(std::move(refresh)),
+      openUrl_([](const std::string& url) { QDesktopServices::openUrl(QUrl(qs(url))); }) {
+  setObjectName(QStringLiteral("添加（修改）产品"));
+  setWindowTitle(QStringLiteral("添加（修改）产品"));
+  setModal(false);
+  setStyleSheet(QString::fromUtf8(peopleui::kEditWindowStyle));
+  setMinimumWidth(560);
+
+  const QString modeText = mode == Mode::Add ? QStringLiteral("添加") : QStringLiteral("修改");
+
+  auto* banner = new QWidget(this);
+  banner->setObjectName("editBanner");
+  banner->setAttribute(Qt::WA_StyledBackground);
+  auto* bannerLayout = new QVBoxLayout(banner);
+  bannerLayout->setContentsMargins(20, 10, 20, 10);
+  auto* title = new QLabel(modeText + QStringLiteral("产品"), banner);
+  title->setObjectName("editBannerTitle");
+  auto* note = new QLabel(QStringLiteral("单位可选：瓶/塑瓶/袋/盒/杯/屋/箱/件"), banner);
+  note->setObjectName("editBannerNote");
+  bannerLayout->addWidget(title);
+  bannerLayout->addWidget(note);
+
+  id_ = box(QStringLiteral("编辑框_编号"), this);
+  name_ = box(QStringLiteral("编辑框_品名"), this);
+  spec_ = box(QStringLiteral("编辑框_规格"), this);
+  unit_ = new QComboBox(this);
+  unit_->setObjectName(QStringLiteral("组合框_单位"));
+  unit_->setEditable(true);
+  for (const QString& u : qs(ProductAdmin::kUnits).split('/')) unit_->addItem(u);
+  unit_->setCurrentIndex(-1);
+  buy_ = box(QStringLiteral("编辑框_进价"), this);
+  sales_ = box(QStringLiteral("编辑框_售价"), this);
+  for (int i = 0; i < 5; ++i) {
+    vip_[static_cast<std::size_t>(i)] = box(QStringLiteral("编辑框_VIP%1").arg(i + 2), this);
+  }
+  code_ = box(QStringLiteral("编辑框_厂家编号"), this);
+  // Stock-in and stock-out travel with the product but are not edited here.
+  tockr_ = box(QStringLiteral("编辑框_入库"), this);
+  tockc_ = box(QStringLiteral("编辑框_出库"), this);
+  tockr_->hide();
+  tockc_->hide();
+
+  hint_ = new QLabel(this);
+  hint_->setObjectName("hint");
+  hint_->setWordWrap(true);
+  hint_->setTextFormat(Qt::RichText);
+  hint_->setText(QStringLiteral(
+      "售价即VIP1的价格，VIP2至VIP6依次对应客户的等级，按客户等级取价。"
+      "<span style=\"color:#1f6fb2; text-decoration:underline\">点击查看说明</span>"));
+  hint_->setCursor(Qt::PointingHandCursor);
+  // The whole label is the link.
+  hint_->installEventFilter(this);
+  closeAfter_ = new QCheckBox(QStringLiteral("添加后关闭"), this);
+  closeAfter_->setObjectName(QStringLiteral("添加后关闭"));
+  save_ = new QPushButton(modeText, this);
+  save_->setObjectName(QStringLiteral("确定"));
+  save_->setProperty("role", "save");
+  save_->setCursor(Qt::PointingHandCursor);
+  save_->setAutoDefault(false);
+
+  auto label = [this](const QString& text) {
+    auto* l = new QLabel(text, this);
+    l->setProperty("role", "field");
+    return l;
+  };
+  auto* left = new QFormLayout;
+  left->setVerticalSpacing(8);
+  left->setHorizontalSpacing(10);
+  left->addRow(label(QStringLiteral("编号：")), id_);
+  left->addRow(label(QStringLiteral("品名：")), name_);
+  left->addRow(label(QStringLiteral("规格：")), spec_);
+  left->addRow(label(QStringLiteral("单位：")), unit_);
+  left->addRow(label(QStringLiteral("进价：")), buy_);
+  left->addRow(label(QStringLiteral("售价：")), sales_);
+  auto* right = new QFormLayout;
+  right->setVerticalSpacing(8);
+  right->setHorizontalSpacing(10);
+  for (int i = 0; i < 5; ++i) {
+    right->addRow(label(QStringLiteral("VIP%1：").arg(i + 2)), vip_[static_cast<std::size_t>(i)]);
+  }
+  right->addRow(label(QStringLiteral("厂家编号：")), code_);
+  auto* columns = new QHBoxLayout;
+  columns->setContentsMargins(22, 16, 22, 4);
+  columns->setSpacing(24);
+  columns->addLayout(left, 1);
+  columns->addLayout(right, 1);
+
+  auto* bottom = new QVBoxLayout;
+  bottom->setContentsMargins(22, 8, 22, 18);
+  bottom->setSpacing(10);
+  bottom->addWidget(hint_);
+  auto* row = new QHBoxLayout;
+  row->addWidget(closeAfter_);
+  row->addStretch(1);
+  save_->setMinimumWidth(160);
+  row->addWidget(save_);
+  bottom->addLayout(row);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(banner);
+  layout->addLayout(columns);
+  layout->addLayout(bottom);
+  layout->addStretch(1);
+
+  fill(ProductAdmin::formFor(ProductAdmin::selectedRow(list_)));
+
+  connect(save_, &QPushButton::clicked, this, &ProductEditWindow::save);
+}
+
+void ProductEditWindow::fill(const ProductForm& f) {
+  id_->setText(qs(f.id));
+  name_->setText(qs(f.name));
+  spec_->setText(qs(f.spec));
+  unit_->setEditText(qs(f.unit));
+  buy_->setText(qs(f.buy));
+  sales_->setText(qs(f.sales));
+  tockr_->setText(qs(f.tockr));
+  tockc_->setText(qs(f.tockc));
+  for (std::size_t i = 0; i < 5; ++i) vip_[i]->setText(qs(f.vip[i]));
+  code_->setText(qs(f.code));
+}
+
+ProductForm ProductEditWindow::form() const {
+  ProductForm f;
+  f.id = ss(id_->text());
+  f.name = ss(name_->text());
+  f.spec = ss(spec_->text());
+  f.unit = ss(unit_->currentText());
+  f.buy = ss(buy_->text());
+  f.sales = ss(sales_->text());
+  f.tockr = ss(tockr_->text());
+  f.tockc = ss(tockc_->text());
+  for (std::size_t i = 0; i < 5; ++i) f.vip[i] = ss(vip_[i]->text());
+  f.code = ss(code_->text());
+  return f;
+}
+
+void ProductEditWindow::save() {
+  ProductForm f = form();
+  ProductAdmin::Outcome outcome;
+  if (mode_ == Mode::Add) {
+    outcome = admin_.add(f);
+    if (outcome == ProductAdmin::Outcome::Done) id_->setText(qs(f.id));
+  } else {
+    outcome = admin_.modify(f, ProductAdmin::selectedRow(list_));
+  }
+  if (outcome != ProductAdmin::Outcome::Done) return;
+  if (refresh_) refresh_();
+  if (closeAfter_->isChecked()) close();
+}
+
+bool ProductEditWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == hint_ && event->type() == QEvent::MouseButtonRelease) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::LeftButton) openHelp();
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void ProductEditWindow::openHelp() {
+  if (openUrl_) openUrl_(app_.deployment().mallBase + kHelpPath);
+}

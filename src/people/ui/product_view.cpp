@@ -1,0 +1,94 @@
+#include "people/ui/product_view.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include "data/prompts.h"
+#include "retail/ui/base_data_window.h"
+#include "shell/app_context.h"
+
+namespace {
+
+ProductPicturesOpener& picturesOpener() {
+  static ProductPicturesOpener opener;
+  return opener;
+}
+
+}  // namespace
+
+void setProductPicturesOpener(ProductPicturesOpener opener) {
+  picturesOpener() = std::move(opener);
+}
+
+ProductView::ProductView(AppContext& app) : app_(app), admin_(app) {}
+
+void ProductView::load(TextGrid& list) {
+  filter_.clear();
+  admin_.fillList(list);
+}
+
+void ProductView::find(TextGrid& list, const std::string& text) {
+  filter_ = text;
+  admin_.fillList(list, filter_);
+}
+
+void ProductView::refresh(BaseDataWindow& window) {
+  admin_.fillList(window.viewList(), filter_);
+  window.sizeColumns(listNumber());
+  // Sizing gives every column its natural width; a hidden purchase price
+  // stays hidden.
+  window.setColumnWidth(listNumber(), ProductAdmin::kPurchasePriceColumn, price_.width);
+}
+
+void ProductView::opened(BaseDataWindow& window) {
+  price_ = ProductAdmin::priceColumn(app_.settings());
+  window.setColumnWidth(listNumber(), ProductAdmin::kPurchasePriceColumn, price_.width);
+}
+
+void ProductView::openEditor(BaseDataWindow& window, ProductEditWindow::Mode mode) {
+  if (editor_) editor_->close();
+  editor_ = ProductEditWindow::open(
+      app_, mode, window.viewList(), [this, &window] { refresh(window); }, &window);
+}
+
+void ProductView::add(BaseDataWindow& window) {
+  if (!admin_.mayManage()) return;
+  openEditor(window, ProductEditWindow::Mode::Add);
+}
+
+void ProductView::modify(BaseDataWindow& window) {
+  if (!admin_.mayManage() || window.selectedRow() < 1) return;
+  openEditor(window, ProductEditWindow::Mode::Modify);
+}
+
+void ProductView::remove(BaseDataWindow& window) {
+  if (admin_.remove(ProductAdmin::selectedRow(window.viewList())) == ProductAdmin::Outcome::Done) {
+    refresh(window);
+  }
+}
+
+void ProductView::fillMenu(QMenu& menu, BaseDataWindow& window) {
+  menu.setTitle(QStringLiteral("管理员菜单"));
+  // The menu opens on the clicked row, which becomes the current product.
+  if (auto selected = ProductAdmin::selectedRow(window.viewList())) current_ = selected;
+
+  QAction* price = menu.addAction(QString::fromStdString(price_.itemText));
+  price->setObjectName(QStringLiteral("进价"));
+  price->setEnabled(app_.session().role == "超级管理员");
+  QObject::connect(price, &QAction::triggered, &menu, [this, &window] {
+    price_ = ProductAdmin::togglePriceColumn(app_.settings(), price_.itemText);
+    window.setColumnWidth(listNumber(), ProductAdmin::kPurchasePriceColumn, price_.width);
+  });
+
+  QAction* pictures = menu.addAction(QStringLiteral("添加图片"));
+  pictures->setObjectName(QStringLiteral("添加图片"));
+  QObject::connect(pictures, &QAction::triggered, &menu, [this, &window] {
+    const auto selected = ProductAdmin::selectedRow(window.viewList());
+    if (!selected) {
+      app_.prompts().message("请选择项目");
+      return;
+    }
+    current_ = selected;
+    if (picturesOpener()) picturesOpener()(window, *selected);
+  });
+}

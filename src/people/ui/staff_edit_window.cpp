@@ -1,0 +1,196 @@
+#include "people/ui/staff_edit_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "data/prompts.h"
+#include "data/text_grid.h"
+#include "people/ui/people_style.h"
+#include "shell/app_context.h"
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+std::string ss(const QString& s) { return s.toStdString(); }
+
+QLineEdit* box(const QString& name, QWidget* parent) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(name);
+  return e;
+}
+
+}  // namespace
+
+StaffEditWindow* StaffEditWindow::open(AppContext& app, Mode mode, TextGrid& list,
+                                       std::function<void()> refresh, QWidget* parent) {
+  if (!StaffAdmin::mayManage(app.session().role)) {
+    app.prompts().message(kNoRight);
+    return nullptr;
+  }
+  auto* window = new StaffEditWindow(app, mode, list, std::move(refresh), parent);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->show();
+  return window;
+}
+
+StaffEditWindow::StaffEditWindow(AppContext& app, Mode mode, TextGrid& list,
+                                 std::function<void()> refresh, QWidget* parent)
+    : QDialog(parent),
+      app_(app),
+      admin_(app),
+      mode_(mode),
+      list_(list),
+      refresh_(std::move(refresh)) {
+  setObjectName(QStringLiteral("添加（修改）员工"));
+  setWindowTitle(QStringLiteral("添加（修改）员工"));
+  setModal(false);
+  setStyleSheet(QString::fromUtf8(peopleui::kEditWindowStyle));
+  setMinimumWidth(380);
+
+  const QString modeText = mode == Mode::Add ? QStringLiteral("添加") : QStringLiteral("修改");
+
+  auto* banner = new QWidget(this);
+  banner->setObjectName("editBanner");
+  banner->setAttribute(Qt::WA_StyledBackground);
+  auto* bannerLayout = new QVBoxLayout(banner);
+  bannerLayout->setContentsMargins(20, 10, 20, 10);
+  auto* title = new QLabel(modeText + QStringLiteral("员工"), banner);
+  title->setObjectName("editBannerTitle");
+  auto* note = new QLabel(
+      QStringLiteral("新员工的密码留空时为空密码；修改时不动密码框则保留原密码"), banner);
+  note->setObjectName("editBannerNote");
+  note->setWordWrap(true);
+  bannerLayout->addWidget(title);
+  bannerLayout->addWidget(note);
+
+  id_ = box(QStringLiteral("编辑框_工号"), this);
+  name_ = box(QStringLiteral("编辑框_姓名"), this);
+  post_ = new QComboBox(this);
+  post_->setObjectName(QStringLiteral("组合框_职务"));
+  post_->setEditable(true);
+  for (const std::string& p : StaffAdmin::posts()) post_->addItem(qs(p));
+  post_->setCurrentIndex(-1);
+  pay_ = box(QStringLiteral("编辑框_工资"), this);
+  tel_ = box(QStringLiteral("编辑框_电话"), this);
+  address_ = box(QStringLiteral("编辑框_住址"), this);
+  cer_ = box(QStringLiteral("编辑框_证件"), this);
+  password_ = box(QStringLiteral("编辑框_密码"), this);
+  password_->setEchoMode(QLineEdit::Password);
+  vip_ = new QComboBox(this);
+  vip_->setObjectName(QStringLiteral("组合框_VIP"));
+  vip_->setEditable(true);
+  for (const std::string& v : StaffAdmin::vipLevels()) vip_->addItem(qs(v));
+  vip_->setCurrentIndex(-1);
+  mallId_ = box(QStringLiteral("编辑框_商城ID"), this);
+  mallId_->setContextMenuPolicy(Qt::CustomContextMenu);
+  mallId_->setToolTip(QStringLiteral("右键单击：按电话号码自动获取商城ID"));
+  closeAfter_ = new QCheckBox(QStringLiteral("添加后关闭"), this);
+  closeAfter_->setObjectName(QStringLiteral("添加后关闭"));
+  save_ = new QPushButton(modeText, this);
+  save_->setObjectName(modeText);
+  save_->setProperty("role", "save");
+  save_->setCursor(Qt::PointingHandCursor);
+  save_->setAutoDefault(false);
+
+  auto label = [this](const QString& text) {
+    auto* l = new QLabel(text, this);
+    l->setProperty("role", "field");
+    return l;
+  };
+  auto* form = new QFormLayout;
+  form->setContentsMargins(22, 16, 22, 4);
+  form->setVerticalSpacing(8);
+  form->setHorizontalSpacing(12);
+  form->addRow(label(QStringLiteral("工号：")), id_);
+  form->addRow(label(QStringLiteral("姓名：")), name_);
+  form->addRow(label(QStringLiteral("职务：")), post_);
+  form->addRow(label(QStringLiteral("余额：")), pay_);
+  form->addRow(label(QStringLiteral("电话：")), tel_);
+  form->addRow(label(QStringLiteral("住址：")), address_);
+  form->addRow(label(QStringLiteral("证件：")), cer_);
+  form->addRow(label(QStringLiteral("密码：")), password_);
+  form->addRow(label(QStringLiteral("VIP：")), vip_);
+  mallIdLabel_ = label(QStringLiteral("商城ID："));
+  form->addRow(mallIdLabel_, mallId_);
+  // Without a known mall shop there is no mall id to keep: the row goes and
+  // the button moves up into its place.
+  form->setRowVisible(mallId_, !app.mall().shopId().empty());
+
+  auto* bottom = new QVBoxLayout;
+  bottom->setContentsMargins(22, 6, 22, 18);
+  bottom->setSpacing(10);
+  bottom->addWidget(closeAfter_);
+  bottom->addWidget(save_);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(banner);
+  layout->addLayout(form);
+  layout->addLayout(bottom);
+  layout->addStretch(1);
+
+  fill(StaffAdmin::formFor(StaffAdmin::selectedRow(list_), mode == Mode::Modify));
+
+  connect(save_, &QPushButton::clicked, this, &StaffEditWindow::save);
+  connect(mallId_, &QWidget::customContextMenuRequested, this, [this] { fetchMallId(); });
+}
+
+void StaffEditWindow::fill(const StaffForm& f) {
+  id_->setText(qs(f.id));
+  name_->setText(qs(f.name));
+  post_->setEditText(qs(f.post));
+  pay_->setText(qs(f.pay));
+  tel_->setText(qs(f.tel));
+  address_->setText(qs(f.address));
+  cer_->setText(qs(f.cer));
+  password_->setText(qs(f.password));
+  // The level's text, and the item of that number selected.
+  vip_->setEditText(qs(f.vip));
+  bool isNumber = false;
+  const int n = qs(f.vip).toInt(&isNumber);
+  if (isNumber && n >= 0 && n < vip_->count()) vip_->setCurrentIndex(n);
+  mallId_->setText(qs(f.mallId));
+}
+
+StaffForm StaffEditWindow::form() const {
+  StaffForm f;
+  f.id = ss(id_->text());
+  f.name = ss(name_->text());
+  f.post = ss(post_->currentText());
+  f.pay = ss(pay_->text());
+  f.tel = ss(tel_->text());
+  f.address = ss(address_->text());
+  f.cer = ss(cer_->text());
+  f.password = ss(password_->text());
+  f.vip = ss(vip_->currentText());
+  f.mallId = ss(mallId_->text());
+  return f;
+}
+
+void StaffEditWindow::save() {
+  StaffForm f = form();
+  StaffAdmin::Outcome outcome;
+  if (mode_ == Mode::Add) {
+    outcome = admin_.add(f);
+    if (outcome == StaffAdmin::Outcome::Done) {
+      id_->setText(qs(f.id));
+      pay_->setText(qs(f.pay));
+    }
+  } else {
+    outcome = admin_.modify(f, StaffAdmin::selectedRow(list_));
+  }
+  if (outcome != StaffAdmin::Outcome::Done) return;
+  if (refresh_) refresh_();
+  if (closeAfter_->isChecked()) close();
+}
+
+void StaffEditWindow::fetchMallId() {
+  if (!app_.prompts().okCancel(kAskMallId)) return;
+  mallId_->setText(qs(admin_.lookupMallId(ss(tel_->text()))));
+}

@@ -1,0 +1,74 @@
+#include "retail/excel_export.h"
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "data/text.h"
+#include "data/text_grid.h"
+
+namespace fs = std::filesystem;
+
+bool writeListWorkbook(const std::string& path, const std::string& title, const TextGrid& list) {
+  lxw_workbook* book = workbook_new(path.c_str());
+  if (!book) return false;
+  lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+  lxw_format* heading = workbook_add_format(book);
+  format_set_bold(heading);
+  format_set_font_color(heading, LXW_COLOR_BLUE);
+  format_set_font_size(heading, 18);
+  format_set_align(heading, LXW_ALIGN_CENTER);
+  format_set_align(heading, LXW_ALIGN_VERTICAL_CENTER);
+
+  const int columns = std::max(list.columnCount(), 1);
+  const auto last = static_cast<lxw_col_t>(columns - 1);
+  if (last > 0) {
+    worksheet_merge_range(sheet, 0, 0, 0, last, title.c_str(), heading);
+  } else {
+    worksheet_write_string(sheet, 0, 0, title.c_str(), heading);
+  }
+  worksheet_set_row(sheet, 0, 28, nullptr);
+
+  std::vector<std::size_t> widths(static_cast<std::size_t>(columns), 4);
+  for (int r = 0; r < list.rowCount(); ++r) {
+    for (int c = 0; c < list.columnCount(); ++c) {
+      const std::string cell = list.cell(r, c);
+      auto& w = widths[static_cast<std::size_t>(c)];
+      w = std::max(w, text::gbkLength(cell));
+      if (cell.empty()) continue;
+      worksheet_write_string(sheet, static_cast<lxw_row_t>(r + 1), static_cast<lxw_col_t>(c),
+                             cell.c_str(), nullptr);
+    }
+  }
+  // Wide enough for the longest text (a Chinese character takes two widths).
+  for (int c = 0; c < list.columnCount(); ++c) {
+    worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                         static_cast<double>(std::min<std::size_t>(widths[c], 60) + 2), nullptr);
+  }
+  return workbook_close(book) == LXW_NO_ERROR;
+}
+
+std::string exportWorkbookPath(const std::string& title, const LocalDateTime& now) {
+  std::error_code ec;
+  fs::path folder = fs::temp_directory_path(ec);
+  if (ec) folder = "/tmp";
+  folder /= "milkstation";
+  fs::create_directories(folder, ec);
+  std::string name;
+  for (char c : title) {
+    const bool unsafe = c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' ||
+                        c == '<' || c == '>' || c == '|' || static_cast<unsigned char>(c) < 0x20;
+    name.push_back(unsafe ? '_' : c);
+  }
+  if (name.empty()) name = "export";
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day,
+                now.hour, now.minute, now.second);
+  fs::path path = folder / (name + "-" + stamp + ".xlsx");
+  for (int n = 2; fs::exists(path, ec); ++n)
+    path = folder / (name + "-" + stamp + "-" + std::to_string(n) + ".xlsx");
+  return path.string();
+}

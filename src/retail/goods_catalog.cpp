@@ -1,0 +1,225 @@
+#include "retail/goods_catalog.h"
+
+#include "data/numbers.h"
+#include "data/prompts.h"
+#include "data/text_grid.h"
+#include "retail/retail_database.h"
+#include "retail/retail_text.h"
+
+void renumberList(TextGrid& list) {
+  for (int r = 1; r < list.rowCount(); ++r) list.setCell(r, 0, std::to_string(r));
+}
+
+// ---- GoodsCatalog ----------------------------------------------------------
+
+const std::vector<std::string>& GoodsCatalog::columns() {
+  static const std::vector<std::string> titles = {"序号 ", "商品名称", "供货商", "规格",
+                                                  "单位",  "单价",     "拼音码", "条形码"};
+  return titles;
+}
+
+std::vector<Goods> GoodsCatalog::read(RecordSet rows) {
+  std::vector<Goods> goods;
+  for (rows.moveFirst(); !rows.eof(); rows.moveNext()) {
+    Goods g;
+    g.name = rows.text("名称");
+    g.spec = rows.text("规格");
+    g.unit = rows.text("单位");
+    g.price = num::writeNumber6(rows.single("单价"));
+    g.code = rows.text("拼音码");
+    g.barcode = rows.text("备注");
+    g.supplier = rows.text("供货商");
+    goods.push_back(std::move(g));
+  }
+  return goods;
+}
+
+std::vector<Goods> GoodsCatalog::all() { return read(db_.query("select * from 商品资料")); }
+
+std::vector<Goods> GoodsCatalog::byCode(const std::string& searchText) {
+  return read(db_.query("select * from 商品资料 where 拼音码 LIKE ?",
+                        {"%" + PinyinCode(searchText) + "%"}));
+}
+
+std::vector<Goods> GoodsCatalog::pickerMatches(const std::string& text) {
+  const std::string pattern = "%" + text + "%";
+  return read(db_.query("select * from 商品资料 where 备注 LIKE ? or 拼音码 LIKE ? or 名称 LIKE ?",
+                        {pattern, pattern, pattern}));
+}
+
+std::vector<std::string> GoodsCatalog::listRow(int number, const Goods& g) {
+  return {std::to_string(number), g.name, g.supplier, g.spec, g.unit, g.price, g.code, g.barcode};
+}
+
+Goods GoodsCatalog::fromList(const TextGrid& list, int row) {
+  Goods g;
+  g.name = list.cell(row, 1);
+  g.supplier = list.cell(row, 2);
+  g.spec = list.cell(row, 3);
+  g.unit = list.cell(row, 4);
+  g.price = list.cell(row, 5);
+  g.code = list.cell(row, 6);
+  g.barcode = list.cell(row, 7);
+  return g;
+}
+
+void GoodsCatalog::fill(TextGrid& list, const std::vector<Goods>& goods) {
+  list.setRowCount(1);
+  for (const Goods& g : goods) list.addRow(listRow(list.rowCount(), g));
+}
+
+bool GoodsCatalog::remove(TextGrid& list) {
+  const int row = list.currentRow();
+  bool deleted = false;
+  if (row >= 1 && row < list.rowCount()) {
+    const std::string name = list.cell(row, 1);
+    if (prompts_.yesNo("确实要删除商品【" + name + "】吗？", "询问", Prompts::Icon::Question)) {
+      if (db_.execute("delete from 商品资料 where 名称=?", {name})) {
+        list.removeRow(row);
+        deleted = true;
+      } else {
+        prompts_.message("删除商品失败");
+      }
+    }
+  }
+  renumberList(list);
+  return deleted;
+}
+
+// ---- GoodsEditor -----------------------------------------------------------
+
+const std::vector<std::string>& GoodsEditor::unitChoices() {
+  static const std::vector<std::string> units = {"瓶", "盒", "屋", "杯"};
+  return units;
+}
+
+bool GoodsEditor::checkRole(Prompts& prompts, const std::string& role) {
+  // An empty role (no one signed in) is not a role, although "" is found
+  // within any text.
+  if (!role.empty() && std::string("超级管理员站长").find(role) != std::string::npos) return true;
+  prompts.message(kNoRight);
+  return false;
+}
+
+GoodsEditor::GoodsEditor(RetailDatabase& db, Prompts& prompts, TextGrid& list)
+    : db_(db), prompts_(prompts), list_(list) {}
+
+void GoodsEditor::beginAdd() {
+  mode_ = Mode::Add;
+  form_ = Form{};
+  RecordSet rows = db_.query("select * from 供货商");
+  for (rows.moveFirst(); !rows.eof(); rows.moveNext())
+    form_.suppliers.push_back(rows.text("供货商名称"));
+  oldName_.clear();
+  row_ = -1;
+  focus_ = Field::None;
+}
+
+bool GoodsEditor::beginModify(int row) {
+  if (row < 1 || row >= list_.rowCount()) return false;
+  beginAdd();
+  mode_ = Mode::Modify;
+  const Goods g = GoodsCatalog::fromList(list_, row);
+  form_.name = g.name;
+  form_.code = g.code;
+  form_.spec = g.spec;
+  form_.price = g.price;
+  form_.unit = g.unit;
+  form_.barcode = g.barcode;
+  for (std::size_t i = 0; i < form_.suppliers.size(); ++i) {
+    if (form_.suppliers[i] == g.supplier) {
+      form_.supplierIndex = static_cast<int>(i);
+      break;
+    }
+  }
+  oldName_ = g.name;
+  row_ = row;
+  return true;
+}
+
+void GoodsEditor::nameChanged(const std::string& name) {
+  form_.name = name;
+  form_.code = PinyinCode(name);
+}
+
+GoodsEditor::Outcome GoodsEditor::refuse(const std::string& message, Field field) {
+  prompts_.message(message);
+  focus_ = field;
+  return Outcome::Refused;
+}
+
+bool GoodsEditor::nameTaken(const std::string& name) {
+  return !db_.query("select * from 商品资料 where 名称=?", {name}).empty();
+}
+
+GoodsEditor::Outcome GoodsEditor::submit() {
+  focus_ = Field::None;
+  Form& f = form_;
+  f.name = SqlSafeTextTrimmed(f.name);
+  f.code = SqlSafeTextTrimmed(f.code);
+  f.spec = SqlSafeTextTrimmed(f.spec);
+  f.barcode = SqlSafeTextTrimmed(f.barcode);
+  f.unit = SqlSafeTextTrimmed(f.unit);
+  const double price = num::readNumber(f.price);
+  f.price = num::writeNumber(price);
+
+  const bool chosen =
+      f.supplierIndex >= 0 && f.supplierIndex < static_cast<int>(f.suppliers.size());
+  if (!(price > 0)) return refuse("单价不许小于等于0", Field::Price);
+  if (f.name.empty()) return refuse("商品名称不能为空", Field::Name);
+  if (f.code.empty()) return refuse(kEmptyCode, Field::Code);
+  if (f.spec.empty()) return refuse("规格不能为空", Field::Spec);
+  if (f.unit.empty()) return refuse("单位不能为空", Field::Unit);
+  if (!chosen) return refuse("必须填写供货商", Field::Supplier);
+  const std::string supplier = f.suppliers[static_cast<std::size_t>(f.supplierIndex)];
+
+  if (mode_ == Mode::Add || f.name != oldName_) {
+    if (nameTaken(f.name))
+      return refuse("商品名称【" + f.name + "】重复，请重新输入。", Field::Name);
+  }
+  const Goods stored{f.name, f.spec, f.unit, f.price, f.code, f.barcode, supplier};
+
+  if (mode_ == Mode::Add) {
+    if (!db_.execute("insert into 商品资料(名称,规格,单位,单价,拼音码,备注,供货商) values "
+                     "(?,?,?,?,?,?,?)",
+                     {f.name, f.spec, f.unit, price, f.code, f.barcode, supplier})) {
+      prompts_.message("添加商品失败");
+      return Outcome::Refused;
+    }
+    const int row = list_.addRow(GoodsCatalog::listRow(list_.rowCount(), stored));
+    if (f.keepAdding) {
+      f.name.clear();
+      f.code.clear();
+      return Outcome::KeepOpen;
+    }
+    list_.setCurrent(row, 0);
+    return Outcome::Close;
+  }
+
+  if (!db_.execute("update 商品资料 set 名称=?,规格=?,单位=?,单价=?,拼音码=?,备注=?,供货商=? "
+                   "where 名称=?",
+                   {f.name, f.spec, f.unit, price, f.code, f.barcode, supplier, oldName_})) {
+    prompts_.message("修改商品失败");
+    return Outcome::Refused;
+  }
+  if (row_ >= 1 && row_ < list_.rowCount()) list_.setRow(row_, GoodsCatalog::listRow(row_, stored));
+  return Outcome::Close;
+}
+
+int GoodsEditor::importProducts(const std::vector<ProductRow>& products) {
+  if (products.empty()) return 0;
+  form_.keepAdding = true;
+  int added = 0;
+  for (const ProductRow& p : products) {
+    form_.barcode = p.manufacturerCode;
+    form_.name = p.name;
+    form_.code = PinyinLetters(p.name);
+    form_.spec = p.spec;
+    form_.price = p.sales;
+    form_.unit = p.com;
+    // Imported goods go to the second supplier of the choice, never the first.
+    form_.supplierIndex = form_.suppliers.size() >= 2 ? 1 : -1;
+    if (submit() != Outcome::Refused) ++added;
+  }
+  return added;
+}

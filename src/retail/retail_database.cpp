@@ -1,0 +1,328 @@
+#include "retail/retail_database.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "data/day_time.h"
+#include "data/numbers.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Texts compare without regard to ASCII case (NOCASE), as the station's
+// queries always have: a name differing only in letter case is the same good.
+constexpr const char* kSchema[] = {
+    "CREATE TABLE IF NOT EXISTS 商品资料 (名称 TEXT COLLATE NOCASE, 规格 TEXT COLLATE NOCASE, "
+    "单位 TEXT COLLATE NOCASE, 单价 REAL, 拼音码 TEXT COLLATE NOCASE, 备注 TEXT COLLATE NOCASE, "
+    "供货商 TEXT COLLATE NOCASE)",
+    "CREATE TABLE IF NOT EXISTS 供货商 (供货商名称 TEXT COLLATE NOCASE, 电话 TEXT COLLATE NOCASE, "
+    "地址 TEXT COLLATE NOCASE, 联系人 TEXT COLLATE NOCASE, 备注 TEXT COLLATE NOCASE)",
+    "CREATE TABLE IF NOT EXISTS 单据表 (单据编号 TEXT COLLATE NOCASE, 付款 REAL, 找零 REAL, "
+    "总金额 REAL, 优惠 REAL, GZSJ TEXT COLLATE NOCASE, 备注 TEXT COLLATE NOCASE, "
+    "YXX TEXT COLLATE NOCASE DEFAULT 'Y')",
+    "CREATE TABLE IF NOT EXISTS 销售表 (商品名称 TEXT COLLATE NOCASE, 规格 TEXT COLLATE NOCASE, "
+    "数量 REAL, 单价 REAL, XSSJ TEXT COLLATE NOCASE, 单据编号 TEXT COLLATE NOCASE, "
+    "单位 TEXT COLLATE NOCASE, 供货商 TEXT COLLATE NOCASE)",
+    // The statistics look sale lines up by goods name and receipts by number,
+    // once per good and per line; without these every lookup reads the table.
+    "CREATE INDEX IF NOT EXISTS 商品资料_名称 ON 商品资料(名称)",
+    "CREATE INDEX IF NOT EXISTS 销售表_商品名称 ON 销售表(商品名称)",
+    "CREATE INDEX IF NOT EXISTS 单据表_单据编号 ON 单据表(单据编号)",
+};
+
+// A date-time text of the database: SaleTimeText, a date, or a year and
+// month ("2024-3", its first day).
+std::optional<LocalDateTime> readTime(std::string_view text) {
+  if (auto t = parseSaleTimeText(text)) return t;
+  std::string s(text);
+  s.erase(0, s.find_first_not_of(" \t"));
+  s.erase(s.find_last_not_of(" \t") + 1);
+  int year = 0, month = 0, used = 0;
+  char sep = 0;
+  if (std::sscanf(s.c_str(), "%4d%c%2d%n", &year, &sep, &month, &used) == 3 &&
+      used == static_cast<int>(s.size()) && (sep == '-' || sep == '/')) {
+    LocalDateTime t;
+    t.year = year;
+    t.month = month;
+    t.day = 1;
+    if (t.isValid()) return t;
+  }
+  return std::nullopt;
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// datediff(unit, a, b): whole units from a to b, counted as boundaries
+// crossed, so the time of day never matters for 'd' and the day never for
+// 'm'.
+void datediffFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (argc != 3) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
+      sqlite3_result_null(ctx);
+      return;
+    }
+  }
+  auto textOf = [&](int i) {
+    const unsigned char* p = sqlite3_value_text(argv[i]);
+    return std::string(p ? reinterpret_cast<const char*>(p) : "");
+  };
+  const std::string unit = lower(textOf(0));
+  const std::optional<LocalDateTime> a = readTime(textOf(1));
+  const std::optional<LocalDateTime> b = readTime(textOf(2));
+  if (!a || !b) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  long long diff = 0;
+  if (unit == "d") {
+    diff = b->dayNumber() - a->dayNumber();
+  } else if (unit == "m") {
+    diff = (static_cast<long long>(b->year) * 12 + b->month) -
+           (static_cast<long long>(a->year) * 12 + a->month);
+  } else if (unit == "yyyy") {
+    diff = b->year - a->year;
+  } else {
+    sqlite3_result_error(ctx, "datediff: unknown unit", -1);
+    return;
+  }
+  sqlite3_result_int64(ctx, diff);
+}
+
+bool runPlain(sqlite3* db, const char* sql) {
+  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// Opens (creating when missing) and makes sure the file is a sound database
+// with the four tables. Null when it is not.
+sqlite3* openChecked(const std::string& path, std::string* error) {
+  sqlite3* db = nullptr;
+  const int rc =
+      sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  auto fail = [&](const std::string& what) -> sqlite3* {
+    if (error) *error = what + (db ? std::string(": ") + sqlite3_errmsg(db) : std::string());
+    if (db) sqlite3_close(db);
+    return nullptr;
+  };
+  if (rc != SQLITE_OK) return fail("cannot open " + path);
+  sqlite3_busy_timeout(db, 2000);
+  // Damage shows here: a file that is not a database fails the first read,
+  // a damaged one fails the quick check.
+  sqlite3_stmt* check = nullptr;
+  if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr) != SQLITE_OK)
+    return fail("not a database");
+  bool sound = sqlite3_step(check) == SQLITE_ROW;
+  if (sound) {
+    const unsigned char* verdict = sqlite3_column_text(check, 0);
+    sound = verdict && std::string(reinterpret_cast<const char*>(verdict)) == "ok";
+  }
+  sqlite3_finalize(check);
+  if (!sound) return fail("damaged database");
+  for (const char* statement : kSchema) {
+    if (!runPlain(db, statement)) return fail("cannot create the tables");
+  }
+  return db;
+}
+
+}  // namespace
+
+// ---- RecordSet -------------------------------------------------------------
+
+RecordSet::RecordSet(std::vector<std::string> columns, std::vector<std::vector<Value>> rows)
+    : columns_(std::move(columns)), rows_(std::move(rows)) {}
+
+const RecordSet::Value* RecordSet::field(std::string_view column) const {
+  if (eof()) return nullptr;
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    if (columns_[i] == column) return &rows_[pos_][i];
+  }
+  return nullptr;
+}
+
+std::string RecordSet::text(std::string_view column) const {
+  const Value* v = field(column);
+  if (!v) return {};
+  if (const auto* s = std::get_if<std::string>(v)) return *s;
+  if (const auto* n = std::get_if<long long>(v)) return std::to_string(*n);
+  if (const auto* d = std::get_if<double>(v)) return num::writeNumber(*d);
+  return {};
+}
+
+float RecordSet::single(std::string_view column) const {
+  const Value* v = field(column);
+  if (!v) return 0.0f;
+  if (const auto* s = std::get_if<std::string>(v)) return static_cast<float>(num::readNumber(*s));
+  if (const auto* n = std::get_if<long long>(v)) return static_cast<float>(*n);
+  if (const auto* d = std::get_if<double>(v)) return static_cast<float>(*d);
+  return 0.0f;
+}
+
+// ---- RetailDatabase --------------------------------------------------------
+
+RetailDatabase::RetailDatabase(std::string path) : path_(std::move(path)) {}
+
+RetailDatabase::~RetailDatabase() { close(); }
+
+std::string RetailDatabase::pathIn(const std::string& stationFolder) {
+  return stationFolder + "/date/dat.mdb";
+}
+
+std::string RetailDatabase::backupPathOf(const std::string& path) {
+  const fs::path p(path);
+  return (p.parent_path() / "back" / p.filename()).string();
+}
+
+bool RetailDatabase::createFile(const std::string& path) {
+  std::error_code ec;
+  const fs::path parent = fs::path(path).parent_path();
+  if (!parent.empty()) fs::create_directories(parent, ec);
+  sqlite3* db = openChecked(path, nullptr);
+  if (!db) return false;
+  sqlite3_close(db);
+  return true;
+}
+
+bool RetailDatabase::open() {
+  close();
+  std::error_code ec;
+  const fs::path parent = fs::path(path_).parent_path();
+  if (!parent.empty()) fs::create_directories(parent, ec);
+  db_ = openChecked(path_, &lastError_);
+  if (!db_) return false;
+  sqlite3_create_function(db_, "datediff", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                          &datediffFunction, nullptr, nullptr);
+  return true;
+}
+
+RetailDatabase::Opening RetailDatabase::openWithRecovery(const LocalDateTime& now) {
+  if (open()) return Opening::Opened;
+  const fs::path damaged(path_);
+  const fs::path setAside = damaged.parent_path() / (DateTimeText(now) + ".mdb");
+  std::error_code ec;
+  fs::rename(damaged, setAside, ec);
+  if (ec) fs::remove(damaged, ec);
+  if (fs::exists(damaged)) return Opening::Failed;
+  fs::copy_file(backupPath(), damaged, ec);
+  if (ec) return Opening::Failed;
+  fs::permissions(damaged, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add,
+                  ec);
+  return Opening::Restored;
+}
+
+void RetailDatabase::close() {
+  if (db_) sqlite3_close(db_);
+  db_ = nullptr;
+}
+
+sqlite3_stmt* RetailDatabase::prepare(std::string_view sql, const std::vector<SqlValue>& values) {
+  if (!db_) {
+    lastError_ = "the retail database is not open";
+    return nullptr;
+  }
+  sqlite3_stmt* stmt = nullptr;
+  const char* tail = nullptr;
+  if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail) !=
+          SQLITE_OK ||
+      !stmt) {
+    lastError_ = sqlite3_errmsg(db_);
+    if (stmt) sqlite3_finalize(stmt);
+    return nullptr;
+  }
+  // One statement per call: whatever follows it is refused, not ignored.
+  const std::string_view rest(tail, sql.data() + sql.size() - tail);
+  if (rest.find_first_not_of(" \t\r\n;") != std::string_view::npos) {
+    lastError_ = "more than one statement";
+    sqlite3_finalize(stmt);
+    return nullptr;
+  }
+  if (sqlite3_bind_parameter_count(stmt) != static_cast<int>(values.size())) {
+    lastError_ = "the statement and its values do not agree";
+    sqlite3_finalize(stmt);
+    return nullptr;
+  }
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const int at = static_cast<int>(i) + 1;
+    const SqlValue::Holder& h = values[i].holder();
+    int rc = SQLITE_OK;
+    if (const auto* s = std::get_if<std::string>(&h)) {
+      rc = sqlite3_bind_text(stmt, at, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+    } else if (const auto* n = std::get_if<long long>(&h)) {
+      rc = sqlite3_bind_int64(stmt, at, *n);
+    } else if (const auto* d = std::get_if<double>(&h)) {
+      rc = sqlite3_bind_double(stmt, at, *d);
+    } else {
+      rc = sqlite3_bind_null(stmt, at);
+    }
+    if (rc != SQLITE_OK) {
+      lastError_ = sqlite3_errmsg(db_);
+      sqlite3_finalize(stmt);
+      return nullptr;
+    }
+  }
+  return stmt;
+}
+
+bool RetailDatabase::execute(std::string_view sql, const std::vector<SqlValue>& values) {
+  sqlite3_stmt* stmt = prepare(sql, values);
+  if (!stmt) return false;
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+  }
+  if (rc != SQLITE_DONE) lastError_ = sqlite3_errmsg(db_);
+  sqlite3_finalize(stmt);
+  return rc == SQLITE_DONE;
+}
+
+RecordSet RetailDatabase::query(std::string_view sql, const std::vector<SqlValue>& values) {
+  sqlite3_stmt* stmt = prepare(sql, values);
+  if (!stmt) return {};
+  const int n = sqlite3_column_count(stmt);
+  std::vector<std::string> columns;
+  for (int i = 0; i < n; ++i) {
+    const char* name = sqlite3_column_name(stmt, i);
+    columns.emplace_back(name ? name : "");
+  }
+  std::vector<std::vector<RecordSet::Value>> rows;
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    std::vector<RecordSet::Value> row;
+    row.reserve(n);
+    for (int i = 0; i < n; ++i) {
+      switch (sqlite3_column_type(stmt, i)) {
+        case SQLITE_INTEGER:
+          row.emplace_back(static_cast<long long>(sqlite3_column_int64(stmt, i)));
+          break;
+        case SQLITE_FLOAT:
+          row.emplace_back(sqlite3_column_double(stmt, i));
+          break;
+        case SQLITE_NULL:
+          row.emplace_back(std::monostate{});
+          break;
+        default: {
+          const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+          row.emplace_back(std::string(p ? p : "", sqlite3_column_bytes(stmt, i)));
+        }
+      }
+    }
+    rows.push_back(std::move(row));
+  }
+  if (rc != SQLITE_DONE) {
+    lastError_ = sqlite3_errmsg(db_);
+    sqlite3_finalize(stmt);
+    return {};
+  }
+  sqlite3_finalize(stmt);
+  return RecordSet(std::move(columns), std::move(rows));
+}

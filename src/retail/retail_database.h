@@ -1,0 +1,150 @@
+// The retail database: the goods sold over the counter, their suppliers, the
+// receipts and the sale lines, in one SQLite file "date/dat.mdb" of the
+// station folder (the name the station has always used). Its installed copy
+// "date/back/dat.mdb" replaces it when it is damaged.
+//
+// Tables and columns (texts are compared without regard to ASCII case, as
+// the station's queries always were; numbers are REAL):
+//   商品资料  名称 规格 单位 单价 拼音码 备注 供货商
+//   供货商    供货商名称 电话 地址 联系人 备注
+//   单据表    单据编号 付款 找零 总金额 优惠 GZSJ 备注 YXX (default 'Y')
+//   销售表    商品名称 规格 数量 单价 XSSJ 单据编号 单位 供货商
+// Times (GZSJ, XSSJ) are SaleTimeText texts, not date values. Rows are linked
+// by equal texts only; there are no keys between the tables.
+//
+// Statements are written with "?" for every value and the values are bound,
+// never pasted into the text. LIKE keeps its "%" wildcards (the caller puts
+// them into the bound value: "%" + code + "%"). For the statistics the
+// connection knows
+//   datediff(unit, a, b)  whole units from date-time text a to b: 'd' counts
+//                         day boundaries (the times of day do not matter),
+//                         'm' month boundaries, 'yyyy' year boundaries.
+//                         a and b are SaleTimeText ("2024-3-5 9:8:7"), a date
+//                         ("2024-3-5") or a month ("2024-3", its first day);
+//                         anything else gives NULL, which matches nothing.
+// so "datediff('d',XSSJ,?)=0" with "2024-3-5" finds the sale lines of that
+// day and "datediff('m',XSSJ,?)=0" with "2024-3" those of March 2024.
+//
+// One connection, used on the window thread. A query that fails (no
+// connection, a bad statement) reads as no record.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "data/clock.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// A value bound to a "?" of a statement: text, number or NULL.
+class SqlValue {
+ public:
+  using Holder = std::variant<std::monostate, long long, double, std::string>;
+
+  SqlValue() = default;  // NULL
+  SqlValue(std::string text) : v_(std::move(text)) {}
+  SqlValue(std::string_view text) : v_(std::string(text)) {}
+  SqlValue(const char* text) : v_(std::string(text)) {}
+  SqlValue(double number) : v_(number) {}
+  SqlValue(float number) : v_(static_cast<double>(number)) {}
+  SqlValue(int number) : v_(static_cast<long long>(number)) {}
+  SqlValue(long long number) : v_(number) {}
+
+  const Holder& holder() const { return v_; }
+
+ private:
+  Holder v_;
+};
+
+// The rows a query returned, with a cursor: record count, end of records,
+// first and next, fields by column name.
+class RecordSet {
+ public:
+  using Value = std::variant<std::monostate, long long, double, std::string>;
+
+  RecordSet() = default;
+  RecordSet(std::vector<std::string> columns, std::vector<std::vector<Value>> rows);
+
+  int recordCount() const { return static_cast<int>(rows_.size()); }
+  bool empty() const { return rows_.empty(); }
+  // True when the cursor is past the last record (always for no record).
+  bool eof() const { return pos_ >= rows_.size(); }
+  void moveFirst() { pos_ = 0; }
+  void moveNext() {
+    if (pos_ < rows_.size()) ++pos_;
+  }
+  const std::vector<std::string>& columns() const { return columns_; }
+
+  // The field of the current record as text: texts as stored, whole numbers
+  // in digits, other numbers in their shortest plain decimal form, NULL as
+  // empty text. Empty text at the end of records or for an unknown column.
+  std::string text(std::string_view column) const;
+  // The field as a single-precision number (a text is read as a number; what
+  // is not a number reads as 0).
+  float single(std::string_view column) const;
+
+ private:
+  const Value* field(std::string_view column) const;
+
+  std::vector<std::string> columns_;
+  std::vector<std::vector<Value>> rows_;
+  std::size_t pos_ = 0;
+};
+
+class RetailDatabase {
+ public:
+  enum class Opening {
+    Opened,    // the database is open
+    Restored,  // it was damaged: set aside, replaced by the backup copy, left closed
+    Failed,    // it was damaged and no backup copy could take its place
+  };
+
+  // `path` is the database file ("<station>/date/dat.mdb"); the backup copy
+  // is "back/dat.mdb" beside it. Nothing is opened yet.
+  explicit RetailDatabase(std::string path);
+  ~RetailDatabase();
+  RetailDatabase(const RetailDatabase&) = delete;
+  RetailDatabase& operator=(const RetailDatabase&) = delete;
+
+  // The database file of a station folder and its backup copy.
+  static std::string pathIn(const std::string& stationFolder);
+  static std::string backupPathOf(const std::string& path);
+  // Creates the file with the four tables (or adds what is missing to an
+  // existing database). False when it cannot be written or is not a
+  // database.
+  static bool createFile(const std::string& path);
+
+  const std::string& path() const { return path_; }
+  std::string backupPath() const { return backupPathOf(path_); }
+
+  // Opens the file (created with its tables when missing, tables added when
+  // missing). False, and left closed, when the file is not a database or is
+  // damaged. Opening again closes the earlier connection first.
+  bool open();
+  // open(); when that fails the damaged file is renamed to
+  // "date/" + DateTimeText(now) + ".mdb" and the backup copy is copied in its
+  // place. The caller then tells the user and ends the program; the next start
+  // uses the restored copy.
+  Opening openWithRecovery(const LocalDateTime& now);
+  bool isOpen() const { return db_ != nullptr; }
+  void close();
+
+  // Runs one statement with its values bound in order; true on success.
+  bool execute(std::string_view sql, const std::vector<SqlValue>& values = {});
+  // Runs one query; a failure gives an empty record set.
+  RecordSet query(std::string_view sql, const std::vector<SqlValue>& values = {});
+  // The database's message of the last failure (for logs and tests).
+  const std::string& lastError() const { return lastError_; }
+
+ private:
+  sqlite3_stmt* prepare(std::string_view sql, const std::vector<SqlValue>& values);
+
+  std::string path_;
+  sqlite3* db_ = nullptr;
+  std::string lastError_;
+};

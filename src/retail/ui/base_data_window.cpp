@@ -1,0 +1,480 @@
+#include "retail/ui/base_data_window.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <map>
+
+#include "data/prompts.h"
+#include "data/text.h"
+#include "data/ui/text_grid_model.h"
+#include "retail/excel_export.h"
+#include "retail/goods_catalog.h"
+#include "retail/ui/goods_view.h"
+#include "retail/ui/supplier_view.h"
+#include "shell/app_context.h"
+#include "shell/ui/page_parts.h"
+
+namespace {
+
+struct Registry {
+  std::map<int, BaseDataViewFactory> views;
+  BaseDataGoodsSync goodsSync;
+};
+
+// Which code serves which view is decided once at start; the registry holds
+// code, not state.
+Registry& registry() {
+  static Registry r;
+  return r;
+}
+
+const char* kStyle = R"(
+  BaseDataWindow { background: #eef3f8; }
+  #工具条1 { background: white; border: none; border-bottom: 1px solid #d5e0ea; spacing: 4px;
+    padding: 4px 10px; }
+  #工具条1 QToolButton { color: #1d3d5c; font-size: 13px; border-radius: 6px; padding: 4px 10px; }
+  #工具条1 QToolButton:hover { background: #e3eef9; }
+  #searchBar { background: white; border: 1px solid #d5e0ea; border-radius: 6px; }
+  #searchBar QLabel { color: #33475b; font-size: 13px; border: none; }
+  QLineEdit { background: white; border: 1px solid #b9c8d8; border-radius: 4px;
+    padding: 3px 8px; font-size: 13px; min-height: 20px; }
+  QLineEdit:focus { border-color: #3a9ad9; }
+  QPushButton { background: white; color: #1d3d5c; border: 1px solid #b9c8d8;
+    border-radius: 4px; padding: 4px 16px; font-size: 13px; }
+  QPushButton:hover { border-color: #3a9ad9; }
+  #查找 { background: #1f6fb2; color: white; border-color: #1f6fb2; }
+  #查找:hover { background: #2b80c6; }
+  QCheckBox { color: #33475b; font-size: 13px; }
+  QTableView { background: white; alternate-background-color: #f5f9fc; border: 1px solid #d5e0ea;
+    gridline-color: #e3eaf1; selection-background-color: #cfe4f7; selection-color: #1d3d5c; }
+  QHeaderView::section { background: #e8eff6; color: #33475b; border: none;
+    border-right: 1px solid #d5e0ea; border-bottom: 1px solid #d5e0ea; padding: 4px 6px; }
+  #countLabel { color: #5b6b7b; font-size: 12px; }
+)";
+
+enum class Glyph { Add, Modify, Delete, Print, Excel, Quit };
+
+// The toolbar's pictures: a coloured tile with a white sign.
+QIcon toolIcon(Glyph glyph) {
+  const QColor tile = [glyph] {
+    switch (glyph) {
+      case Glyph::Add:
+        return QColor(0x2f, 0x9e, 0x44);
+      case Glyph::Modify:
+        return QColor(0x1f, 0x6f, 0xb2);
+      case Glyph::Delete:
+        return QColor(0xd9, 0x48, 0x0f);
+      case Glyph::Print:
+        return QColor(0x5b, 0x6b, 0x7b);
+      case Glyph::Excel:
+        return QColor(0x1d, 0x7a, 0x45);
+      case Glyph::Quit:
+        return QColor(0x86, 0x8e, 0x96);
+    }
+    return QColor(0x5b, 0x6b, 0x7b);
+  }();
+  QPixmap pixmap(32, 32);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(tile);
+  p.drawRoundedRect(QRectF(1, 1, 30, 30), 7, 7);
+  QPen pen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  p.setPen(pen);
+  p.setBrush(Qt::NoBrush);
+  switch (glyph) {
+    case Glyph::Add:
+      p.drawLine(QPointF(16, 8), QPointF(16, 24));
+      p.drawLine(QPointF(8, 16), QPointF(24, 16));
+      break;
+    case Glyph::Modify: {
+      p.drawLine(QPointF(10, 22), QPointF(21, 11));
+      p.setBrush(Qt::white);
+      p.setPen(Qt::NoPen);
+      QPainterPath tip;
+      tip.moveTo(8, 24);
+      tip.lineTo(9, 19);
+      tip.lineTo(13, 23);
+      tip.closeSubpath();
+      p.drawPath(tip);
+      p.drawRect(QRectF(20, 8, 4, 4));
+      break;
+    }
+    case Glyph::Delete:
+      p.drawLine(QPointF(10, 10), QPointF(22, 22));
+      p.drawLine(QPointF(22, 10), QPointF(10, 22));
+      break;
+    case Glyph::Print:
+      pen.setWidthF(2);
+      p.setPen(pen);
+      p.drawRect(QRectF(11, 7, 10, 6));
+      p.drawRoundedRect(QRectF(7, 13, 18, 9), 2, 2);
+      p.drawRect(QRectF(11, 19, 10, 6));
+      break;
+    case Glyph::Excel:
+      pen.setWidthF(2);
+      p.setPen(pen);
+      p.drawRect(QRectF(8, 8, 16, 16));
+      p.drawLine(QPointF(8, 13.5), QPointF(24, 13.5));
+      p.drawLine(QPointF(8, 18.5), QPointF(24, 18.5));
+      p.drawLine(QPointF(14, 8), QPointF(14, 24));
+      break;
+    case Glyph::Quit:
+      p.drawLine(QPointF(9, 16), QPointF(22, 16));
+      p.drawLine(QPointF(17, 11), QPointF(22, 16));
+      p.drawLine(QPointF(17, 21), QPointF(22, 16));
+      p.drawLine(QPointF(9, 9), QPointF(9, 23));
+      break;
+  }
+  return QIcon(pixmap);
+}
+
+// The cloud products as the hidden list of the goods view shows them, for
+// comparing the two sides.
+const std::vector<std::string> kProductSyncColumns = {
+    "ID",   "品名",    "规格",    "单位",    "进货价",  "零售价",  "入库",
+    "出库", "自定价1", "自定价2", "自定价3", "自定价4", "自定价5", "商城ID"};
+
+}  // namespace
+
+void registerBaseDataView(int number, BaseDataViewFactory factory) {
+  if (factory)
+    registry().views[number] = std::move(factory);
+  else
+    registry().views.erase(number);
+}
+
+std::unique_ptr<BaseDataView> makeBaseDataView(int number, AppContext& app) {
+  auto it = registry().views.find(number);
+  if (it != registry().views.end()) return it->second(app);
+  if (number == 1) return std::make_unique<GoodsView>(app);
+  if (number == 2) return std::make_unique<SupplierView>(app);
+  return nullptr;
+}
+
+void setBaseDataGoodsSync(BaseDataGoodsSync sync) { registry().goodsSync = std::move(sync); }
+
+// ---- opening ---------------------------------------------------------------
+
+void BaseDataWindow::open(AppContext& app, QWidget* parent, int view) {
+  BaseDataOpening& o = app.baseDataOpening();
+  o.view = view;
+  o.picker = false;
+  o.target.clear();
+  BaseDataWindow window(app, parent);
+  if (window.prepare()) window.exec();
+}
+
+BaseDataPick BaseDataWindow::pick(AppContext& app, QWidget* parent, int view, std::string target,
+                                  std::string searchText) {
+  BaseDataOpening& o = app.baseDataOpening();
+  o.view = view;
+  o.picker = true;
+  o.target = std::move(target);
+  o.searchText = std::move(searchText);
+  BaseDataWindow window(app, parent);
+  if (window.prepare()) window.exec();
+  return window.result();
+}
+
+BaseDataPick BaseDataWindow::reopen(AppContext& app, QWidget* parent, int view) {
+  app.baseDataOpening().view = view;
+  BaseDataWindow window(app, parent);
+  if (window.prepare()) window.exec();
+  return window.result();
+}
+
+BaseDataWindow::BaseDataWindow(AppContext& app, QWidget* parent)
+    : QDialog(parent),
+      app_(app),
+      opening_(app.baseDataOpening()),
+      view_(makeBaseDataView(opening_.view, app)),
+      goodsSync_(registry().goodsSync),
+      openWorkbook_([](const std::string& path) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+      }) {
+  setObjectName(QStringLiteral("商品资料"));
+  setWindowTitle(QStringLiteral("商品资料"));
+  setModal(true);
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet(QString::fromUtf8(kStyle));
+  resize(960, 600);
+  buildWindow();
+}
+
+BaseDataWindow::~BaseDataWindow() = default;
+
+void BaseDataWindow::buildWindow() {
+  toolbar_ = new QToolBar(this);
+  toolbar_->setObjectName(QStringLiteral("工具条1"));
+  toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  toolbar_->setIconSize(QSize(26, 26));
+  toolbar_->setMovable(false);
+  auto addTool = [this](const QString& text, Glyph glyph, auto slot) {
+    QAction* action = toolbar_->addAction(toolIcon(glyph), text);
+    action->setObjectName(text);
+    connect(action, &QAction::triggered, this, slot);
+    return action;
+  };
+  addTool(QStringLiteral("添加"), Glyph::Add, [this] {
+    if (view_) view_->add(*this);
+  });
+  addTool(QStringLiteral("修改"), Glyph::Modify, [this] {
+    if (view_) view_->modify(*this);
+  });
+  addTool(QStringLiteral("删除"), Glyph::Delete, [this] {
+    if (view_) view_->remove(*this);
+  });
+  toolbar_->addSeparator();
+  addTool(QStringLiteral("打印"), Glyph::Print, [] {});
+  QAction* excel = addTool(QStringLiteral("Excel"), Glyph::Excel, [this] { exportToExcel(); });
+  excel->setToolTip(QStringLiteral("导出到Excel"));
+  toolbar_->addSeparator();
+  addTool(QStringLiteral("退出"), Glyph::Quit, [this] { reject(); });
+
+  auto* bar = new QFrame(this);
+  bar->setObjectName(QStringLiteral("searchBar"));
+  auto* barLayout = new QHBoxLayout(bar);
+  barLayout->setContentsMargins(12, 8, 12, 8);
+  barLayout->setSpacing(8);
+  auto* searchLabel = new QLabel(QStringLiteral("查找内容："), bar);
+  search_ = new QLineEdit(bar);
+  search_->setObjectName(QStringLiteral("编辑框1"));
+  search_->setMinimumWidth(260);
+  auto* findButton = pageparts::namedButton(QStringLiteral("查找"), bar);
+  auto* allButton = pageparts::namedButton(QStringLiteral("显示全部"), bar);
+  // No button of the window answers Enter by itself: Enter belongs to the
+  // lists (the picker) and to the search box.
+  findButton->setAutoDefault(false);
+  allButton->setAutoDefault(false);
+  sync_ = new QCheckBox(QStringLiteral("本地与服务器同步"), bar);
+  sync_->setObjectName(QStringLiteral("本地与服务器同步"));
+  barLayout->addWidget(searchLabel);
+  barLayout->addWidget(search_, 1);
+  barLayout->addWidget(findButton);
+  barLayout->addWidget(allButton);
+  barLayout->addSpacing(16);
+  barLayout->addWidget(sync_);
+  connect(findButton, &QPushButton::clicked, this, [this] { find(); });
+  connect(allButton, &QPushButton::clicked, this, [this] { showAll(); });
+  connect(search_, &QLineEdit::returnPressed, this, [this] { find(); });
+  connect(sync_, &QCheckBox::clicked, this, [this](bool checked) { syncClicked(checked); });
+
+  view1_ = new GridView(list1_, QStringLiteral("超级列表框1"), QStringLiteral("没有记录"), this);
+  view2_ = new GridView(list2_, QStringLiteral("超级列表框2"), QStringLiteral("没有记录"), this);
+  for (int n = 1; n <= 2; ++n) {
+    GridView* v = n == 1 ? view1_ : view2_;
+    v->horizontalHeader()->setStretchLastSection(false);
+    v->setSelectionMode(QAbstractItemView::SingleSelection);
+    v->setSelectionBehavior(QAbstractItemView::SelectRows);
+    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    v->verticalHeader()->setVisible(false);
+    v->setContextMenuPolicy(Qt::CustomContextMenu);
+    v->installEventFilter(this);
+    // The current row is always selected whole, also when the program moves it.
+    connect(v->selectionModel(), &QItemSelectionModel::currentChanged, v,
+            [v](const QModelIndex& current) {
+              if (current.isValid())
+                v->selectionModel()->select(
+                    current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            });
+    connect(v, &QTableView::doubleClicked, this,
+            [this, n](const QModelIndex& index) { doubleClicked(n, index.row() + 1); });
+    connect(v, &QWidget::customContextMenuRequested, this,
+            [this, n](const QPoint& pos) { showMenu(n, pos); });
+  }
+  view2_->hide();
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(toolbar_);
+  auto* body = new QVBoxLayout;
+  body->setContentsMargins(14, 12, 14, 12);
+  body->setSpacing(10);
+  body->addWidget(bar);
+  body->addWidget(view1_, 1);
+  body->addWidget(view2_, 1);
+  layout->addLayout(body, 1);
+}
+
+std::string BaseDataWindow::companyName() const { return app_.session().workhoursPiece(4); }
+
+bool BaseDataWindow::prepare() {
+  if (!view_) return false;
+  sync_->setChecked(isYes(app_.settings().readSetting("jmpz", "tb")));
+  const int n = view_->listNumber();
+  // Only the view's list is shown; the other one only holds the comparison
+  // rows of the synchronisation.
+  view1_->setVisible(n == 1);
+  view2_->setVisible(n == 2);
+  setWindowTitle(QString::fromStdString(companyName() + view_->captionSuffix()));
+  // What "查找" looks for in each view.
+  switch (view_->number()) {
+    case 1:
+      search_->setPlaceholderText(QStringLiteral("商品名称或拼音首字母"));
+      break;
+    case 3:
+      search_->setPlaceholderText(QStringLiteral("员工ID"));
+      break;
+    case 4:
+      search_->setPlaceholderText(QStringLiteral("品名中的文字"));
+      break;
+    default:
+      search_->setPlaceholderText(QString());
+      break;
+  }
+  TextGrid& shown = list(n);
+  shown.setHeaders(view_->columns());
+  view_->load(shown);
+  if (opening_.picker && view_->number() == 1 && shown.dataRowCount() == 0) {
+    result_.nothingFound = true;
+    app_.prompts().balloon(kNothingFound);
+    return false;
+  }
+  sizeColumns(n);
+  if (syncChecked()) loadHiddenList();
+  view_->opened(*this);
+  if (n == 1) {
+    view1_->setFocus();
+    selectFirstRow(1);
+  }
+  const int number = view_->number();
+  if ((number == 1 || number == 4) && syncChecked() &&
+      list1_.dataRowCount() != list2_.dataRowCount()) {
+    if (app_.prompts().okCancel(kSyncQuestion)) runGoodsSync();
+  }
+  return true;
+}
+
+void BaseDataWindow::loadHiddenList() {
+  if (view_->number() == 1) {
+    list2_.setHeaders(kProductSyncColumns);
+    list2_.setRowCount(1);
+    for (const ProductRow& p : *app_.productCache().snapshot()) {
+      list2_.addRow({p.id, p.name, p.spec, p.com, p.buy, p.sales, p.tockr, p.tockc, p.rice1,
+                     p.rice2, p.rice3, p.rice4, p.rice5, p.mallGoodsId});
+    }
+  } else if (view_->number() == 4) {
+    GoodsCatalog goods(app_.retail(), app_.prompts());
+    list1_.setHeaders(GoodsCatalog::columns());
+    GoodsCatalog::fill(list1_,
+                       opening_.picker ? goods.pickerMatches(opening_.searchText) : goods.all());
+  }
+}
+
+// ---- lists -----------------------------------------------------------------
+
+QTableView* BaseDataWindow::listView(int number) const { return number == 2 ? view2_ : view1_; }
+
+int BaseDataWindow::selectedRow() {
+  const TextGrid& l = viewList();
+  const int row = l.currentRow();
+  return row >= 1 && row < l.rowCount() ? row : -1;
+}
+
+void BaseDataWindow::sizeColumns(int listNumber) {
+  TextGrid& l = list(listNumber);
+  for (int c = 0; c < l.columnCount(); ++c) {
+    std::size_t longest = 0;
+    for (int r = 0; r < l.rowCount(); ++r)
+      longest = std::max(longest, text::gbkLength(l.cell(r, c)));
+    l.setColumnWidth(c, static_cast<int>(8 * longest + 8));
+  }
+}
+
+void BaseDataWindow::setColumnWidth(int listNumber, int column, int width) {
+  list(listNumber).setColumnWidth(column, width);
+}
+
+void BaseDataWindow::selectFirstRow(int listNumber) {
+  TextGrid& l = list(listNumber);
+  if (l.dataRowCount() > 0) l.setCurrent(1, 0);
+}
+
+bool BaseDataWindow::syncChecked() const { return sync_->isChecked(); }
+
+void BaseDataWindow::runGoodsSync() {
+  if (goodsSync_) goodsSync_(*this);
+}
+
+void BaseDataWindow::handOver(int row) {
+  TextGrid& l = viewList();
+  if (row < 1 || row >= l.rowCount()) return;
+  result_.picked = true;
+  result_.row = l.row(row);
+  accept();
+}
+
+void BaseDataWindow::doubleClicked(int listNumber, int row) {
+  // Outside picker mode a double click does nothing; the hidden list is
+  // never the view's.
+  if (!opening_.picker || !view_ || listNumber != view_->listNumber()) return;
+  handOver(row);
+}
+
+bool BaseDataWindow::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == view1_ || watched == view2_) && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      // Enter picks only in "超级列表框1"; in either list it never reaches
+      // the dialog, which would take it as "close".
+      if (watched == view1_ && opening_.picker && view_ && view_->listNumber() == 1)
+        handOver(list1_.currentRow());
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void BaseDataWindow::showMenu(int listNumber, const QPoint& pos) {
+  if (!view_ || listNumber != view_->listNumber()) return;
+  QTableView* v = listView(listNumber);
+  const QModelIndex index = v->indexAt(pos);
+  if (!index.isValid()) return;
+  list(listNumber).setCurrent(index.row() + 1, 0);
+  QMenu menu(this);
+  view_->fillMenu(menu, *this);
+  if (menu.isEmpty()) return;
+  menu.exec(v->viewport()->mapToGlobal(pos));
+}
+
+// ---- search, check box, export --------------------------------------------
+
+void BaseDataWindow::find() {
+  if (view_) view_->find(viewList(), search_->text().toStdString());
+}
+
+void BaseDataWindow::showAll() {
+  if (view_) view_->showAll(viewList());
+}
+
+void BaseDataWindow::syncClicked(bool checked) {
+  app_.settings().writeSetting("jmpz", "tb", truthText(checked));
+}
+
+void BaseDataWindow::exportToExcel() {
+  if (!view_) return;
+  const std::string title = companyName() + view_->exportSuffix();
+  const std::string path = exportWorkbookPath(title, app_.clock().now());
+  const bool written = writeListWorkbook(path, title, viewList());
+  if (written) lastExport_ = path;
+  if (!written || !openWorkbook_ || !openWorkbook_(path)) app_.prompts().message(kExcelFailed);
+}

@@ -1,0 +1,24 @@
+// View 2 of the base-data window: the suppliers of the local database.
+#pragma once
+
+#include "retail/ui/base_data_view.h"
+
+class AppContext;
+
+class SupplierView : public BaseDataView {
+ public:
+  explicit SupplierView(AppContext& app) : app_(app) {}
+
+  int number() const override { return 2; }
+  std::string captionSuffix() const override { return "供应商资料"; }
+  std::string exportSuffix() const override { return "-供货商资料"; }
+  std::vector<std::string> columns() const override;
+
+  void load(TextGrid& list) override;
+  void add(BaseDataWindow& window) override;
+  void modify(BaseDataWindow& window) override;
+  void remove(BaseDataWindow& window) override;
+
+ private:
+  AppContext& app_;
+};

@@ -1,0 +1,96 @@
+// A station of its own on the test run's station-cloud for the staff and
+// product tests: a fresh account, a context signed in as its holder, and
+// direct reads of the cloud rows to check what was stored.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/clock.h"
+#include "data/relay_client.h"
+#include "mall/mall_hooks.h"
+#include "mall/mall_sign_in.h"
+#include "mall/shop_application.h"
+#include "shell/app_context.h"
+#include "support/cloud_env.h"
+#include "support/fake_prompts.h"
+#include "support/temp_dir.h"
+
+namespace peopletest {
+
+// A mobile number no other test of this run uses.
+inline std::string uniqueMobile() {
+  static std::atomic<int> counter{0};
+  const long n = (static_cast<long>(::getpid()) * 1000 + counter++) % 100000000;
+  std::string digits = std::to_string(n);
+  return "136" + std::string(8 - digits.size(), '0') + digits;
+}
+
+// An admin action of station-cloud (the mall operator's work); HTTP status.
+inline int adminPost(const std::string& path, const httplib::Params& params) {
+  httplib::Client client(cloudDeployment().mallBase);
+  auto res = client.Post(path, {{"X-Admin-Token", cloudConfig().adminToken}}, params);
+  return res ? res->status : -1;
+}
+
+class StationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_CLOUD();
+    user_ = makeTestAccount(password_, "|800|1700|城南奶站|0510-1|a@b.c|城南|||");
+    app_ = context("超级管理员");
+  }
+
+  // A context of the station signed in with `role`, with the test run's
+  // deployment unless given another.
+  std::unique_ptr<AppContext> context(const std::string& role,
+                                      const Deployment* deployment = nullptr) {
+    auto app = std::make_unique<AppContext>(
+        dir_.str(), deployment ? *deployment : cloudDeployment(), clock_, prompts_);
+    Session& s = app->session();
+    s.user = user_;
+    s.password = password_;
+    s.role = role;
+    s.workhours = "\"|800|1700|城南奶站|0510-1|a@b.c|城南|||\"";
+    s.splitWorkhours();
+    return app;
+  }
+
+  // The station's rows of a cloud table, with the given fields (none of them
+  // may be empty in a row that is to be seen).
+  std::vector<std::vector<std::string>> rows(const std::string& table, const std::string& fields,
+                                             std::size_t count, const std::string& extra = "") {
+    const std::string owner = table == "staff" ? "`milkuser`" : "`milkname`";
+    return RelayClient::rows(
+        app_->relay().query("hrdb", table, fields, owner + "=" + sqlQuote(user_) + extra), count);
+  }
+
+  // Opens the station's mall shop and signs the context in to the mall.
+  void openShopAndSignIn() {
+    MallHooks hooks;
+    hooks.openSignInWindow = [] {};
+    ShopApplication application(*app_, hooks);
+    ShopApplicationForm form = application.initialForm();
+    form.mobile = "13900000001";
+    ASSERT_EQ(application.submit(form), ShopApplication::Outcome::Submitted);
+    ASSERT_EQ(adminPost("/admin/shop/approve", {{"login", user_}}), 200);
+    ASSERT_TRUE(MallSignIn(*app_).signIn(user_, password_));
+    ASSERT_TRUE(app_->mall().shopIdValid());
+    prompts_.clear();
+  }
+
+  TempDir dir_;
+  FakeClock clock_{LocalDateTime{2024, 6, 1, 9, 30, 0, 0}};
+  FakePrompts prompts_;
+  std::string password_ = "People-pw7";
+  std::string user_;
+  std::unique_ptr<AppContext> app_;
+};
+
+}  // namespace peopletest

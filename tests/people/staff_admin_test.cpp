@@ -1,0 +1,402 @@
+// Staff management against the real station-cloud: the password digests on
+// add and modify, texts stored as typed, ids that must be numbers, the
+// permission, delete and password reset, the batch generation of delivery
+// staff, the matching with mall accounts and the two batch tools.
+#include "people/staff_admin.h"
+
+#include <algorithm>
+#include <set>
+
+#include "data/text.h"
+#include "data/text_grid.h"
+#include "mall/mall_client.h"
+#include "people/staff_batch.h"
+#include "people/staff_names.h"
+#include "people_fixture.h"
+#include "shell/main_startup.h"
+#include "support/local_http_server.h"
+
+namespace {
+
+using peopletest::StationTest;
+
+std::string md5Gbk(const std::string& s) { return text::md5Hex(text::toGbk(s)); }
+
+class StaffAdminTest : public StationTest {
+ protected:
+  // Adds a staff member through the edit window's logic; returns the new id.
+  std::string addStaff(StaffForm form) {
+    StaffAdmin admin(*app_);
+    EXPECT_EQ(admin.add(form), StaffAdmin::Outcome::Done);
+    EXPECT_TRUE(isDigits(form.id)) << form.id;
+    return form.id;
+  }
+  StaffForm person(const std::string& name, const std::string& password = "pw") {
+    StaffForm f;
+    f.name = name;
+    f.post = "配送员";
+    f.pay = "12";
+    f.tel = "13800000000";
+    f.address = "城东";
+    f.cer = "320100";
+    f.password = password;
+    f.vip = "2";
+    f.mallId = "0";
+    return f;
+  }
+  std::string storedPass(const std::string& id) {
+    auto r = rows("staff", "`pass`", 1, " and `id`=" + id);
+    return r.size() == 1 ? r[0][0] : "(missing)";
+  }
+  std::optional<StaffRow> cached(const std::string& id) {
+    for (const StaffRow& s : *app_->staffCache().snapshot())
+      if (s.id == id) return s;
+    return std::nullopt;
+  }
+};
+
+TEST_F(StaffAdminTest, AddDigestsThePasswordExactlyAsTyped) {
+  struct Case {
+    std::string typed;
+    std::string digestOf;
+  } cases[] = {
+      {"", ""},  // an empty password is the digest of the empty text
+      {"abc123", "abc123"},
+      {" pw1 ", " pw1 "},  // blanks count on add
+      {"密码", "密码"},    // digested as GBK bytes, as staff sign-in checks it
+  };
+  for (const Case& c : cases) {
+    const std::string id = addStaff(person("甲" + c.typed, c.typed));
+    EXPECT_EQ(storedPass(id), md5Gbk(c.digestOf)) << "typed [" << c.typed << "]";
+  }
+  EXPECT_EQ(md5Gbk(""), "d41d8cd98f00b204e9800998ecf8427e");
+  EXPECT_EQ(text::md5Hex(text::toGbk("密码")), text::md5Hex("\xC3\xDC\xC2\xEB"));
+}
+
+TEST_F(StaffAdminTest, AddStoresTheFormForTheOwnStationAndReloadsTheCache) {
+  StaffForm f = person("O'Brien \\ \"老\"\n第二行");
+  f.pay = "";  // an empty balance is stored as 0
+  f.address = "路'口\\";
+  const std::string id = addStaff(f);
+  auto stored = rows("staff",
+                     "`id`, `name`, `post`, `pay`, `tel`, `address`, `cer`, `vip`, "
+                     "`shop_staff_id`, `milkuser`",
+                     10);
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0],
+            (std::vector<std::string>{id, "O'Brien \\ \"老\"\n第二行", "配送员", "0", "13800000000",
+                                      "路'口\\", "320100", "2", "0", user_}));
+  ASSERT_TRUE(cached(id));
+  EXPECT_EQ(cached(id)->name, "O'Brien \\ \"老\"\n第二行");
+  EXPECT_TRUE(prompts_.messages().empty());
+
+  // The same texts survive a modify.
+  StaffAdmin admin(*app_);
+  StaffForm again = StaffAdmin::formFor(cached(id), true);
+  again.name = "back\\slash '引号' \r\n尾";
+  ASSERT_EQ(admin.modify(again, cached(id)), StaffAdmin::Outcome::Done);
+  EXPECT_EQ(cached(id)->name, "back\\slash '引号' \r\n尾");
+}
+
+TEST_F(StaffAdminTest, ModifyKeepsAnUntouchedDigestAndDigestsTrimmedText) {
+  const std::string id = addStaff(person("乙", "abc"));
+  const std::string original = md5Gbk("abc");
+  struct Case {
+    std::string field;  // "=stored" stands for the stored digest left in the field
+    std::string expected;
+  } cases[] = {
+      {"=stored", original},     // untouched: the digest stays
+      {"abc", original},         // the same password again: the same digest
+      {" new ", md5Gbk("new")},  // blanks at both ends do not count on modify
+      {"", md5Gbk("")},
+  };
+  StaffAdmin admin(*app_);
+  for (const Case& c : cases) {
+    const auto selected = cached(id);
+    ASSERT_TRUE(selected);
+    StaffForm f = StaffAdmin::formFor(selected, true);
+    EXPECT_EQ(f.password, selected->pass);
+    if (c.field != "=stored") f.password = c.field;
+    ASSERT_EQ(admin.modify(f, selected), StaffAdmin::Outcome::Done);
+    EXPECT_EQ(storedPass(id), c.expected) << "field [" << c.field << "]";
+    // Put the original back for the next case.
+    f.password = "abc";
+    ASSERT_EQ(admin.modify(f, cached(id)), StaffAdmin::Outcome::Done);
+  }
+  // In add mode a selected row is copied without its password.
+  EXPECT_EQ(StaffAdmin::formFor(cached(id), false).password, "");
+  EXPECT_EQ(StaffAdmin::formFor(cached(id), false).name, "乙");
+}
+
+TEST_F(StaffAdminTest, IdsThatAreNotNumbersNeverReachTheRelay) {
+  const std::string id = addStaff(person("丙"));
+  addStaff(person("丁"));
+  LocalHttpServer relay;
+  ASSERT_TRUE(relay.start());
+  Deployment d = cloudDeployment();
+  d.relayBase = relay.url();
+  auto offline = context("超级管理员", &d);
+  StaffAdmin admin(*offline);
+
+  StaffRow fake = *cached(id);
+  for (const std::string bad : {"12a", "0 OR 1=1", "", "1;", "-1"}) {
+    StaffForm f = StaffAdmin::formFor(fake, true);
+    f.id = bad;
+    f.name = "改了";
+    EXPECT_EQ(admin.modify(f, fake), StaffAdmin::Outcome::Refused) << bad;
+    fake.id = bad;
+    EXPECT_EQ(admin.remove(fake), StaffAdmin::Outcome::Refused) << bad;
+    EXPECT_EQ(admin.resetPassword(fake), StaffAdmin::Outcome::Refused) << bad;
+  }
+  EXPECT_TRUE(relay.requests().empty());
+
+  // Over the real relay the same refusal leaves every row as it was.
+  StaffAdmin real(*app_);
+  StaffForm f = StaffAdmin::formFor(cached(id), true);
+  // Were it let through, it would rename every staff member of this station.
+  f.id = id + " OR `milkuser`=" + sqlQuote(user_);
+  f.name = "全改";
+  EXPECT_EQ(real.modify(f, cached(id)), StaffAdmin::Outcome::Refused);
+  auto names = rows("staff", "`name`", 1);
+  EXPECT_EQ(names, (std::vector<std::vector<std::string>>{{"丙"}, {"丁"}}));
+}
+
+TEST_F(StaffAdminTest, OnlyTheThreeManagingRolesMayChangeStaff) {
+  for (const std::string role : {"超级管理员", "站长", "管理员"})
+    EXPECT_TRUE(StaffAdmin::mayManage(role)) << role;
+  for (const std::string role : {"会计", "订单录入员", "配送员", "", "管理", "超级管理员站长"})
+    EXPECT_FALSE(StaffAdmin::mayManage(role)) << role;
+
+  const std::string id = addStaff(person("戊"));
+  auto clerk = context("会计");
+  loadStaffCache(clerk->relay(), user_, clerk->staffCache());
+  StaffAdmin admin(*clerk);
+  StaffForm f = person("己");
+  prompts_.clear();
+  EXPECT_EQ(admin.add(f), StaffAdmin::Outcome::Refused);
+  EXPECT_EQ(admin.modify(StaffAdmin::formFor(cached(id), true), cached(id)),
+            StaffAdmin::Outcome::Refused);
+  EXPECT_EQ(admin.remove(cached(id)), StaffAdmin::Outcome::Refused);
+  ASSERT_EQ(prompts_.shown().size(), 3u);
+  for (const auto& shown : prompts_.shown()) {
+    EXPECT_EQ(shown.text, "您的权限不够，请联系管理员");
+    EXPECT_EQ(shown.caption, "警告");
+    EXPECT_EQ(shown.icon, Prompts::Icon::Warning);
+  }
+  EXPECT_EQ(rows("staff", "`name`", 1), (std::vector<std::vector<std::string>>{{"戊"}}));
+}
+
+TEST_F(StaffAdminTest, DeleteAndPasswordResetNeedASelectionAndSayWhatHappened) {
+  // The initial password is the deployment's, never one written in the code.
+  Deployment d = cloudDeployment();
+  d.initialStaffPassword = "551234";
+  app_ = context("站长", &d);
+  const std::string id = addStaff(person("庚", "mine"));
+  StaffAdmin admin(*app_);
+  prompts_.clear();
+
+  EXPECT_EQ(admin.resetPassword(std::nullopt), StaffAdmin::Outcome::Refused);
+  EXPECT_EQ(admin.remove(std::nullopt), StaffAdmin::Outcome::Refused);
+  EXPECT_EQ(admin.resetPassword(cached(id)), StaffAdmin::Outcome::Done);
+  EXPECT_EQ(storedPass(id), md5Gbk("551234"));
+  EXPECT_EQ(cached(id)->pass, md5Gbk("551234"));
+  // The last staff member goes: the cache is empty afterwards.
+  EXPECT_EQ(admin.remove(cached(id)), StaffAdmin::Outcome::Done);
+  EXPECT_TRUE(rows("staff", "`id`", 1).empty());
+  EXPECT_EQ(app_->staffCache().size(), 0u);
+  EXPECT_EQ(prompts_.messages(), (std::vector<std::string>{"请在列表框中选择要恢复密码的员工",
+                                                           "请在下面列表框选择要修改的项目",
+                                                           "已恢复原始密码：551234", "成功删除"}));
+}
+
+TEST(StaffGeneration, CountIsDigitsUpToThreeHundred) {
+  struct Case {
+    const char* answer;
+    std::optional<int> count;
+  } cases[] = {{"0", 0},
+               {"1", 1},
+               {"300", 300},
+               {"007", 7},
+               {"0300", 300},
+               {"301", std::nullopt},
+               {"12a", std::nullopt},
+               {"", std::nullopt},
+               {" 5", std::nullopt},
+               {"-1", std::nullopt},
+               {"99999999999999999999", std::nullopt}};
+  for (const Case& c : cases) EXPECT_EQ(StaffAdmin::generationCount(c.answer), c.count) << c.answer;
+}
+
+TEST_F(StaffAdminTest, WrongAnswersToTheGenerationQuestionGenerateNothing) {
+  StaffAdmin admin(*app_);
+  for (const std::string answer : {"301", "12a", ""}) {
+    prompts_.clear();
+    prompts_.answerText(answer);
+    EXPECT_EQ(admin.offerGeneration(), 0);
+    EXPECT_EQ(prompts_.messages(), (std::vector<std::string>{"数字有误！"})) << answer;
+  }
+  prompts_.clear();
+  prompts_.answerCancel();
+  EXPECT_EQ(admin.offerGeneration(), 0);
+  prompts_.answerText("0");
+  EXPECT_EQ(admin.offerGeneration(), 0);
+  EXPECT_TRUE(prompts_.messages().empty());
+  EXPECT_TRUE(rows("staff", "`id`", 1).empty());
+}
+
+TEST_F(StaffAdminTest, ThreeHundredDeliveryStaffAreGeneratedForAnEmptyStation) {
+  StaffAdmin admin(*app_);
+  prompts_.answerText("300");
+  EXPECT_EQ(admin.offerGeneration(), 300);
+  const auto asked = prompts_.shown().front();
+  EXPECT_EQ(asked.kind, FakePrompts::Kind::Input);
+  EXPECT_EQ(asked.text, "是否批量生成配送员？最大支持批量生成300人");
+  EXPECT_EQ(asked.caption, "还没有员工");
+  EXPECT_EQ(asked.initial, "0");
+  ASSERT_EQ(prompts_.messages().size(), 1u);
+  EXPECT_EQ(prompts_.messages()[0].rfind("自动生成300个配送员，初始密码860297", 0), 0u)
+      << prompts_.messages()[0];
+
+  const std::string place =
+      cloudConfig().ipRegion + cloudConfig().ipCity + " " + cloudConfig().ipIsp;
+  auto stored = rows("staff", "`name`, `post`, `pay`, `tel`, `address`, `cer`, `pass`, `vip`", 8);
+  ASSERT_EQ(stored.size(), 300u);
+  std::set<std::string> names;
+  for (const auto& r : stored) {
+    names.insert(r[0]);
+    EXPECT_EQ(std::vector<std::string>(r.begin() + 1, r.end()),
+              (std::vector<std::string>{"配送员", "0", "13900000000", place, "320000000000000000",
+                                        md5Gbk("860297"), "1"}));
+  }
+  std::set<std::string> expected;
+  for (int i = 1; i <= 300; ++i) expected.insert("配送员" + std::to_string(i));
+  EXPECT_EQ(names, expected);
+  // They have no mall id yet: the cache keeps an empty entry for each.
+  EXPECT_EQ(app_->staffCache().size(), 300u);
+
+  // With staff in the cache nothing is asked.
+  prompts_.clear();
+  EXPECT_EQ(admin.offerGeneration(), 0);
+  EXPECT_TRUE(prompts_.shown().empty());
+}
+
+TEST_F(StaffAdminTest, TheListShowsEmptyEntriesAsEmptyRowsAndFindsAnExactId) {
+  StaffRow a{"12", "张三", "配送员", "0", "1", "城东", "c", "d", "1", "7"};
+  StaffRow b{"123", "李四", "站长", "0", "2", "城西", "c", "d", "2", "8"};
+  app_->staffCache().replace({a, StaffRow{}, b});
+  StaffAdmin admin(*app_);
+  TextGrid list(StaffAdmin::columns());
+  admin.fillList(list);
+  ASSERT_EQ(list.dataRowCount(), 3);
+  EXPECT_EQ(list.row(1), StaffAdmin::listRow(a));
+  EXPECT_EQ(list.row(2), std::vector<std::string>(10));
+  EXPECT_EQ(list.row(3), (std::vector<std::string>{"123", "李四", "站长", "0", "2", "城西", "c",
+                                                   "d", "2", "8"}));
+  admin.fillList(list, "12");
+  ASSERT_EQ(list.dataRowCount(), 1);
+  EXPECT_EQ(list.cell(1, 1), "张三");
+  admin.fillList(list, "1");
+  EXPECT_EQ(list.dataRowCount(), 0);
+  list.setCurrent(-1, -1);
+  EXPECT_FALSE(StaffAdmin::selectedRow(list));
+}
+
+TEST_F(StaffAdminTest, MallIdsAreMatchedByPhoneNumber) {
+  openShopAndSignIn();
+  std::vector<std::string> mobiles;
+  for (int i = 0; i < 5; ++i) mobiles.push_back(peopletest::uniqueMobile());
+  // The mall knows three of the five numbers.
+  for (int i : {0, 2, 3}) {
+    ASSERT_EQ(peopletest::adminPost("/admin/mall/member",
+                                    {{"username", mobiles[i]}, {"nickname", "员工" + mobiles[i]}}),
+              200);
+  }
+  for (int i = 0; i < 5; ++i) {
+    StaffForm f = person("员工" + std::to_string(i));
+    f.tel = mobiles[i];
+    addStaff(f);
+  }
+  StaffAdmin admin(*app_);
+  TextGrid list(StaffAdmin::columns());
+  admin.fillList(list);
+  ASSERT_EQ(list.dataRowCount(), 5);
+  prompts_.clear();
+  const auto count = admin.matchMallIds(list);
+  EXPECT_EQ(count.matched, 3);
+  EXPECT_EQ(count.unmatched, 2);
+  EXPECT_EQ(
+      prompts_.messages(),
+      (std::vector<std::string>{"获取到3个商城ID，未获取商城ID的有2个，请检查员工是否在商城注册，"
+                                "然后手动修改！"}));
+  MallClient mall(app_->http(), cloudDeployment().mallBase, app_->mall());
+  for (const StaffRow& s : *app_->staffCache().snapshot()) {
+    const std::string known = mall.lookupStaffMallId(s.tel);
+    EXPECT_EQ(s.shop_staff_id, known.empty() ? "0" : known) << s.tel;
+  }
+  for (int r = 1; r <= 5; ++r)
+    EXPECT_EQ(list.cell(r, 9), StaffAdmin::rowOf(list, r)->shop_staff_id);
+
+  // A mall session that has run out answers its sign-in page, which is no id.
+  ASSERT_EQ(peopletest::adminPost("/admin/mall/expire", {{"username", user_}}), 200);
+  EXPECT_EQ(admin.lookupMallId(mobiles[0]), "");
+}
+
+TEST_F(StaffAdminTest, BatchRenameGivesEveryoneASurnameAndTwoCharacters) {
+  const auto& surnames = staff_names::surnames();
+  ASSERT_EQ(surnames.size(), 407u);
+  EXPECT_EQ(std::vector<std::string>(surnames.begin(), surnames.begin() + 4),
+            (std::vector<std::string>{"赵", "钱", "孙", "李"}));
+  EXPECT_EQ(surnames.back(), "公");
+  EXPECT_EQ(std::set<std::string>(surnames.begin(), surnames.end()).size(), 407u);
+
+  for (int i = 0; i < 4; ++i) addStaff(person("旧名" + std::to_string(i)));
+  std::mt19937 rng(20240601);
+  EXPECT_EQ(StaffAdmin(*app_).batchRename(rng), 4);
+  auto names = rows("staff", "`name`", 1);
+  ASSERT_EQ(names.size(), 4u);
+  for (const auto& r : names) {
+    const std::u32string cps = text::toCodePoints(r[0]);
+    ASSERT_EQ(cps.size(), 3u) << r[0];
+    EXPECT_TRUE(
+        std::count(surnames.begin(), surnames.end(), text::fromCodePoints(cps.substr(0, 1))))
+        << r[0];
+    for (std::size_t k = 1; k < 3; ++k) {
+      const std::string gbk = text::toGbk(text::fromCodePoints(cps.substr(k, 1)));
+      ASSERT_EQ(gbk.size(), 2u);
+      for (unsigned char byte : gbk) {
+        EXPECT_GE(byte, 0xB0);
+        EXPECT_LE(byte, 0xDA);
+      }
+    }
+  }
+  EXPECT_EQ(app_->staffCache().snapshot()->front().name.size(), 9u);  // reloaded
+}
+
+TEST_F(StaffAdminTest, BatchModifyMakesEveryoneADeliveryManWithNumberedPhones) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < 3; ++i) ids.push_back(addStaff(person("员工" + std::to_string(i))));
+  EXPECT_EQ(batchModifyStaff(*app_), 3);
+  const std::string address = cloudConfig().ipRegion + cloudConfig().ipCity;
+  std::vector<std::vector<std::string>> expected;
+  const auto cache = app_->staffCache().snapshot();
+  for (std::size_t i = 0; i < cache->size(); ++i) {
+    expected.push_back({(*cache)[i].id, "配送员", std::to_string(17080000001LL + i), address});
+  }
+  EXPECT_EQ(rows("staff", "`id`, `post`, `tel`, `address`", 4), expected);
+  EXPECT_EQ(batchRenameStaff(*app_), 3);
+  EXPECT_TRUE(prompts_.shown().empty());
+}
+
+TEST(StaffNames, RandomCharactersAreChineseFromTheGbkRange) {
+  std::mt19937 rng(7);
+  for (int i = 0; i < 2000; ++i) {
+    const std::string c = staff_names::randomCharacter(rng);
+    const std::string gbk = text::toGbk(c);
+    ASSERT_EQ(gbk.size(), 2u) << c;
+    EXPECT_EQ(text::fromGbk(gbk), c);
+    EXPECT_GE(static_cast<unsigned char>(gbk[0]), 0xB0);
+    EXPECT_LE(static_cast<unsigned char>(gbk[1]), 0xDA);
+  }
+}
+
+}  // namespace

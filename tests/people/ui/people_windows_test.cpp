@@ -1,0 +1,383 @@
+// The staff and product edit windows and views 3 and 4 of the base-data
+// window: what they show, and that their buttons and menus reach the logic.
+// With MS_SCREENSHOT_DIR set, each window is saved there as a PNG.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include "data/text.h"
+#include "data/text_grid.h"
+#include "people/people_fixture.h"
+#include "people/ui/people_views.h"
+#include "people/ui/product_edit_window.h"
+#include "people/ui/product_view.h"
+#include "people/ui/staff_edit_window.h"
+#include "people/ui/staff_view.h"
+#include "retail/goods_catalog.h"
+#include "retail/ui/base_data_window.h"
+#include "shell/main_startup.h"
+#include "shell/ui/app_font.h"
+#include "support/local_http_server.h"
+
+namespace {
+
+using peopletest::StationTest;
+
+void saveShot(QWidget& w, const QString& name) {
+  const QByteArray dir = qgetenv("MS_SCREENSHOT_DIR");
+  if (dir.isEmpty()) return;
+  QDir().mkpath(QString::fromLocal8Bit(dir));
+  QApplication::processEvents();
+  w.grab().save(QString::fromLocal8Bit(dir) + "/" + name + ".png");
+}
+
+std::string text(const QLineEdit* e) { return e->text().toStdString(); }
+
+class PeopleWindowsTest : public StationTest {
+ protected:
+  void SetUp() override {
+    StationTest::SetUp();
+    useChineseFont();
+    registerPeopleViews();
+  }
+
+  StaffRow staffRow() {
+    return {"17",          "王小明",    "配送员", "25",
+            "13912345678", "城东路1号", "320101", "0123456789abcdef0123456789abcdef",
+            "2",           "88"};
+  }
+  ProductRow productRow() {
+    return {"5",   "鲜牛奶", "250ml", "瓶",  "2.1", "3.5", "10",  "4",
+            "3.4", "3.3",    "3.2",   "3.1", "3",   "66",  "6901"};
+  }
+  void addStaff(const std::string& name, const std::string& tel) {
+    StaffForm f;
+    f.name = name;
+    f.post = "配送员";
+    f.tel = tel;
+    f.address = "城南";
+    f.cer = "3201";
+    f.vip = "1";
+    f.mallId = "0";
+    ASSERT_EQ(StaffAdmin(*app_).add(f), StaffAdmin::Outcome::Done);
+  }
+  void addProduct(const std::string& name) {
+    ProductForm f;
+    f.name = name;
+    f.spec = "250ml";
+    f.unit = "瓶";
+    f.buy = "2";
+    f.sales = "3";
+    f.tockr = f.tockc = "0";
+    f.vip = {"3", "3", "3", "3", "3"};
+    ASSERT_EQ(ProductAdmin(*app_).add(f), ProductAdmin::Outcome::Done);
+  }
+  // A base-data window opened for maintenance in a view, not yet shown.
+  std::unique_ptr<BaseDataWindow> baseData(int view) {
+    app_->baseDataOpening() = BaseDataOpening{view, false, "", ""};
+    auto w = std::make_unique<BaseDataWindow>(*app_);
+    EXPECT_TRUE(w->prepare());
+    return w;
+  }
+  QAction* menuItem(QMenu& menu, const QString& name) {
+    for (QAction* a : menu.actions())
+      if (a->objectName() == name) return a;
+    return nullptr;
+  }
+};
+
+TEST_F(PeopleWindowsTest, StaffEditWindowShowsTheSelectedRowAndTheMallIdOnlyWithAShop) {
+  TextGrid list(StaffAdmin::columns());
+  list.addRow(StaffAdmin::listRow(staffRow()));
+  list.setCurrent(1, 0);
+
+  StaffEditWindow modify(*app_, StaffEditWindow::Mode::Modify, list, {});
+  EXPECT_EQ(modify.windowTitle(), QStringLiteral("添加（修改）员工"));
+  EXPECT_EQ(modify.saveButton()->text(), QStringLiteral("修改"));
+  EXPECT_EQ(text(modify.idBox()), "17");
+  EXPECT_EQ(modify.postBox()->currentText(), QStringLiteral("配送员"));
+  EXPECT_EQ(text(modify.passwordBox()), "0123456789abcdef0123456789abcdef");
+  EXPECT_EQ(modify.vipBox()->currentIndex(), 2);
+  EXPECT_EQ(text(modify.mallIdBox()), "88");
+  EXPECT_TRUE(modify.mallIdBox()->isHidden());  // no mall shop id known
+  EXPECT_TRUE(modify.mallIdLabel()->isHidden());
+
+  app_->mall().setShopId("12");
+  StaffEditWindow add(*app_, StaffEditWindow::Mode::Add, list, {});
+  add.show();
+  EXPECT_EQ(add.saveButton()->text(), QStringLiteral("添加"));
+  EXPECT_EQ(text(add.nameBox()), "王小明");  // a copy of the selected member
+  EXPECT_EQ(text(add.passwordBox()), "");    // without the password
+  EXPECT_TRUE(add.mallIdBox()->isVisible());
+  saveShot(add, "staff_edit_window_add");
+  modify.show();
+  saveShot(modify, "staff_edit_window_modify_no_shop");
+
+  // A role that may not manage staff gets no window.
+  auto clerk = context("会计");
+  EXPECT_EQ(StaffEditWindow::open(*clerk, StaffEditWindow::Mode::Add, list, {}, nullptr), nullptr);
+  EXPECT_EQ(prompts_.messages(), (std::vector<std::string>{"权限不够！请联系管理员"}));
+}
+
+TEST_F(PeopleWindowsTest, RightClickOnTheMallIdAsksAndFetchesItByPhone) {
+  LocalHttpServer mall;
+  mall.server().Get("/seller_api/Index/staff", [](const httplib::Request& req,
+                                                  httplib::Response& res) {
+    res.set_content(req.get_param_value("username") == "13912345678" ? "4321" : "", "text/html");
+  });
+  ASSERT_TRUE(mall.start());
+  Deployment d = cloudDeployment();
+  d.mallBase = mall.url();
+  auto app = context("站长", &d);
+  app->mall().setShopId("12");
+  TextGrid list(StaffAdmin::columns());
+  list.addRow(StaffAdmin::listRow(staffRow()));
+  list.setCurrent(1, 0);
+  StaffEditWindow window(*app, StaffEditWindow::Mode::Modify, list, {});
+  window.show();
+
+  auto rightClick = [&] {
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            window.mallIdBox()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(window.mallIdBox(), &event);
+  };
+  prompts_.answer(FakePrompts::Button::Cancel);
+  rightClick();
+  EXPECT_EQ(text(window.mallIdBox()), "88");
+  EXPECT_TRUE(mall.requests().empty());
+  prompts_.answer(FakePrompts::Button::Ok);
+  rightClick();
+  EXPECT_EQ(text(window.mallIdBox()), "4321");
+  EXPECT_EQ(prompts_.texts(FakePrompts::Kind::OkCancel),
+            std::vector<std::string>(2, "确定要员工手机号码自动获取员工商城ID号吗？"));
+}
+
+TEST_F(PeopleWindowsTest, StaffSaveStoresRefreshesAndClosesWhenAsked) {
+  TextGrid list(StaffAdmin::columns());
+  int refreshed = 0;
+  auto* window = StaffEditWindow::open(
+      *app_, StaffEditWindow::Mode::Add, list, [&] { ++refreshed; }, nullptr);
+  ASSERT_NE(window, nullptr);
+  QPointer<StaffEditWindow> alive(window);
+  window->nameBox()->setText(QStringLiteral("新员工"));
+  window->postBox()->setEditText(QStringLiteral("会计"));
+  window->passwordBox()->setText(QStringLiteral("pw"));
+  window->saveButton()->click();
+  EXPECT_EQ(refreshed, 1);
+  ASSERT_TRUE(alive);
+  EXPECT_TRUE(isDigits(text(window->idBox())));  // the new member's id
+  EXPECT_EQ(text(window->payBox()), "0");
+  window->closeAfterBox()->setChecked(true);
+  window->nameBox()->setText(QStringLiteral("第二个"));
+  window->saveButton()->click();
+  EXPECT_EQ(refreshed, 2);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(alive);  // closed and deleted
+  EXPECT_EQ(rows("staff", "`name`, `post`, `pass`", 3),
+            (std::vector<std::vector<std::string>>{{"新员工", "会计", text::md5Hex("pw")},
+                                                   {"第二个", "会计", text::md5Hex("pw")}}));
+}
+
+TEST_F(PeopleWindowsTest, ProductEditWindowFillsFromTheRowOpensHelpAndSaves) {
+  TextGrid list(ProductAdmin::columns());
+  list.addRow(ProductAdmin::listRow(productRow()));
+  list.setCurrent(1, 0);
+  ProductEditWindow modify(*app_, ProductEditWindow::Mode::Modify, list, {});
+  EXPECT_EQ(modify.windowTitle(), QStringLiteral("添加（修改）产品"));
+  EXPECT_EQ(modify.saveButton()->text(), QStringLiteral("修改"));
+  EXPECT_EQ(modify.saveButton()->objectName(), QStringLiteral("确定"));
+  EXPECT_EQ(text(modify.idBox()), "5");
+  EXPECT_EQ(modify.unitBox()->currentText(), QStringLiteral("瓶"));
+  EXPECT_EQ(text(modify.vipBox(0)), "3.4");
+  EXPECT_EQ(text(modify.vipBox(4)), "3");
+  EXPECT_EQ(text(modify.codeBox()), "6901");
+  EXPECT_EQ(text(modify.stockInBox()), "10");
+  EXPECT_TRUE(modify.stockInBox()->isHidden());
+  std::vector<std::string> opened;
+  modify.setUrlOpener([&](const std::string& url) { opened.push_back(url); });
+  modify.show();
+  QTest::mouseClick(modify.hintLabel(), Qt::LeftButton);
+  EXPECT_EQ(opened,
+            (std::vector<std::string>{cloudDeployment().mallBase + "/shop/goods/detail/id/34"}));
+  saveShot(modify, "product_edit_window_modify");
+
+  TextGrid empty(ProductAdmin::columns());
+  int refreshed = 0;
+  ProductEditWindow add(*app_, ProductEditWindow::Mode::Add, empty, [&] { ++refreshed; });
+  add.show();
+  add.nameBox()->setText(QStringLiteral("核桃奶"));
+  add.unitBox()->setEditText(QStringLiteral("公斤"));
+  add.saveButton()->click();
+  EXPECT_EQ(prompts_.messages(),
+            (std::vector<std::string>{"单位只能是，瓶/塑瓶/袋/盒/杯/屋/箱/件"}));
+  EXPECT_EQ(refreshed, 0);
+  add.unitBox()->setEditText(QStringLiteral("塑瓶"));
+  add.salesBox()->setText(QStringLiteral("4"));
+  add.saveButton()->click();
+  EXPECT_EQ(refreshed, 1);
+  EXPECT_TRUE(add.isVisible());  // "添加后关闭" not checked
+  EXPECT_EQ(rows("product", "`name`, `com`, `sales`, `bz`", 4),
+            (std::vector<std::vector<std::string>>{{"核桃奶", "塑瓶", "4", "*|*"}}));
+  saveShot(add, "product_edit_window_add");
+}
+
+TEST_F(PeopleWindowsTest, StaffViewListsFindsAndOpensItsWindowsAndMenu) {
+  addStaff("张三", "13900000011");
+  addStaff("李四", "13900000012");
+  auto window = baseData(3);
+  auto* view = dynamic_cast<StaffView*>(window->view());
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("城南奶站员工信息"));
+  TextGrid& list = window->list(1);
+  EXPECT_EQ(list.row(0), StaffAdmin::columns());
+  ASSERT_EQ(list.dataRowCount(), 2);
+  EXPECT_EQ(list.cell(2, 1), "李四");
+  EXPECT_FALSE(window->listView(1)->isHidden());
+  EXPECT_TRUE(window->listView(2)->isHidden());
+  window->resize(900, 420);
+  window->show();
+  saveShot(*window, "base_data_view3_staff");
+
+  const std::string firstId = list.cell(1, 0);
+  window->findChild<QLineEdit*>(QStringLiteral("编辑框1"))
+      ->setText(QString::fromStdString(firstId));
+  window->find();
+  ASSERT_EQ(list.dataRowCount(), 1);
+  EXPECT_EQ(list.cell(1, 1), "张三");
+
+  window->findChild<QAction*>(QStringLiteral("添加"))->trigger();
+  QPointer<StaffEditWindow> first = view->editWindow();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->mode(), StaffEditWindow::Mode::Add);
+  list.setCurrent(1, 0);
+  window->findChild<QAction*>(QStringLiteral("修改"))->trigger();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(first);  // the open one was closed first
+  ASSERT_TRUE(view->editWindow());
+  EXPECT_EQ(view->editWindow()->mode(), StaffEditWindow::Mode::Modify);
+  EXPECT_EQ(text(view->editWindow()->nameBox()), "张三");
+
+  QMenu menu;
+  view->fillMenu(menu, *window);
+  EXPECT_EQ(menu.title(), QStringLiteral("配送员"));
+  ASSERT_NE(menuItem(menu, QStringLiteral("恢复原始密码")), nullptr);
+  ASSERT_NE(menuItem(menu, QStringLiteral("自动配对商城员工ID")), nullptr);
+  prompts_.clear();
+  menuItem(menu, QStringLiteral("恢复原始密码"))->trigger();
+  EXPECT_EQ(prompts_.messages(), (std::vector<std::string>{"已恢复原始密码：860297"}));
+  menuItem(menu, QStringLiteral("自动配对商城员工ID"))->trigger();
+  EXPECT_EQ(prompts_.messages().back(),
+            "获取到0个商城ID，未获取商城ID的有1个，请检查员工是否在商城注册，然后手动修改！");
+  EXPECT_EQ(list.dataRowCount(), 1);  // listed again with the search kept
+
+  // "删除" removes the selected member at once.
+  prompts_.clear();
+  list.setCurrent(1, 0);
+  window->findChild<QAction*>(QStringLiteral("删除"))->trigger();
+  EXPECT_EQ(prompts_.messages(), (std::vector<std::string>{"成功删除"}));
+  EXPECT_EQ(rows("staff", "`name`", 1), (std::vector<std::vector<std::string>>{{"李四"}}));
+}
+
+TEST_F(PeopleWindowsTest, StaffViewOnAnEmptyStationOffersDeliveryStaff) {
+  prompts_.answerText("2");
+  auto window = baseData(3);
+  EXPECT_EQ(prompts_.shown().front().text, "是否批量生成配送员？最大支持批量生成300人");
+  EXPECT_EQ(window->list(1).dataRowCount(), 2);
+  EXPECT_EQ(rows("staff", "`name`", 1),
+            (std::vector<std::vector<std::string>>{{"配送员1"}, {"配送员2"}}));
+}
+
+TEST_F(PeopleWindowsTest, ProductViewHidesThePurchasePriceAndRecordsThePictureProduct) {
+  addProduct("鲜牛奶");
+  addProduct("酸奶");
+  app_->settings().writeSetting("set", "hide", "真");
+  auto window = baseData(4);
+  auto* view = dynamic_cast<ProductView*>(window->view());
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("城南奶站商品信息-服务器商品"));
+  TextGrid& list = window->list(2);
+  EXPECT_EQ(list.row(0), ProductAdmin::columns());
+  ASSERT_EQ(list.dataRowCount(), 2);
+  EXPECT_EQ(list.cell(1, 13), "*|*");
+  EXPECT_EQ(list.columnWidth(ProductAdmin::kPurchasePriceColumn), 0);
+  EXPECT_TRUE(window->listView(1)->isHidden());
+
+  std::vector<std::string> pictures;
+  setProductPicturesOpener(
+      [&](BaseDataWindow&, const ProductRow& p) { pictures.push_back(p.name); });
+  {
+    QMenu menu;
+    list.setCurrent(-1, -1);
+    view->fillMenu(menu, *window);
+    EXPECT_EQ(menu.title(), QStringLiteral("管理员菜单"));
+    QAction* price = menuItem(menu, QStringLiteral("进价"));
+    ASSERT_NE(price, nullptr);
+    EXPECT_EQ(price->text(), QStringLiteral("显示进价"));
+    EXPECT_TRUE(price->isEnabled());
+    menuItem(menu, QStringLiteral("添加图片"))->trigger();
+    EXPECT_EQ(prompts_.messages(), (std::vector<std::string>{"请选择项目"}));
+    price->trigger();
+    EXPECT_EQ(list.columnWidth(ProductAdmin::kPurchasePriceColumn), 50);
+    EXPECT_EQ(app_->settings().readSetting("set", "hide"), "假");
+  }
+  {
+    QMenu menu;
+    list.setCurrent(2, 0);
+    view->fillMenu(menu, *window);
+    EXPECT_EQ(menuItem(menu, QStringLiteral("进价"))->text(), QStringLiteral("隐藏进价"));
+    menuItem(menu, QStringLiteral("添加图片"))->trigger();
+    EXPECT_EQ(pictures, (std::vector<std::string>{"酸奶"}));
+    ASSERT_TRUE(view->currentProduct());
+    EXPECT_EQ(view->currentProduct()->name, "酸奶");
+  }
+  setProductPicturesOpener({});
+  window->resize(1000, 420);
+  window->show();
+  saveShot(*window, "base_data_view4_products");
+
+  window->findChild<QLineEdit*>(QStringLiteral("编辑框1"))->setText(QStringLiteral("酸"));
+  window->find();
+  ASSERT_EQ(list.dataRowCount(), 1);
+  EXPECT_EQ(list.cell(1, 1), "酸奶");
+
+  // Only the account holder may switch the column.
+  auto boss = context("站长");
+  boss->productCache().replace(*app_->productCache().snapshot());
+  boss->baseDataOpening() = BaseDataOpening{4, false, "", ""};
+  BaseDataWindow other(*boss);
+  ASSERT_TRUE(other.prepare());
+  QMenu menu;
+  other.view()->fillMenu(menu, other);
+  EXPECT_FALSE(menuItem(menu, QStringLiteral("进价"))->isEnabled());
+  other.findChild<QAction*>(QStringLiteral("添加"))->trigger();
+  EXPECT_NE(dynamic_cast<ProductView*>(other.view())->editWindow(), nullptr);
+}
+
+TEST_F(PeopleWindowsTest, OpeningTheProductViewWithSyncOnDownloadsTheProducts) {
+  addProduct("鲜牛奶");
+  ASSERT_TRUE(app_->retail().open());
+  app_->settings().writeSetting("jmpz", "tb", "真");
+  prompts_.answer(FakePrompts::Button::Ok);
+  auto window = baseData(4);
+  EXPECT_EQ(prompts_.texts(FakePrompts::Kind::OkCancel),
+            (std::vector<std::string>{BaseDataWindow::kSyncQuestion}));
+  const auto goods = GoodsCatalog(app_->retail(), prompts_).all();
+  ASSERT_EQ(goods.size(), 1u);
+  EXPECT_EQ(goods[0].name, "鲜牛奶");
+  ASSERT_EQ(window->list(1).dataRowCount(), 1);  // the hidden goods list, reloaded
+  EXPECT_EQ(window->list(1).cell(1, 1), "鲜牛奶");
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// The exported workbook read back from its zip parts.
+#include "retail/excel_export.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <regex>
+
+#include "data/text_grid.h"
+#include "retail/goods_catalog.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string unzipPart(const fs::path& book, const std::string& part) {
+  const std::string command = "unzip -p '" + book.string() + "' " + part;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  std::string out;
+  if (!pipe) return out;
+  std::array<char, 4096> buffer{};
+  std::size_t n;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) out.append(buffer.data(), n);
+  return out;
+}
+
+// The workbook's cells by reference ("B2"), shared strings resolved.
+std::map<std::string, std::string> readCells(const fs::path& book) {
+  std::vector<std::string> strings;
+  const std::string shared = unzipPart(book, "xl/sharedStrings.xml");
+  const std::regex si("<si><t[^>]*>([^<]*)</t></si>");
+  for (auto it = std::sregex_iterator(shared.begin(), shared.end(), si);
+       it != std::sregex_iterator(); ++it)
+    strings.push_back((*it)[1]);
+  std::map<std::string, std::string> cells;
+  const std::string sheet = unzipPart(book, "xl/worksheets/sheet1.xml");
+  const std::regex c("<c r=\"([A-Z]+[0-9]+)\"[^>]*t=\"s\"[^>]*><v>([0-9]+)</v></c>");
+  for (auto it = std::sregex_iterator(sheet.begin(), sheet.end(), c); it != std::sregex_iterator();
+       ++it) {
+    const std::size_t index = std::stoul((*it)[2]);
+    if (index < strings.size()) cells[(*it)[1]] = strings[index];
+  }
+  return cells;
+}
+
+TEST(ExcelExport, TitleMergedOverTheColumnsThenTitlesThenCells) {
+  TempDir dir;
+  TextGrid list(GoodsCatalog::columns());
+  list.addRow({"1", "鲜牛奶", "光明乳业", "250ml", "瓶", "3.5", "xnn", "6901234567890"});
+  list.addRow({"2", "面包", "本店", "个", "个", "12", "mb", ""});
+  const fs::path book = dir / "out.xlsx";
+  ASSERT_TRUE(writeListWorkbook(book.string(), "测试奶站-零售商品资料", list));
+
+  const std::string sheet = unzipPart(book, "xl/worksheets/sheet1.xml");
+  EXPECT_NE(sheet.find("<mergeCell ref=\"A1:H1\"/>"), std::string::npos) << sheet;
+  const auto cells = readCells(book);
+  EXPECT_EQ(cells.at("A1"), "测试奶站-零售商品资料");
+  EXPECT_EQ(cells.at("A2"), "序号 ");
+  EXPECT_EQ(cells.at("H2"), "条形码");
+  EXPECT_EQ(cells.at("B3"), "鲜牛奶");
+  EXPECT_EQ(cells.at("F3"), "3.5");
+  EXPECT_EQ(cells.at("H3"), "6901234567890");  // a text: every digit kept
+  EXPECT_EQ(cells.at("A4"), "2");
+  EXPECT_EQ(cells.count("H4"), 0u);
+  EXPECT_EQ(cells.count("A5"), 0u);
+
+  // The title's format: bold, blue, 18 point, centred.
+  const std::string styles = unzipPart(book, "xl/styles.xml");
+  EXPECT_NE(styles.find("<b/>"), std::string::npos);
+  EXPECT_NE(styles.find("<sz val=\"18\"/>"), std::string::npos);
+  EXPECT_NE(styles.find("<color rgb=\"FF0000FF\"/>"), std::string::npos);
+  EXPECT_NE(styles.find("horizontal=\"center\""), std::string::npos);
+}
+
+TEST(ExcelExport, MergeFollowsTheListsColumnCount) {
+  TempDir dir;
+  TextGrid list({"序号 ", "供应商名称", "联系电话", "地址", "联系人", "备注"});
+  const fs::path book = dir / "s.xlsx";
+  ASSERT_TRUE(writeListWorkbook(book.string(), "测试奶站-供货商资料", list));
+  EXPECT_NE(unzipPart(book, "xl/worksheets/sheet1.xml").find("<mergeCell ref=\"A1:F1\"/>"),
+            std::string::npos);
+}
+
+TEST(ExcelExport, UnwritablePlaceFails) {
+  TempDir dir;
+  TextGrid list(GoodsCatalog::columns());
+  EXPECT_FALSE(writeListWorkbook((dir / "no/such/folder/x.xlsx").string(), "t", list));
+}
+
+TEST(ExcelExport, PathsAreInTheTemporaryFolderAndNeverRepeat) {
+  const LocalDateTime now{2024, 3, 5, 9, 8, 7, 0};
+  const std::string first = exportWorkbookPath("奶站/一号-零售商品资料", now);
+  EXPECT_EQ(fs::path(first).filename(), "奶站_一号-零售商品资料-20240305-090807.xlsx");
+  EXPECT_EQ(fs::path(first).parent_path().filename(), "milkstation");
+  writeFileBytes(first, "x");
+  const std::string second = exportWorkbookPath("奶站/一号-零售商品资料", now);
+  EXPECT_NE(first, second);
+  fs::remove(first);
+}
+
+}  // namespace
