@@ -68,6 +68,10 @@ int ProductSync::downloadProducts() {
   progress.start(static_cast<long>(products->size()));
   int written = 0;
   long number = 0;
+  // One statement per product, committed together: a transaction per
+  // statement made the disk wait 5,000 times, and a failure half-way leaves
+  // the goods as they were instead of half-written.
+  const bool inTransaction = db_.execute("BEGIN");
   for (const ProductRow& p : *products) {
     progress.set(++number);
     // An empty cache entry (a row the relay sent incomplete) has no name to
@@ -84,5 +88,6 @@ int ProductSync::downloadProducts() {
                     {p.name, p.spec, p.com, price, PinyinCode(p.name), p.manufacturerCode});
     if (ok) ++written;
   }
+  if (inTransaction) db_.execute("COMMIT");
   return written;
 }
