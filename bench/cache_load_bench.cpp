@@ -2,7 +2,6 @@
 // relay fetch of the same rows: the cost of parsing and filling.
 #include <cstdio>
 
-#include "data/http_access.h"
 #include "data/relay_client.h"
 #include "shell/main_startup.h"
 #include "support/bench_support.h"
@@ -19,21 +18,15 @@ struct Setup {
     std::string staff =
         "INSERT INTO `staff` (`name`,`post`,`pay`,`tel`,`address`,`cer`,`pass`,`milkuser`,`vip`,"
         "`shop_staff_id`) VALUES ";
-    std::string products =
-        "INSERT INTO `product` (`name`,`spec`,`com`,`buy`,`sales`,`tockr`,`tockc`,`rice1`,"
-        "`rice2`,`rice3`,`rice4`,`rice5`,`pym`,`bz`,`milkname`) VALUES ";
     for (int i = 0; i < kRows; ++i) {
       const std::string n = std::to_string(i);
-      if (i) {
-        staff += ",";
-        products += ",";
-      }
+      if (i) staff += ",";
       staff += "('配送员" + n + "','配送员','0','139" + n +
                "','城东区','320000000000000000','e10adc3949ba59abbe56e057f20f883e','" + account +
                "','1','" + n + "')";
-      products += "('鲜牛奶" + n + "','250ml','袋','1.2','2','0','0','1.9','1.8','1.7','1.6','1.5',"
-                  "'xnn','*|A" + n + "','" + account + "')";
     }
+    const std::string products =
+        productsInsert(account, kRows, [](int i) { return "*|A" + std::to_string(i); });
     if (!conn->run(staff) || !conn->run(products)) {
       std::fprintf(stderr, "seed failed: %s\n", conn->error().c_str());
     }
@@ -45,20 +38,13 @@ Setup& setup() {
   return s;
 }
 
-RelayClient& relay() {
-  static HttpAccess http;
-  static RelayClient client(http, benchCloud().config().deployment.relayBase,
-                            benchCloud().config().deployment.relayKey);
-  return client;
-}
-
 void BM_RawRelayStaff10k(benchmark::State& state) {
   const std::string cond = "`milkuser`=" + sqlQuote(setup().account);
   for (auto _ : state) {
-    std::string body = relay().query("hrdb", "staff",
-                                     "`id`, `name`, `post`, `pay`, `tel`, `address`, `cer`, "
-                                     "`pass`, `milkuser`, `vip`, `shop_staff_id`",
-                                     cond);
+    std::string body = benchRelay().query("hrdb", "staff",
+                                          "`id`, `name`, `post`, `pay`, `tel`, `address`, `cer`, "
+                                          "`pass`, `milkuser`, `vip`, `shop_staff_id`",
+                                          cond);
     benchmark::DoNotOptimize(body);
   }
 }
@@ -66,7 +52,7 @@ void BM_RawRelayStaff10k(benchmark::State& state) {
 void BM_StaffCacheLoad10k(benchmark::State& state) {
   for (auto _ : state) {
     StaffCache cache;
-    if (!loadStaffCache(relay(), setup().account, cache) || cache.size() != kRows) {
+    if (!loadStaffCache(benchRelay(), setup().account, cache) || cache.size() != kRows) {
       state.SkipWithError("staff load failed");
     }
   }
@@ -75,10 +61,7 @@ void BM_StaffCacheLoad10k(benchmark::State& state) {
 void BM_RawRelayProducts10k(benchmark::State& state) {
   const std::string cond = "`milkname`=" + sqlQuote(setup().account);
   for (auto _ : state) {
-    std::string body = relay().query("hrdb", "product",
-                                     "`id`, `name`, `spec`, `com`, `buy`, `sales`, `tockr`, "
-                                     "`tockc`, `rice1`, `rice2`, `rice3`, `rice4`, `rice5`, `bz`",
-                                     cond);
+    std::string body = benchRelay().query("hrdb", "product", kProductFields, cond);
     benchmark::DoNotOptimize(body);
   }
 }
@@ -86,7 +69,7 @@ void BM_RawRelayProducts10k(benchmark::State& state) {
 void BM_ProductCacheLoad10k(benchmark::State& state) {
   for (auto _ : state) {
     ProductCache cache;
-    if (!loadProductCache(relay(), setup().account, cache) || cache.size() != kRows) {
+    if (!loadProductCache(benchRelay(), setup().account, cache) || cache.size() != kRows) {
       state.SkipWithError("product load failed");
     }
   }

@@ -138,7 +138,6 @@ void BM_Upload5000(benchmark::State& state) {
 
 void BM_UploadAsOneStatement5000(benchmark::State& state) {
   SyncSetup& s = sync();
-  const CloudConfig& c = benchCloud().config();
   for (auto _ : state) {
     state.PauseTiming();
     clearCloudProducts(s.account);
@@ -153,13 +152,7 @@ void BM_UploadAsOneStatement5000(benchmark::State& state) {
     }
     state.ResumeTiming();
     MysqlConnection conn;
-    MysqlParams p;
-    p.host = c.dbHost;
-    p.port = c.dbPort;
-    p.user = c.relayDbUser;
-    p.password = c.relayDbPassword;
-    p.database = "hrdb";
-    if (!conn.connect(p) || !conn.run(sql)) state.SkipWithError(conn.error().c_str());
+    if (!conn.connect(relayDbParams()) || !conn.run(sql)) state.SkipWithError(conn.error().c_str());
     state.counters["relay_calls"] = 0;
   }
 }

@@ -6,6 +6,9 @@
 #include <cstdlib>
 
 #include "accounts.h"
+#include "data/http_access.h"
+#include "data/mysql_connection.h"
+#include "data/relay_client.h"
 
 CloudContext& benchCloud() {
   static CloudContext* ctx = [] {
@@ -31,6 +34,44 @@ std::string benchAccount(const std::string& prefix) {
     std::exit(2);
   }
   return spec.user;
+}
+
+RelayClient& benchRelay() {
+  static HttpAccess http;
+  static RelayClient client(http, benchCloud().config().deployment.relayBase,
+                            benchCloud().config().deployment.relayKey);
+  return client;
+}
+
+MysqlParams benchDbParams(const std::string& user, const std::string& password,
+                          const std::string& database) {
+  const CloudConfig& c = benchCloud().config();
+  MysqlParams p;
+  p.host = c.dbHost;
+  p.port = c.dbPort;
+  p.user = user;
+  p.password = password;
+  p.database = database;
+  return p;
+}
+
+MysqlParams relayDbParams() {
+  const CloudConfig& c = benchCloud().config();
+  return benchDbParams(c.relayDbUser, c.relayDbPassword, "hrdb");
+}
+
+std::string productsInsert(const std::string& account, int rows,
+                           const std::function<std::string(int)>& bz) {
+  std::string sql =
+      "INSERT INTO `product` (`name`,`spec`,`com`,`buy`,`sales`,`tockr`,`tockc`,`rice1`,"
+      "`rice2`,`rice3`,`rice4`,`rice5`,`pym`,`bz`,`milkname`) VALUES ";
+  for (int i = 0; i < rows; ++i) {
+    if (i) sql += ",";
+    sql += "('鲜牛奶" + std::to_string(i) +
+           "','250ml','袋','1.2','2','0','0','1.9','1.8','1.7','1.6','1.5','xnn','" + bz(i) +
+           "','" + account + "')";
+  }
+  return sql;
 }
 
 namespace {

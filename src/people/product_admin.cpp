@@ -1,31 +1,13 @@
 #include "people/product_admin.h"
 
-#include <algorithm>
-
 #include "data/prompts.h"
 #include "data/relay_client.h"
-#include "data/text.h"
 #include "data/text_grid.h"
+#include "people/admin_steps.h"
 #include "retail/retail_text.h"
 #include "shell/app_context.h"
 #include "shell/main_startup.h"
 #include "shell/settings.h"
-
-namespace {
-
-constexpr const char* kDb = "hrdb";
-constexpr const char* kNoSelection = "请在下面列表框选择要修改的项目";
-
-long long wholeNumber(const std::string& digits) {
-  long long n = 0;
-  for (char c : digits) {
-    n = n * 10 + (c - '0');
-    if (n > 1000000000000LL) break;
-  }
-  return n;
-}
-
-}  // namespace
 
 ProductAdmin::ProductAdmin(AppContext& app) : app_(app) {}
 
@@ -102,22 +84,6 @@ ProductForm ProductAdmin::formFor(const std::optional<ProductRow>& selected) {
   return f;
 }
 
-// The station's highest id: the row just inserted. Asked of the relay, since
-// the cache keeps no id for a row with an empty field.
-std::string ProductAdmin::newestId() {
-  long long newest = -1;
-  std::string id;
-  const std::string reply =
-      app_.relay().query(kDb, "product", "`id`", "`milkname`=" + sqlQuote(app_.session().user));
-  for (const std::string& row : text::splitNonEmpty(reply, "<br>")) {
-    if (isDigits(row) && wholeNumber(row) > newest) {
-      newest = wholeNumber(row);
-      id = row;
-    }
-  }
-  return id;
-}
-
 bool ProductAdmin::reloadCache() {
   return loadProductCache(app_.relay(), app_.session().user, app_.productCache());
 }
@@ -128,7 +94,7 @@ bool ProductAdmin::checkRoleAndUnit(const ProductForm& form) {
     return false;
   }
   if (!mayManage()) {
-    app_.prompts().message("您的权限不够，请联系管理员", "警告", Prompts::Icon::Warning);
+    people_admin::warnNoRight(app_.prompts());
     return false;
   }
   return true;
@@ -149,24 +115,17 @@ ProductAdmin::Outcome ProductAdmin::add(ProductForm& form) {
       "INSERT INTO `product` (`id`, `name`, `spec`, `com`, `buy`, `sales`, `tockr`, `tockc`, "
       "`rice1`, `rice2`, `rice3`, `rice4`, `rice5`, `pym`, `bz`, `milkname`) VALUES (" +
       values + "); ";
-  if (!app_.relay().execute(kDb, statement)) {
-    app_.prompts().message("添加失败");
-    return Outcome::Failed;
-  }
+  if (!people_admin::insert(app_, statement)) return Outcome::Failed;
   reloadCache();
-  form.id = newestId();
+  form.id = people_admin::newestId(app_, "product", "milkname");
   return Outcome::Done;
 }
 
 ProductAdmin::Outcome ProductAdmin::modify(const ProductForm& form,
                                            const std::optional<ProductRow>& selected) {
   if (!checkRoleAndUnit(form)) return Outcome::Refused;
-  if (!selected) {
-    app_.prompts().message(kNoSelection);
-    return Outcome::Refused;
-  }
-  const std::string id = text::trim(form.id);
-  if (!isDigits(id)) return Outcome::Refused;
+  const auto id = people_admin::idToModify(app_.prompts(), selected.has_value(), form.id);
+  if (!id) return Outcome::Refused;
   const std::string code = form.code.empty() ? "*" : form.code;
   const std::string statement =
       "UPDATE `product` SET `name` = " + sqlQuote(form.name) + ", `spec` = " + sqlQuote(form.spec) +
@@ -177,8 +136,8 @@ ProductAdmin::Outcome ProductAdmin::modify(const ProductForm& form,
       ", `rice4` = " + sqlQuote(form.vip[3]) + ", `rice5` = " + sqlQuote(form.vip[4]) +
       ", `pym` = " + sqlQuote(PinyinCode(form.name)) +
       ", `bz` = " + sqlQuote(selected->mallGoodsId + "|" + code) +
-      ", `milkname` = " + sqlQuote(app_.session().user) + " WHERE `product`.`id` = " + id + "; ";
-  if (!app_.relay().execute(kDb, statement)) return Outcome::Failed;
+      ", `milkname` = " + sqlQuote(app_.session().user) + " WHERE `product`.`id` = " + *id + "; ";
+  if (!app_.relay().execute(people_admin::kDb, statement)) return Outcome::Failed;
   reloadCache();
   return Outcome::Done;
 }
@@ -186,23 +145,15 @@ ProductAdmin::Outcome ProductAdmin::modify(const ProductForm& form,
 ProductAdmin::Outcome ProductAdmin::remove(const std::optional<ProductRow>& selected) {
   if (!app_.prompts().okCancel("确定要删除")) return Outcome::Refused;
   if (!mayManage()) {
-    app_.prompts().message("您的权限不够，请联系管理员", "警告", Prompts::Icon::Warning);
+    people_admin::warnNoRight(app_.prompts());
     return Outcome::Refused;
   }
-  if (!selected) {
-    app_.prompts().message(kNoSelection);
-    return Outcome::Refused;
-  }
-  if (!isDigits(selected->id)) return Outcome::Refused;
-  if (!app_.relay().remove(kDb, "product", "`id`=" + selected->id)) return Outcome::Failed;
-  app_.prompts().message("成功删除");
-  if (!reloadCache()) {
-    // No row back: the last product is gone (the loader keeps the old list).
-    auto rows = *app_.productCache().snapshot();
-    std::erase_if(rows, [&](const ProductRow& p) { return p.id == selected->id; });
-    app_.productCache().replace(std::move(rows));
-  }
-  return Outcome::Done;
+  const Outcome removed =
+      people_admin::removeSelected(app_, "product", selected ? &selected->id : nullptr);
+  // No row back: the last product is gone.
+  if (removed == Outcome::Done && !reloadCache())
+    people_admin::forgetRow(app_.productCache(), selected->id);
+  return removed;
 }
 
 // ---- the purchase-price column -------------------------------------------------------

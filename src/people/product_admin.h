@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "people/admin_steps.h"
 #include "shell/caches.h"
 
 class AppContext;
@@ -32,7 +33,7 @@ struct ProductForm {
 
 class ProductAdmin {
  public:
-  enum class Outcome { Done, Refused, Failed };
+  using Outcome = people_admin::Outcome;
 
   explicit ProductAdmin(AppContext& app);
 
@@ -83,7 +84,6 @@ class ProductAdmin {
   static PriceColumn togglePriceColumn(Settings& settings, const std::string& itemText);
 
  private:
-  std::string newestId();
   bool checkRoleAndUnit(const ProductForm& form);
 
   AppContext& app_;

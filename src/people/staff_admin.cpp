@@ -1,7 +1,5 @@
 #include "people/staff_admin.h"
 
-#include <algorithm>
-
 #include "data/http_access.h"
 #include "data/json_reader.h"
 #include "data/prompts.h"
@@ -9,27 +7,17 @@
 #include "data/text.h"
 #include "data/text_grid.h"
 #include "mall/mall_client.h"
+#include "people/admin_steps.h"
 #include "people/staff_names.h"
 #include "shell/app_context.h"
 #include "shell/main_startup.h"
 
 namespace {
 
-constexpr const char* kDb = "hrdb";
+using people_admin::kDb;
 constexpr const char* kTable = "staff";
-constexpr const char* kNoSelection = "请在下面列表框选择要修改的项目";
 
 std::string idCondition(const std::string& id) { return "`id`=" + id; }
-
-// A whole number from digits (the caller made sure they are digits).
-long long wholeNumber(const std::string& digits) {
-  long long n = 0;
-  for (char c : digits) {
-    n = n * 10 + (c - '0');
-    if (n > 1000000000000LL) break;
-  }
-  return n;
-}
 
 }  // namespace
 
@@ -51,13 +39,9 @@ bool StaffAdmin::mayManage(std::string_view role) {
 
 bool StaffAdmin::mayManage() const { return mayManage(app_.session().role); }
 
-void StaffAdmin::warnPermission() {
-  app_.prompts().message("您的权限不够，请联系管理员", "警告", Prompts::Icon::Warning);
-}
-
 bool StaffAdmin::checkPermission() {
   if (mayManage()) return true;
-  warnPermission();
+  people_admin::warnNoRight(app_.prompts());
   return false;
 }
 
@@ -126,22 +110,6 @@ const std::string& StaffAdmin::initialPassword() const {
 
 std::string StaffAdmin::initialDigest() const { return addDigest(initialPassword()); }
 
-// The station's highest id: the row just inserted. Asked of the relay, since
-// the cache keeps no id for a row with an empty field.
-std::string StaffAdmin::newestId() {
-  long long newest = -1;
-  std::string id;
-  const std::string reply =
-      app_.relay().query(kDb, "staff", "`id`", "`milkuser`=" + sqlQuote(app_.session().user));
-  for (const std::string& row : text::splitNonEmpty(reply, "<br>")) {
-    if (isDigits(row) && wholeNumber(row) > newest) {
-      newest = wholeNumber(row);
-      id = row;
-    }
-  }
-  return id;
-}
-
 bool StaffAdmin::reloadCache() {
   return loadStaffCache(app_.relay(), app_.session().user, app_.staffCache());
 }
@@ -156,52 +124,35 @@ StaffAdmin::Outcome StaffAdmin::add(StaffForm& form) {
       sqlQuote(form.tel) + ", " + sqlQuote(form.address) + ", " + sqlQuote(form.cer) + ", " +
       sqlQuote(addDigest(form.password)) + ", " + sqlQuote(app_.session().user) + ", " +
       sqlQuote(form.vip) + ", " + sqlQuote(form.mallId) + "); ";
-  if (!app_.relay().execute(kDb, statement)) {
-    app_.prompts().message("添加失败");
-    return Outcome::Failed;
-  }
+  if (!people_admin::insert(app_, statement)) return Outcome::Failed;
   reloadCache();
-  form.id = newestId();
+  form.id = people_admin::newestId(app_, kTable, "milkuser");
   return Outcome::Done;
 }
 
 StaffAdmin::Outcome StaffAdmin::modify(const StaffForm& form,
                                        const std::optional<StaffRow>& selected) {
   if (!checkPermission()) return Outcome::Refused;
-  if (!selected) {
-    app_.prompts().message(kNoSelection);
-    return Outcome::Refused;
-  }
-  const std::string id = text::trim(form.id);
-  if (!isDigits(id)) return Outcome::Refused;
+  const auto id = people_admin::idToModify(app_.prompts(), selected.has_value(), form.id);
+  if (!id) return Outcome::Refused;
   const std::string assignments =
       "`name`=" + sqlQuote(form.name) + ", `post`=" + sqlQuote(form.post) +
       ", `pay`=" + sqlQuote(form.pay) + ", `tel`=" + sqlQuote(form.tel) +
       ", `address`=" + sqlQuote(form.address) + ", `cer`=" + sqlQuote(form.cer) +
       ", `pass`=" + sqlQuote(modifyDigest(form.password, selected->pass)) +
       ", `vip`=" + sqlQuote(form.vip) + ", `shop_staff_id`=" + sqlQuote(form.mallId);
-  if (!app_.relay().update(kDb, kTable, assignments, idCondition(id))) return Outcome::Failed;
+  if (!app_.relay().update(kDb, kTable, assignments, idCondition(*id))) return Outcome::Failed;
   reloadCache();
   return Outcome::Done;
 }
 
 StaffAdmin::Outcome StaffAdmin::remove(const std::optional<StaffRow>& selected) {
   if (!checkPermission()) return Outcome::Refused;
-  if (!selected) {
-    app_.prompts().message(kNoSelection);
-    return Outcome::Refused;
-  }
-  if (!isDigits(selected->id)) return Outcome::Refused;
-  if (!app_.relay().remove(kDb, kTable, idCondition(selected->id))) return Outcome::Failed;
-  app_.prompts().message("成功删除");
-  if (!reloadCache()) {
-    // The loader keeps the old list when no row comes back, which is also
-    // what deleting the last staff member gives: drop the row here.
-    auto rows = *app_.staffCache().snapshot();
-    std::erase_if(rows, [&](const StaffRow& s) { return s.id == selected->id; });
-    app_.staffCache().replace(std::move(rows));
-  }
-  return Outcome::Done;
+  const Outcome removed =
+      people_admin::removeSelected(app_, kTable, selected ? &selected->id : nullptr);
+  if (removed == Outcome::Done && !reloadCache())
+    people_admin::forgetRow(app_.staffCache(), selected->id);
+  return removed;
 }
 
 StaffAdmin::Outcome StaffAdmin::resetPassword(const std::optional<StaffRow>& selected) {
@@ -226,7 +177,7 @@ std::optional<int> StaffAdmin::generationCount(std::string_view answer) {
   const std::size_t first = answer.find_first_not_of('0');
   if (first == std::string_view::npos) return 0;
   if (answer.size() - first > 3) return std::nullopt;
-  const int n = static_cast<int>(wholeNumber(std::string(answer.substr(first))));
+  const int n = static_cast<int>(people_admin::wholeNumber(std::string(answer.substr(first))));
   if (n > kMaxGenerated) return std::nullopt;
   return n;
 }

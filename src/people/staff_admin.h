@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "people/admin_steps.h"
 #include "shell/caches.h"
 
 class AppContext;
@@ -32,11 +33,7 @@ struct StaffForm {
 
 class StaffAdmin {
  public:
-  enum class Outcome {
-    Done,     // stored
-    Refused,  // a check said no (told to the user where there is a message)
-    Failed,   // the relay did not store it
-  };
+  using Outcome = people_admin::Outcome;
 
   explicit StaffAdmin(AppContext& app);
 
@@ -124,8 +121,6 @@ class StaffAdmin {
   bool reloadCache();
 
  private:
-  std::string newestId();
-  void warnPermission();
   bool checkPermission();
 
   AppContext& app_;

@@ -3,12 +3,9 @@
 #include "data/numbers.h"
 #include "data/prompts.h"
 #include "data/text_grid.h"
+#include "retail/numbered_list.h"
 #include "retail/retail_database.h"
 #include "retail/retail_text.h"
-
-void renumberList(TextGrid& list) {
-  for (int r = 1; r < list.rowCount(); ++r) list.setCell(r, 0, std::to_string(r));
-}
 
 // ---- GoodsCatalog ----------------------------------------------------------
 
@@ -64,26 +61,11 @@ Goods GoodsCatalog::fromList(const TextGrid& list, int row) {
 }
 
 void GoodsCatalog::fill(TextGrid& list, const std::vector<Goods>& goods) {
-  list.setRowCount(1);
-  for (const Goods& g : goods) list.addRow(listRow(list.rowCount(), g));
+  fillNumbered(list, goods, listRow);
 }
 
 bool GoodsCatalog::remove(TextGrid& list) {
-  const int row = list.currentRow();
-  bool deleted = false;
-  if (row >= 1 && row < list.rowCount()) {
-    const std::string name = list.cell(row, 1);
-    if (prompts_.yesNo("确实要删除商品【" + name + "】吗？", "询问", Prompts::Icon::Question)) {
-      if (db_.execute("delete from 商品资料 where 名称=?", {name})) {
-        list.removeRow(row);
-        deleted = true;
-      } else {
-        prompts_.message("删除商品失败");
-      }
-    }
-  }
-  renumberList(list);
-  return deleted;
+  return removeCurrentByName(list, db_, prompts_, "商品", "delete from 商品资料 where 名称=?");
 }
 
 // ---- GoodsEditor -----------------------------------------------------------

@@ -18,9 +18,6 @@ struct Goods {
   std::string name, spec, unit, price, code, barcode, supplier;
 };
 
-// Writes 1..n into column 0 of every data row.
-void renumberList(TextGrid& list);
-
 class GoodsCatalog {
  public:
   // The goods view's column titles.

@@ -2,7 +2,7 @@
 
 #include "data/prompts.h"
 #include "data/text_grid.h"
-#include "retail/goods_catalog.h"
+#include "retail/numbered_list.h"
 #include "retail/retail_database.h"
 #include "retail/retail_text.h"
 
@@ -34,27 +34,12 @@ Supplier SupplierCatalog::fromList(const TextGrid& list, int row) {
 }
 
 void SupplierCatalog::fill(TextGrid& list, const std::vector<Supplier>& suppliers) {
-  list.setRowCount(1);
-  for (const Supplier& s : suppliers) list.addRow(listRow(list.rowCount(), s));
+  fillNumbered(list, suppliers, listRow);
 }
 
 bool SupplierCatalog::remove(TextGrid& list) {
-  const int row = list.currentRow();
-  bool deleted = false;
-  if (row >= 1 && row < list.rowCount()) {
-    const std::string name = list.cell(row, 1);
-    if (prompts_.yesNo("确实要删除供货商【" + name + "】吗？", "询问", Prompts::Icon::Question)) {
-      if (db_.execute("delete from 供货商 where 供货商名称=?", {name})) {
-        list.removeRow(row);
-        deleted = true;
-      } else {
-        // The station has always told a failed supplier deletion this way.
-        prompts_.message("删除商品失败");
-      }
-    }
-  }
-  renumberList(list);
-  return deleted;
+  return removeCurrentByName(list, db_, prompts_, "供货商",
+                             "delete from 供货商 where 供货商名称=?");
 }
 
 // ---- SupplierEditor --------------------------------------------------------

@@ -12,34 +12,19 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "data/prompts.h"
 #include "data/text_grid.h"
-#include "people/ui/people_style.h"
+#include "people/ui/edit_window_parts.h"
 #include "shell/app_context.h"
 
-namespace {
-
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-std::string ss(const QString& s) { return s.toStdString(); }
-
-QLineEdit* box(const QString& name, QWidget* parent) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(name);
-  return e;
-}
-
-}  // namespace
+using peopleui::lineBox;
+using peopleui::qs;
+using peopleui::ss;
 
 ProductEditWindow* ProductEditWindow::open(AppContext& app, Mode mode, TextGrid& list,
                                            std::function<void()> refresh, QWidget* parent) {
-  if (!ProductAdmin::mayManage(app.session().role)) {
-    app.prompts().message(kNoRight);
-    return nullptr;
-  }
-  auto* window = new ProductEditWindow(app, mode, list, std::move(refresh), parent);
-  window->setAttribute(Qt::WA_DeleteOnClose);
-  window->show();
-  return window;
+  return peopleui::openEditWindow<ProductEditWindow>(
+      app, ProductAdmin::mayManage(app.session().role), kNoRight, mode, list, std::move(refresh),
+      parent);
 }
 
 ProductEditWindow::ProductEditWindow(AppContext& app, Mode mode, TextGrid& list,
@@ -51,43 +36,27 @@ ProductEditWindow::ProductEditWindow(AppContext& app, Mode mode, TextGrid& list,
       list_(list),
       refresh_(std::move(refresh)),
       openUrl_([](const std::string& url) { QDesktopServices::openUrl(QUrl(qs(url))); }) {
-  setObjectName(QStringLiteral("添加（修改）产品"));
-  setWindowTitle(QStringLiteral("添加（修改）产品"));
-  setModal(false);
-  setStyleSheet(QString::fromUtf8(peopleui::kEditWindowStyle));
-  setMinimumWidth(560);
+  peopleui::setUpEditWindow(this, QStringLiteral("添加（修改）产品"), 560);
 
   const QString modeText = mode == Mode::Add ? QStringLiteral("添加") : QStringLiteral("修改");
 
-  auto* banner = new QWidget(this);
-  banner->setObjectName("editBanner");
-  banner->setAttribute(Qt::WA_StyledBackground);
-  auto* bannerLayout = new QVBoxLayout(banner);
-  bannerLayout->setContentsMargins(20, 10, 20, 10);
-  auto* title = new QLabel(modeText + QStringLiteral("产品"), banner);
-  title->setObjectName("editBannerTitle");
-  auto* note = new QLabel(QStringLiteral("单位可选：瓶/塑瓶/袋/盒/杯/屋/箱/件"), banner);
-  note->setObjectName("editBannerNote");
-  bannerLayout->addWidget(title);
-  bannerLayout->addWidget(note);
+  QWidget* banner = peopleui::editBanner(this, modeText + QStringLiteral("产品"),
+                                         QStringLiteral("单位可选：瓶/塑瓶/袋/盒/杯/屋/箱/件"));
 
-  id_ = box(QStringLiteral("编辑框_编号"), this);
-  name_ = box(QStringLiteral("编辑框_品名"), this);
-  spec_ = box(QStringLiteral("编辑框_规格"), this);
-  unit_ = new QComboBox(this);
-  unit_->setObjectName(QStringLiteral("组合框_单位"));
-  unit_->setEditable(true);
-  for (const QString& u : qs(ProductAdmin::kUnits).split('/')) unit_->addItem(u);
-  unit_->setCurrentIndex(-1);
-  buy_ = box(QStringLiteral("编辑框_进价"), this);
-  sales_ = box(QStringLiteral("编辑框_售价"), this);
+  id_ = lineBox(QStringLiteral("编辑框_编号"), this);
+  name_ = lineBox(QStringLiteral("编辑框_品名"), this);
+  spec_ = lineBox(QStringLiteral("编辑框_规格"), this);
+  unit_ =
+      peopleui::choiceBox(QStringLiteral("组合框_单位"), qs(ProductAdmin::kUnits).split('/'), this);
+  buy_ = lineBox(QStringLiteral("编辑框_进价"), this);
+  sales_ = lineBox(QStringLiteral("编辑框_售价"), this);
   for (int i = 0; i < 5; ++i) {
-    vip_[static_cast<std::size_t>(i)] = box(QStringLiteral("编辑框_VIP%1").arg(i + 2), this);
+    vip_[static_cast<std::size_t>(i)] = lineBox(QStringLiteral("编辑框_VIP%1").arg(i + 2), this);
   }
-  code_ = box(QStringLiteral("编辑框_厂家编号"), this);
+  code_ = lineBox(QStringLiteral("编辑框_厂家编号"), this);
   // Stock-in and stock-out travel with the product but are not edited here.
-  tockr_ = box(QStringLiteral("编辑框_入库"), this);
-  tockc_ = box(QStringLiteral("编辑框_出库"), this);
+  tockr_ = lineBox(QStringLiteral("编辑框_入库"), this);
+  tockc_ = lineBox(QStringLiteral("编辑框_出库"), this);
   tockr_->hide();
   tockc_->hide();
 
@@ -101,19 +70,10 @@ ProductEditWindow::ProductEditWindow(AppContext& app, Mode mode, TextGrid& list,
   hint_->setCursor(Qt::PointingHandCursor);
   // The whole label is the link.
   hint_->installEventFilter(this);
-  closeAfter_ = new QCheckBox(QStringLiteral("添加后关闭"), this);
-  closeAfter_->setObjectName(QStringLiteral("添加后关闭"));
-  save_ = new QPushButton(modeText, this);
-  save_->setObjectName(QStringLiteral("确定"));
-  save_->setProperty("role", "save");
-  save_->setCursor(Qt::PointingHandCursor);
-  save_->setAutoDefault(false);
+  closeAfter_ = peopleui::closeAfterBox(this);
+  save_ = peopleui::saveButton(modeText, QStringLiteral("确定"), this);
 
-  auto label = [this](const QString& text) {
-    auto* l = new QLabel(text, this);
-    l->setProperty("role", "field");
-    return l;
-  };
+  auto label = [this](const QString& text) { return peopleui::fieldLabel(text, this); };
   auto* left = new QFormLayout;
   left->setVerticalSpacing(8);
   left->setHorizontalSpacing(10);
@@ -147,13 +107,7 @@ ProductEditWindow::ProductEditWindow(AppContext& app, Mode mode, TextGrid& list,
   row->addWidget(save_);
   bottom->addLayout(row);
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(banner);
-  layout->addLayout(columns);
-  layout->addLayout(bottom);
-  layout->addStretch(1);
+  peopleui::stackEditWindow(this, banner, columns, bottom);
 
   fill(ProductAdmin::formFor(ProductAdmin::selectedRow(list_)));
 
@@ -197,9 +151,7 @@ void ProductEditWindow::save() {
   } else {
     outcome = admin_.modify(f, ProductAdmin::selectedRow(list_));
   }
-  if (outcome != ProductAdmin::Outcome::Done) return;
-  if (refresh_) refresh_();
-  if (closeAfter_->isChecked()) close();
+  if (outcome == ProductAdmin::Outcome::Done) peopleui::afterSave(this, refresh_, closeAfter_);
 }
 
 bool ProductEditWindow::eventFilter(QObject* watched, QEvent* event) {

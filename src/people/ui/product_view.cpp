@@ -20,21 +20,10 @@ void setProductPicturesOpener(ProductPicturesOpener opener) {
   picturesOpener() = std::move(opener);
 }
 
-ProductView::ProductView(AppContext& app) : app_(app), admin_(app) {}
-
-void ProductView::load(TextGrid& list) {
-  filter_.clear();
-  admin_.fillList(list);
-}
-
-void ProductView::find(TextGrid& list, const std::string& text) {
-  filter_ = text;
-  admin_.fillList(list, filter_);
-}
+ProductView::ProductView(AppContext& app) : PeopleListView(app) {}
 
 void ProductView::refresh(BaseDataWindow& window) {
-  admin_.fillList(window.viewList(), filter_);
-  window.sizeColumns(listNumber());
+  PeopleListView::refresh(window);
   // Sizing gives every column its natural width; a hidden purchase price
   // stays hidden.
   window.setColumnWidth(listNumber(), ProductAdmin::kPurchasePriceColumn, price_.width);
@@ -43,28 +32,6 @@ void ProductView::refresh(BaseDataWindow& window) {
 void ProductView::opened(BaseDataWindow& window) {
   price_ = ProductAdmin::priceColumn(app_.settings());
   window.setColumnWidth(listNumber(), ProductAdmin::kPurchasePriceColumn, price_.width);
-}
-
-void ProductView::openEditor(BaseDataWindow& window, ProductEditWindow::Mode mode) {
-  if (editor_) editor_->close();
-  editor_ = ProductEditWindow::open(
-      app_, mode, window.viewList(), [this, &window] { refresh(window); }, &window);
-}
-
-void ProductView::add(BaseDataWindow& window) {
-  if (!admin_.mayManage()) return;
-  openEditor(window, ProductEditWindow::Mode::Add);
-}
-
-void ProductView::modify(BaseDataWindow& window) {
-  if (!admin_.mayManage() || window.selectedRow() < 1) return;
-  openEditor(window, ProductEditWindow::Mode::Modify);
-}
-
-void ProductView::remove(BaseDataWindow& window) {
-  if (admin_.remove(ProductAdmin::selectedRow(window.viewList())) == ProductAdmin::Outcome::Done) {
-    refresh(window);
-  }
 }
 
 void ProductView::fillMenu(QMenu& menu, BaseDataWindow& window) {

@@ -3,14 +3,13 @@
 // menu "管理员菜单" ("隐藏进价"/"显示进价", "添加图片").
 #pragma once
 
-#include <QPointer>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "people/product_admin.h"
+#include "people/ui/people_list_view.h"
 #include "people/ui/product_edit_window.h"
-#include "retail/ui/base_data_view.h"
 
 class AppContext;
 
@@ -20,40 +19,29 @@ class AppContext;
 using ProductPicturesOpener = std::function<void(BaseDataWindow&, const ProductRow&)>;
 void setProductPicturesOpener(ProductPicturesOpener opener);
 
-class ProductView : public BaseDataView {
+// "查找" keeps only the products whose name contains the text.
+class ProductView : public PeopleListView<ProductAdmin, ProductEditWindow> {
  public:
   explicit ProductView(AppContext& app);
 
   int number() const override { return 4; }
   std::string captionSuffix() const override { return "商品信息-服务器商品"; }
   std::string exportSuffix() const override { return "-普通商品资料"; }
-  std::vector<std::string> columns() const override { return ProductAdmin::columns(); }
 
-  void load(TextGrid& list) override;
-  // Only the products whose name contains the text.
-  void find(TextGrid& list, const std::string& text) override;
-
-  void add(BaseDataWindow& window) override;
-  void modify(BaseDataWindow& window) override;
-  void remove(BaseDataWindow& window) override;
   void fillMenu(QMenu& menu, BaseDataWindow& window) override;
   // Applies "set"/"hide" to the "进货价" column.
   void opened(BaseDataWindow& window) override;
 
-  ProductEditWindow* editWindow() const { return editor_; }
   // The menu item's current text: "隐藏进价" or "显示进价".
   const std::string& priceItemText() const { return price_.itemText; }
   // The product the menu was last opened on (the pictures window's product).
   const std::optional<ProductRow>& currentProduct() const { return current_; }
 
- private:
-  void openEditor(BaseDataWindow& window, ProductEditWindow::Mode mode);
-  void refresh(BaseDataWindow& window);
+ protected:
+  // The list again, and the purchase price's column width again.
+  void refresh(BaseDataWindow& window) override;
 
-  AppContext& app_;
-  ProductAdmin admin_;
-  std::string filter_;
+ private:
   ProductAdmin::PriceColumn price_;
   std::optional<ProductRow> current_;
-  QPointer<ProductEditWindow> editor_;
 };

@@ -10,32 +10,19 @@
 
 #include "data/prompts.h"
 #include "data/text_grid.h"
-#include "people/ui/people_style.h"
+#include "people/ui/edit_window_parts.h"
 #include "shell/app_context.h"
 
-namespace {
-
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-std::string ss(const QString& s) { return s.toStdString(); }
-
-QLineEdit* box(const QString& name, QWidget* parent) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(name);
-  return e;
-}
-
-}  // namespace
+using peopleui::lineBox;
+using peopleui::qs;
+using peopleui::qsList;
+using peopleui::ss;
 
 StaffEditWindow* StaffEditWindow::open(AppContext& app, Mode mode, TextGrid& list,
                                        std::function<void()> refresh, QWidget* parent) {
-  if (!StaffAdmin::mayManage(app.session().role)) {
-    app.prompts().message(kNoRight);
-    return nullptr;
-  }
-  auto* window = new StaffEditWindow(app, mode, list, std::move(refresh), parent);
-  window->setAttribute(Qt::WA_DeleteOnClose);
-  window->show();
-  return window;
+  return peopleui::openEditWindow<StaffEditWindow>(app, StaffAdmin::mayManage(app.session().role),
+                                                   kNoRight, mode, list, std::move(refresh),
+                                                   parent);
 }
 
 StaffEditWindow::StaffEditWindow(AppContext& app, Mode mode, TextGrid& list,
@@ -46,62 +33,31 @@ StaffEditWindow::StaffEditWindow(AppContext& app, Mode mode, TextGrid& list,
       mode_(mode),
       list_(list),
       refresh_(std::move(refresh)) {
-  setObjectName(QStringLiteral("添加（修改）员工"));
-  setWindowTitle(QStringLiteral("添加（修改）员工"));
-  setModal(false);
-  setStyleSheet(QString::fromUtf8(peopleui::kEditWindowStyle));
-  setMinimumWidth(380);
+  peopleui::setUpEditWindow(this, QStringLiteral("添加（修改）员工"), 380);
 
   const QString modeText = mode == Mode::Add ? QStringLiteral("添加") : QStringLiteral("修改");
 
-  auto* banner = new QWidget(this);
-  banner->setObjectName("editBanner");
-  banner->setAttribute(Qt::WA_StyledBackground);
-  auto* bannerLayout = new QVBoxLayout(banner);
-  bannerLayout->setContentsMargins(20, 10, 20, 10);
-  auto* title = new QLabel(modeText + QStringLiteral("员工"), banner);
-  title->setObjectName("editBannerTitle");
-  auto* note = new QLabel(
-      QStringLiteral("新员工的密码留空时为空密码；修改时不动密码框则保留原密码"), banner);
-  note->setObjectName("editBannerNote");
-  note->setWordWrap(true);
-  bannerLayout->addWidget(title);
-  bannerLayout->addWidget(note);
+  QWidget* banner = peopleui::editBanner(
+      this, modeText + QStringLiteral("员工"),
+      QStringLiteral("新员工的密码留空时为空密码；修改时不动密码框则保留原密码"), true);
 
-  id_ = box(QStringLiteral("编辑框_工号"), this);
-  name_ = box(QStringLiteral("编辑框_姓名"), this);
-  post_ = new QComboBox(this);
-  post_->setObjectName(QStringLiteral("组合框_职务"));
-  post_->setEditable(true);
-  for (const std::string& p : StaffAdmin::posts()) post_->addItem(qs(p));
-  post_->setCurrentIndex(-1);
-  pay_ = box(QStringLiteral("编辑框_工资"), this);
-  tel_ = box(QStringLiteral("编辑框_电话"), this);
-  address_ = box(QStringLiteral("编辑框_住址"), this);
-  cer_ = box(QStringLiteral("编辑框_证件"), this);
-  password_ = box(QStringLiteral("编辑框_密码"), this);
+  id_ = lineBox(QStringLiteral("编辑框_工号"), this);
+  name_ = lineBox(QStringLiteral("编辑框_姓名"), this);
+  post_ = peopleui::choiceBox(QStringLiteral("组合框_职务"), qsList(StaffAdmin::posts()), this);
+  pay_ = lineBox(QStringLiteral("编辑框_工资"), this);
+  tel_ = lineBox(QStringLiteral("编辑框_电话"), this);
+  address_ = lineBox(QStringLiteral("编辑框_住址"), this);
+  cer_ = lineBox(QStringLiteral("编辑框_证件"), this);
+  password_ = lineBox(QStringLiteral("编辑框_密码"), this);
   password_->setEchoMode(QLineEdit::Password);
-  vip_ = new QComboBox(this);
-  vip_->setObjectName(QStringLiteral("组合框_VIP"));
-  vip_->setEditable(true);
-  for (const std::string& v : StaffAdmin::vipLevels()) vip_->addItem(qs(v));
-  vip_->setCurrentIndex(-1);
-  mallId_ = box(QStringLiteral("编辑框_商城ID"), this);
+  vip_ = peopleui::choiceBox(QStringLiteral("组合框_VIP"), qsList(StaffAdmin::vipLevels()), this);
+  mallId_ = lineBox(QStringLiteral("编辑框_商城ID"), this);
   mallId_->setContextMenuPolicy(Qt::CustomContextMenu);
   mallId_->setToolTip(QStringLiteral("右键单击：按电话号码自动获取商城ID"));
-  closeAfter_ = new QCheckBox(QStringLiteral("添加后关闭"), this);
-  closeAfter_->setObjectName(QStringLiteral("添加后关闭"));
-  save_ = new QPushButton(modeText, this);
-  save_->setObjectName(modeText);
-  save_->setProperty("role", "save");
-  save_->setCursor(Qt::PointingHandCursor);
-  save_->setAutoDefault(false);
+  closeAfter_ = peopleui::closeAfterBox(this);
+  save_ = peopleui::saveButton(modeText, modeText, this);
 
-  auto label = [this](const QString& text) {
-    auto* l = new QLabel(text, this);
-    l->setProperty("role", "field");
-    return l;
-  };
+  auto label = [this](const QString& text) { return peopleui::fieldLabel(text, this); };
   auto* form = new QFormLayout;
   form->setContentsMargins(22, 16, 22, 4);
   form->setVerticalSpacing(8);
@@ -127,13 +83,7 @@ StaffEditWindow::StaffEditWindow(AppContext& app, Mode mode, TextGrid& list,
   bottom->addWidget(closeAfter_);
   bottom->addWidget(save_);
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(banner);
-  layout->addLayout(form);
-  layout->addLayout(bottom);
-  layout->addStretch(1);
+  peopleui::stackEditWindow(this, banner, form, bottom);
 
   fill(StaffAdmin::formFor(StaffAdmin::selectedRow(list_), mode == Mode::Modify));
 
@@ -185,9 +135,7 @@ void StaffEditWindow::save() {
   } else {
     outcome = admin_.modify(f, StaffAdmin::selectedRow(list_));
   }
-  if (outcome != StaffAdmin::Outcome::Done) return;
-  if (refresh_) refresh_();
-  if (closeAfter_->isChecked()) close();
+  if (outcome == StaffAdmin::Outcome::Done) peopleui::afterSave(this, refresh_, closeAfter_);
 }
 
 void StaffEditWindow::fetchMallId() {

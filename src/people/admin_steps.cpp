@@ -1,0 +1,69 @@
+#include "people/admin_steps.h"
+
+#include "data/prompts.h"
+#include "data/relay_client.h"
+#include "data/text.h"
+#include "shell/app_context.h"
+
+namespace people_admin {
+
+namespace {
+
+constexpr const char* kNoSelection = "请在下面列表框选择要修改的项目";
+
+bool checkSelected(Prompts& prompts, bool selected) {
+  if (!selected) prompts.message(kNoSelection);
+  return selected;
+}
+
+}  // namespace
+
+long long wholeNumber(const std::string& digits) {
+  long long n = 0;
+  for (char c : digits) {
+    n = n * 10 + (c - '0');
+    if (n > 1000000000000LL) break;
+  }
+  return n;
+}
+
+void warnNoRight(Prompts& prompts) {
+  prompts.message("您的权限不够，请联系管理员", "警告", Prompts::Icon::Warning);
+}
+
+std::optional<std::string> idToModify(Prompts& prompts, bool selected, const std::string& formId) {
+  if (!checkSelected(prompts, selected)) return std::nullopt;
+  std::string id = text::trim(formId);
+  if (!isDigits(id)) return std::nullopt;
+  return id;
+}
+
+std::string newestId(AppContext& app, const std::string& table, const std::string& ownerColumn) {
+  long long newest = -1;
+  std::string id;
+  const std::string reply = app.relay().query(
+      kDb, table, "`id`", "`" + ownerColumn + "`=" + sqlQuote(app.session().user));
+  for (const std::string& row : text::splitNonEmpty(reply, "<br>")) {
+    if (isDigits(row) && wholeNumber(row) > newest) {
+      newest = wholeNumber(row);
+      id = row;
+    }
+  }
+  return id;
+}
+
+bool insert(AppContext& app, const std::string& statement) {
+  if (app.relay().execute(kDb, statement)) return true;
+  app.prompts().message("添加失败");
+  return false;
+}
+
+Outcome removeSelected(AppContext& app, const std::string& table, const std::string* selectedId) {
+  if (!checkSelected(app.prompts(), selectedId != nullptr)) return Outcome::Refused;
+  if (!isDigits(*selectedId)) return Outcome::Refused;
+  if (!app.relay().remove(kDb, table, "`id`=" + *selectedId)) return Outcome::Failed;
+  app.prompts().message("成功删除");
+  return Outcome::Done;
+}
+
+}  // namespace people_admin

@@ -1,0 +1,28 @@
+#include "retail/numbered_list.h"
+
+#include "data/prompts.h"
+#include "retail/retail_database.h"
+
+void renumberList(TextGrid& list) {
+  for (int r = 1; r < list.rowCount(); ++r) list.setCell(r, 0, std::to_string(r));
+}
+
+bool removeCurrentByName(TextGrid& list, RetailDatabase& db, Prompts& prompts,
+                         const std::string& kind, const std::string& deleteByName) {
+  const int row = list.currentRow();
+  bool deleted = false;
+  if (row >= 1 && row < list.rowCount()) {
+    const std::string name = list.cell(row, 1);
+    if (prompts.yesNo("确实要删除" + kind + "【" + name + "】吗？", "询问",
+                      Prompts::Icon::Question)) {
+      if (db.execute(deleteByName, {name})) {
+        list.removeRow(row);
+        deleted = true;
+      } else {
+        prompts.message("删除商品失败");
+      }
+    }
+  }
+  renumberList(list);
+  return deleted;
+}
