@@ -233,14 +233,23 @@ void BaseDataWindow::buildWindow() {
     connect(action, &QAction::triggered, this, slot);
     return action;
   };
-  addTool(QStringLiteral("添加"), Glyph::Add, [this] {
+  // The goods and supplier editors are modal: when they return, the list
+  // holds the new texts and its columns are sized for them again. (The
+  // staff and product views size their list when they refresh it.)
+  auto afterEdit = [this] {
+    if (view_ && view_->number() <= 2) sizeColumns(1);
+  };
+  addTool(QStringLiteral("添加"), Glyph::Add, [this, afterEdit] {
     if (view_) view_->add(*this);
+    afterEdit();
   });
-  addTool(QStringLiteral("修改"), Glyph::Modify, [this] {
+  addTool(QStringLiteral("修改"), Glyph::Modify, [this, afterEdit] {
     if (view_) view_->modify(*this);
+    afterEdit();
   });
-  addTool(QStringLiteral("删除"), Glyph::Delete, [this] {
+  addTool(QStringLiteral("删除"), Glyph::Delete, [this, afterEdit] {
     if (view_) view_->remove(*this);
+    afterEdit();
   });
   toolbar_->addSeparator();
   addTool(QStringLiteral("打印"), Glyph::Print, [] {});
