@@ -30,17 +30,16 @@
 #include "shell/main_startup.h"
 #include "shell/ui/app_font.h"
 #include "support/local_http_server.h"
+#include "support/window_shots.h"
 
 namespace {
 
 using peopletest::StationTest;
 
 void saveShot(QWidget& w, const QString& name) {
-  const QByteArray dir = qgetenv("MS_SCREENSHOT_DIR");
-  if (dir.isEmpty()) return;
-  QDir().mkpath(QString::fromLocal8Bit(dir));
+  if (qgetenv("MS_SCREENSHOT_DIR").isEmpty()) return;
   QApplication::processEvents();
-  w.grab().save(QString::fromLocal8Bit(dir) + "/" + name + ".png");
+  saveScreenshot(w.grab().toImage(), name);
 }
 
 std::string text(const QLineEdit* e) { return e->text().toStdString(); }

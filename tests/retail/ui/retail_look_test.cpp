@@ -19,32 +19,15 @@
 #include "shell/ui/app_font.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"
+#include "support/window_shots.h"
 
 namespace {
-
-// Pixels that differ clearly from the image's corner pixel.
-int inkPixels(const QImage& image) {
-  const QColor background = image.pixelColor(0, 0);
-  int n = 0;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) {
-      const QColor c = image.pixelColor(x, y);
-      n += std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
-               std::abs(c.blue() - background.blue()) >
-           120;
-    }
-  return n;
-}
 
 QImage shoot(QWidget& w, const QString& name) {
   w.show();
   QApplication::processEvents();
   const QImage image = w.grab().toImage();
-  const QByteArray dir = qgetenv("MS_SCREENSHOT_DIR");
-  if (!dir.isEmpty()) {
-    QDir().mkpath(QString::fromLocal8Bit(dir));
-    image.save(QString::fromLocal8Bit(dir) + "/" + name + ".png");
-  }
+  saveScreenshot(image, name);
   return image;
 }
 

@@ -23,22 +23,9 @@
 #include "shell/ui/tools_page.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"
+#include "support/window_shots.h"
 
 namespace {
-
-// Pixels that differ clearly from the image's corner pixel.
-int inkPixels(const QImage& image) {
-  const QColor background = image.pixelColor(0, 0);
-  int n = 0;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) {
-      const QColor c = image.pixelColor(x, y);
-      n += std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
-               std::abs(c.blue() - background.blue()) >
-           120;
-    }
-  return n;
-}
 
 void settle(MainWindow& window) {
   QElapsedTimer t;
@@ -48,13 +35,6 @@ void settle(MainWindow& window) {
       (window.tabControl()->x() != window.width() - MainWindow::kTabWidth || !window.isEnabled()))
     QApplication::processEvents(QEventLoop::AllEvents, 10);
   QApplication::processEvents();
-}
-
-void save(const QImage& image, const QString& name) {
-  const QByteArray dir = qgetenv("MS_SCREENSHOT_DIR");
-  if (dir.isEmpty()) return;
-  QDir().mkpath(QString::fromLocal8Bit(dir));
-  image.save(QString::fromLocal8Bit(dir) + "/" + name + ".png");
 }
 
 TEST(MainWindowLook, ChineseTextsRenderOnTheSidePanelAndThePages) {
@@ -101,15 +81,16 @@ TEST(MainWindowLook, ChineseTextsRenderOnTheSidePanelAndThePages) {
     settle(window);
     const QImage page = window.page(i)->grab().toImage();
     EXPECT_GT(inkPixels(page), 500) << "page " << i;
-    save(window.grab().toImage(), QStringLiteral("main_window_page%1").arg(i, 2, 10, QChar('0')));
+    saveScreenshot(window.grab().toImage(),
+                   QStringLiteral("main_window_page%1").arg(i, 2, 10, QChar('0')));
   }
   window.sideButton(14)->click();
   settle(window);
-  save(window.grab().toImage(), "main_window_tools");
-  save(window.homePage()->grab().toImage(), "home_page");
+  saveScreenshot(window.grab().toImage(), "main_window_tools");
+  saveScreenshot(window.homePage()->grab().toImage(), "home_page");
   window.sideButton(0)->click();
   settle(window);
-  save(window.grab().toImage(), "main_window_home");
+  saveScreenshot(window.grab().toImage(), "main_window_home");
 
   // The mascot's nine pictures side by side, on the window's colour.
   QImage strip(9 * MascotWindow::kWidth, MascotWindow::kHeight, QImage::Format_ARGB32);
@@ -118,8 +99,8 @@ TEST(MainWindowLook, ChineseTextsRenderOnTheSidePanelAndThePages) {
   for (int n = 1; n <= 9; ++n)
     painter.drawImage((n - 1) * MascotWindow::kWidth, 0, MascotWindow::picture(n));
   painter.end();
-  save(strip, "mascot_pictures");
-  save(window.toolsPage()->grab().toImage(), "tools_page");
+  saveScreenshot(strip, "mascot_pictures");
+  saveScreenshot(window.toolsPage()->grab().toImage(), "tools_page");
 }
 
 }  // namespace
