@@ -44,7 +44,8 @@ void BM_RawRelayStaff10k(benchmark::State& state) {
     std::string body = benchRelay().query("hrdb", "staff",
                                           "`id`, `name`, `post`, `pay`, `tel`, `address`, `cer`, "
                                           "`pass`, `milkuser`, `vip`, `shop_staff_id`",
-                                          cond);
+                                          cond)
+                           .text;
     benchmark::DoNotOptimize(body);
   }
 }
@@ -52,7 +53,8 @@ void BM_RawRelayStaff10k(benchmark::State& state) {
 void BM_StaffCacheLoad10k(benchmark::State& state) {
   for (auto _ : state) {
     StaffCache cache;
-    if (!loadStaffCache(benchRelay(), setup().account, cache) || cache.size() != kRows) {
+    if (loadStaffCache(benchRelay(), setup().account, cache) != CacheLoad::Loaded ||
+        cache.size() != kRows) {
       state.SkipWithError("staff load failed");
     }
   }
@@ -61,7 +63,7 @@ void BM_StaffCacheLoad10k(benchmark::State& state) {
 void BM_RawRelayProducts10k(benchmark::State& state) {
   const std::string cond = "`milkname`=" + sqlQuote(setup().account);
   for (auto _ : state) {
-    std::string body = benchRelay().query("hrdb", "product", kProductFields, cond);
+    std::string body = benchRelay().query("hrdb", "product", kProductFields, cond).text;
     benchmark::DoNotOptimize(body);
   }
 }
@@ -69,7 +71,8 @@ void BM_RawRelayProducts10k(benchmark::State& state) {
 void BM_ProductCacheLoad10k(benchmark::State& state) {
   for (auto _ : state) {
     ProductCache cache;
-    if (!loadProductCache(benchRelay(), setup().account, cache) || cache.size() != kRows) {
+    if (loadProductCache(benchRelay(), setup().account, cache) != CacheLoad::Loaded ||
+        cache.size() != kRows) {
       state.SkipWithError("product load failed");
     }
   }

@@ -27,7 +27,7 @@ Setup& setup() {
 void BM_RelayRead10k(benchmark::State& state) {
   const std::string cond = "`milkname`='" + setup().account + "'";
   for (auto _ : state) {
-    auto rows = RelayClient::rows(benchRelay().query("hrdb", "product", kProductFields, cond), 14);
+    auto rows = RelayClient::rows(benchRelay().query("hrdb", "product", kProductFields, cond).text, 14);
     if (rows.size() != 10000) state.SkipWithError("wrong row count");
   }
 }

@@ -129,6 +129,35 @@ std::string formatDouble(double v) {
   return out;
 }
 
+// Deeper than this no reply of any service goes; reading such a document
+// back (getJson, getText) would recurse once per level and could run out of
+// stack, so it is refused as not JSON.
+constexpr int kMaxDepth = 256;
+
+// The deepest nesting of arrays and objects, brackets inside strings not
+// counted; stops counting once past the limit.
+bool nestedTooDeep(std::string_view text) {
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxDepth) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 JsonReader::JsonReader() = default;
@@ -136,6 +165,7 @@ JsonReader::~JsonReader() = default;
 
 bool JsonReader::parse(std::string_view text) {
   doc_.reset();
+  if (nestedTooDeep(text)) return false;
   try {
     Json value = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (value.is_discarded() || value.is_null()) return false;

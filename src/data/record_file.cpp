@@ -621,6 +621,14 @@ bool RecordFile::openTable(std::string_view name) {
 
 bool RecordFile::isOpen(std::string_view name) const { return tableNamed(name) != nullptr; }
 
+bool RecordFile::closeTable(std::string_view name) {
+  auto it = tables_.find(name);
+  if (it == tables_.end()) return false;
+  if (current_ == it->second.get()) current_ = nullptr;
+  tables_.erase(it);
+  return true;
+}
+
 bool RecordFile::selectTable(std::string_view name) {
   current_ = tableNamed(name);
   return current_ != nullptr;

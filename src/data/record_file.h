@@ -83,6 +83,10 @@ class RecordFile {
   // the table is open (also when it already was).
   bool openTable(std::string_view name);
   bool isOpen(std::string_view name) const;
+  // Closes a table's file (it is no longer current); false when it was not
+  // open. A file about to be deleted is closed first, so nothing is written
+  // into a file that no longer has a name.
+  bool closeTable(std::string_view name);
   // Makes an open table the current one. For a table that is not open the
   // result is false and there is no current table, so later reads give "".
   bool selectTable(std::string_view name);

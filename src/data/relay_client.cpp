@@ -101,44 +101,70 @@ std::string RelayClient::encode(std::string_view command) const {
   return text::toHex(rc4(key_, text::localToUtf8(command)));
 }
 
-std::string RelayClient::send(std::string_view command) {
+RelayRead RelayClient::send(std::string_view command) {
   HttpRequest req;
   req.url = base_ + "/rc4.php?act=decode&b64=no&data=" + encode(command);
-  return http_.request(req);
+  HttpReply reply;
+  RelayRead out;
+  std::string body = http_.request(req, &reply);
+  if (reply.statusCode != 200) {
+    // A transport failure leaves its "7xx" text in the status; a server
+    // answering with an error status may still send a page, which is no reply.
+    out.error = reply.status.empty() ? std::string("no reply") : reply.status;
+    return out;
+  }
+  if (isErrorText(body)) {
+    out.error = std::move(body);
+    return out;
+  }
+  out.ok = true;
+  out.text = std::move(body);
+  return out;
 }
 
-std::string RelayClient::query(std::string_view db, std::string_view table,
-                               std::string_view fields, std::string_view cond) {
+RelayRead RelayClient::query(std::string_view db, std::string_view table,
+                             std::string_view fields, std::string_view cond) {
   return send(RelayCommand::query(nonce(), db, table, fields, cond));
 }
 
-std::vector<std::string> RelayClient::queryPieces(std::string_view db, std::string_view table,
-                                                  std::string_view fields,
-                                                  std::string_view cond) {
+std::optional<std::vector<std::string>> RelayClient::queryPieces(std::string_view db,
+                                                                 std::string_view table,
+                                                                 std::string_view fields,
+                                                                 std::string_view cond) {
+  const RelayRead read = query(db, table, fields, cond);
+  if (!read) return std::nullopt;
   std::vector<std::string> pieces;
-  for (const std::string& row : text::splitNonEmpty(query(db, table, fields, cond), "<br>")) {
+  for (const std::string& row : text::splitNonEmpty(read.text, "<br>")) {
     for (std::string& p : text::splitNonEmpty(row, "/")) pieces.push_back(std::move(p));
   }
   return pieces;
 }
 
+namespace {
+
+bool written(const RelayRead& reply) { return reply && RelayClient::isWriteSuccess(reply.text); }
+
+}  // namespace
+
 bool RelayClient::update(std::string_view db, std::string_view table,
                          std::string_view assignments, std::string_view cond) {
-  return isWriteSuccess(send(RelayCommand::update(nonce(), db, table, assignments, cond)));
+  return written(send(RelayCommand::update(nonce(), db, table, assignments, cond)));
 }
 
 bool RelayClient::insert(std::string_view db, std::string_view table, std::string_view columns,
                          std::string_view values) {
-  return isWriteSuccess(send(RelayCommand::insert(nonce(), db, table, columns, values)));
+  return written(send(RelayCommand::insert(nonce(), db, table, columns, values)));
 }
 
 bool RelayClient::remove(std::string_view db, std::string_view table, std::string_view cond) {
-  return isWriteSuccess(send(RelayCommand::remove(nonce(), db, table, cond)));
+  return written(send(RelayCommand::remove(nonce(), db, table, cond)));
 }
 
 bool RelayClient::execute(std::string_view db, std::string_view statement) {
-  return isWriteSuccess(send(RelayCommand::execute(nonce(), db, statement)));
+  return written(send(RelayCommand::execute(nonce(), db, statement)));
 }
+
+bool RelayClient::isErrorText(std::string_view body) { return body.starts_with("错误"); }
 
 bool RelayClient::isWriteSuccess(std::string_view body) {
   std::size_t i = 0;

@@ -4,6 +4,7 @@
 // "*&*"; writes answer "1" on success.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,16 +37,30 @@ struct RelayCommand {
   static constexpr std::string_view kSeparator = "| |";
 };
 
+// The outcome of a read. It failed when the relay could not be reached,
+// answered with an HTTP status other than 200, or answered its error text;
+// otherwise `text` is the reply, and an empty reply is a read of no rows.
+// Callers tell the two apart: a failed read must never be taken for "no
+// rows", nor split into a row.
+struct RelayRead {
+  bool ok = false;
+  std::string text;   // the reply, still UTF-8 (empty when the read failed)
+  std::string error;  // why the read failed
+  explicit operator bool() const { return ok; }
+};
+
 class RelayClient {
  public:
   RelayClient(HttpAccess& http, std::string base, std::string key);
 
-  // QUE: the reply text (UTF-8), empty on any failure.
-  std::string query(std::string_view db, std::string_view table, std::string_view fields,
-                    std::string_view cond);
-  // QUE split at "<br>" and each row at "/", all pieces in order.
-  std::vector<std::string> queryPieces(std::string_view db, std::string_view table,
-                                       std::string_view fields, std::string_view cond);
+  // QUE: the reply text (UTF-8), or the failure.
+  RelayRead query(std::string_view db, std::string_view table, std::string_view fields,
+                  std::string_view cond);
+  // QUE split at "<br>" and each row at "/", all pieces in order; nothing
+  // when the read failed.
+  std::optional<std::vector<std::string>> queryPieces(std::string_view db, std::string_view table,
+                                                      std::string_view fields,
+                                                      std::string_view cond);
   bool update(std::string_view db, std::string_view table, std::string_view assignments,
               std::string_view cond);
   bool insert(std::string_view db, std::string_view table, std::string_view columns,
@@ -53,8 +68,8 @@ class RelayClient {
   bool remove(std::string_view db, std::string_view table, std::string_view cond);
   bool execute(std::string_view db, std::string_view statement);
 
-  // Sends one finished command text and returns the reply body.
-  std::string send(std::string_view command);
+  // Sends one finished command text; the reply body, or the failure.
+  RelayRead send(std::string_view command);
   // The enciphered, hex-written form of a command (what goes after "data=").
   std::string encode(std::string_view command) const;
 
@@ -63,6 +78,9 @@ class RelayClient {
   // True exactly when the body reads as the whole number 1 (leading blanks
   // skipped, reading stops at the first non-digit).
   static bool isWriteSuccess(std::string_view body);
+  // The relay answers a command it could not run with a text starting with
+  // "错误" ("错误：" and the reason); no successful reply starts that way.
+  static bool isErrorText(std::string_view body);
   // The usual reading of a QUE reply: rows at "<br>", fields at "*&*", empty
   // pieces dropped, only rows with exactly `fieldCount` fields kept.
   static std::vector<std::vector<std::string>> rows(std::string_view reply, std::size_t fieldCount);

@@ -45,7 +45,10 @@ std::string MallClient::login(const std::string& user, const std::string& passwo
 }
 
 std::string MallClient::shopId(const std::string& cookie) {
-  return call("/seller_api/Index/shop", kGet, {}, cookie);
+  // A shop id is a number. Anything else (the sign-in page that an expired
+  // cookie gets, an error page) is no shop id, wherever it is tested.
+  const std::string answer = text::trim(call("/seller_api/Index/shop", kGet, {}, cookie));
+  return isDigits(answer) ? answer : std::string();
 }
 
 std::string MallClient::shopId() { return shopId(session_.cookie()); }

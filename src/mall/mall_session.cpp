@@ -2,4 +2,10 @@
 
 #include "data/relay_client.h"
 
-bool MallSession::shopIdValid() const { return isDigits(shopId()); }
+void MallSession::setShopId(std::string shopId) {
+  if (!isDigits(shopId)) shopId.clear();
+  std::lock_guard lock(mutex_);
+  shopId_ = std::move(shopId);
+}
+
+bool MallSession::shopIdValid() const { return !shopId().empty(); }

@@ -21,11 +21,9 @@ class MallSession {
     std::lock_guard lock(mutex_);
     cookie_ = std::move(cookie);
   }
-  void setShopId(std::string shopId) {
-    std::lock_guard lock(mutex_);
-    shopId_ = std::move(shopId);
-  }
-  // A shop id is valid when it is not empty and all ASCII digits.
+  // A shop id is all ASCII digits; any other text is kept as no shop id, so
+  // every test of an empty shop id also refuses a page sent in its place.
+  void setShopId(std::string shopId);
   bool shopIdValid() const;
 
  private:

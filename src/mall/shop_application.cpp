@@ -44,16 +44,25 @@ ShopApplication::Outcome ShopApplication::submit(const ShopApplicationForm& form
   }
   const Session& session = app_.session();
   RelayClient& relay = app_.relay();
-  const std::string reply = text::utf8ToLocal(
+  const RelayRead reply =
       relay.query("hrdb", "shop", "`id`, `vip`, `shopname`, `tel`, `login`, `password`, `start`",
-                  "`login`=" + sqlQuote(session.user)));
-  const std::vector<std::string> rows = text::splitNonEmpty(reply, "<br>");
+                  "`login`=" + sqlQuote(session.user));
+  if (!reply) {
+    // The application's state is unknown: neither "approved" nor "none yet".
+    prompts.message("网络或服务器错误");
+    return Outcome::NotSubmitted;
+  }
+  const std::vector<std::string> rows =
+      text::splitNonEmpty(text::utf8ToLocal(reply.text), "<br>");
   if (rows.empty()) {
     const bool stored = relay.insert(
         "hrdb", "shop", "`vip`, `shopname`, `tel`, `login`, `password`",
         sqlQuote(form.level) + ", " + sqlQuote(form.shopName) + ", " + sqlQuote(form.mobile) +
             ", " + sqlQuote(form.account) + ", " + sqlQuote(session.password));
-    if (!stored) return Outcome::NotSubmitted;
+    if (!stored) {
+      prompts.message("网络或服务器错误");
+      return Outcome::NotSubmitted;
+    }
     prompts.message("提交成功");
     return Outcome::Submitted;
   }

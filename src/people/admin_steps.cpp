@@ -41,15 +41,38 @@ std::optional<std::string> idToModify(Prompts& prompts, bool selected, const std
 std::string newestId(AppContext& app, const std::string& table, const std::string& ownerColumn) {
   long long newest = -1;
   std::string id;
-  const std::string reply = app.relay().query(
+  const RelayRead reply = app.relay().query(
       kDb, table, "`id`", "`" + ownerColumn + "`=" + sqlQuote(app.session().user));
-  for (const std::string& row : text::splitNonEmpty(reply, "<br>")) {
+  for (const std::string& row : text::splitNonEmpty(reply.text, "<br>")) {
     if (isDigits(row) && wholeNumber(row) > newest) {
       newest = wholeNumber(row);
       id = row;
     }
   }
   return id;
+}
+
+const char* ownerColumn(const std::string& table) {
+  return table == "staff" ? "milkuser" : "milkname";
+}
+
+std::string ownIdCondition(AppContext& app, const std::string& table, const std::string& id) {
+  return "`id`=" + id + " and `" + ownerColumn(table) + "`=" + sqlQuote(app.session().user);
+}
+
+bool checkOwnRow(AppContext& app, const std::string& table, const std::string& id,
+                 const std::string& notFound) {
+  if (!isDigits(id)) return false;
+  const RelayRead read = app.relay().query(kDb, table, "`id`", ownIdCondition(app, table, id));
+  if (!read) {
+    app.prompts().message("网络或服务器错误");
+    return false;
+  }
+  if (text::splitNonEmpty(read.text, "<br>").empty()) {
+    app.prompts().message(notFound);
+    return false;
+  }
+  return true;
 }
 
 bool insert(AppContext& app, const std::string& statement) {
@@ -61,7 +84,13 @@ bool insert(AppContext& app, const std::string& statement) {
 Outcome removeSelected(AppContext& app, const std::string& table, const std::string* selectedId) {
   if (!checkSelected(app.prompts(), selectedId != nullptr)) return Outcome::Refused;
   if (!isDigits(*selectedId)) return Outcome::Refused;
-  if (!app.relay().remove(kDb, table, "`id`=" + *selectedId)) return Outcome::Failed;
+  if (!checkOwnRow(app, table, *selectedId, "没有找到要删除的项目，请刷新列表后重试")) {
+    return Outcome::Refused;
+  }
+  if (!app.relay().remove(kDb, table, ownIdCondition(app, table, *selectedId))) {
+    app.prompts().message("删除失败");
+    return Outcome::Failed;
+  }
   app.prompts().message("成功删除");
   return Outcome::Done;
 }

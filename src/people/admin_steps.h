@@ -41,17 +41,28 @@ std::optional<std::string> idToModify(Prompts& prompts, bool selected, const std
 // no id for a row with an empty field.
 std::string newestId(AppContext& app, const std::string& table, const std::string& ownerColumn);
 
+// The column that ties a row of `table` to its station: `milkuser` for
+// staff, `milkname` for products.
+const char* ownerColumn(const std::string& table);
+// "`id`=N and `<owner>`='<account>'": a statement by id reaches only a row
+// of the signed-in station, whatever id was typed.
+std::string ownIdCondition(AppContext& app, const std::string& table, const std::string& id);
+// Before a change by id: the station has a row with this id. Another
+// station's row, or none, says `notFound`; a relay that can't be asked says
+// "网络或服务器错误". The id must be digits.
+bool checkOwnRow(AppContext& app, const std::string& table, const std::string& id,
+                 const std::string& notFound);
+
 // Runs an INSERT through the relay; "添加失败" when it was not stored.
 bool insert(AppContext& app, const std::string& statement);
 
 // Deletes the selected row of `table` by its id and says "成功删除". Nothing
 // selected (a null id) gets the selection message; an id that is not digits
-// is refused before any statement.
+// is refused before any statement; the delete carries the owner condition.
 Outcome removeSelected(AppContext& app, const std::string& table, const std::string* selectedId);
 
-// The cache after a delete whose reload found no rows: the loader keeps the
-// old list then, which is also what deleting the last row gives, so the
-// deleted row is dropped here.
+// The cache after a delete whose reload failed: the loader keeps the old
+// list then, but the row is gone from the cloud, so it is dropped here.
 template <class Row>
 void forgetRow(Cache<Row>& cache, const std::string& id) {
   auto rows = *cache.snapshot();

@@ -84,7 +84,7 @@ ProductForm ProductAdmin::formFor(const std::optional<ProductRow>& selected) {
   return f;
 }
 
-bool ProductAdmin::reloadCache() {
+CacheLoad ProductAdmin::reloadCache() {
   return loadProductCache(app_.relay(), app_.session().user, app_.productCache());
 }
 
@@ -126,6 +126,10 @@ ProductAdmin::Outcome ProductAdmin::modify(const ProductForm& form,
   if (!checkRoleAndUnit(form)) return Outcome::Refused;
   const auto id = people_admin::idToModify(app_.prompts(), selected.has_value(), form.id);
   if (!id) return Outcome::Refused;
+  // The typed id may name another station's product: not ours to change.
+  if (!people_admin::checkOwnRow(app_, "product", *id, "本站没有编号为" + *id + "的产品")) {
+    return Outcome::Refused;
+  }
   const std::string code = form.code.empty() ? "*" : form.code;
   const std::string statement =
       "UPDATE `product` SET `name` = " + sqlQuote(form.name) + ", `spec` = " + sqlQuote(form.spec) +
@@ -136,7 +140,7 @@ ProductAdmin::Outcome ProductAdmin::modify(const ProductForm& form,
       ", `rice4` = " + sqlQuote(form.vip[3]) + ", `rice5` = " + sqlQuote(form.vip[4]) +
       ", `pym` = " + sqlQuote(PinyinCode(form.name)) +
       ", `bz` = " + sqlQuote(selected->mallGoodsId + "|" + code) +
-      ", `milkname` = " + sqlQuote(app_.session().user) + " WHERE `product`.`id` = " + *id + "; ";
+      " WHERE " + people_admin::ownIdCondition(app_, "product", *id) + "; ";
   if (!app_.relay().execute(people_admin::kDb, statement)) return Outcome::Failed;
   reloadCache();
   return Outcome::Done;
@@ -151,7 +155,7 @@ ProductAdmin::Outcome ProductAdmin::remove(const std::optional<ProductRow>& sele
   const Outcome removed =
       people_admin::removeSelected(app_, "product", selected ? &selected->id : nullptr);
   // No row back: the last product is gone.
-  if (removed == Outcome::Done && !reloadCache())
+  if (removed == Outcome::Done && reloadCache() == CacheLoad::Failed)
     people_admin::forgetRow(app_.productCache(), selected->id);
   return removed;
 }

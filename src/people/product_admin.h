@@ -70,7 +70,7 @@ class ProductAdmin {
   // Toolbar "删除": asks "确定要删除" first; "成功删除".
   Outcome remove(const std::optional<ProductRow>& selected);
 
-  bool reloadCache();
+  CacheLoad reloadCache();
 
   // ---- the purchase-price column ("管理员菜单") ----------------------------------
   struct PriceColumn {

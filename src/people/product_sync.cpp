@@ -2,6 +2,7 @@
 
 #include "data/numbers.h"
 #include "data/relay_client.h"
+#include "people/admin_steps.h"
 #include "retail/retail_database.h"
 #include "retail/retail_text.h"
 #include "shell/app_context.h"
@@ -40,7 +41,7 @@ ProductSync::Upload ProductSync::uploadGoods(const std::vector<Goods>& goods) {
           "UPDATE `product` SET `spec` = " + sqlQuote(good.spec) +
           ", `com` = " + sqlQuote(good.unit) + ", `sales` = " + sqlQuote(good.price) +
           ", `bz` = " + sqlQuote(p.mallGoodsId + "|" + cloudBarcode(good)) +
-          " WHERE `product`.`id` = " + p.id + "; ";
+          " WHERE " + people_admin::ownIdCondition(app_, "product", p.id) + "; ";
       if (app_.relay().execute(kDb, statement)) {
         present = true;
         ++result.updated;

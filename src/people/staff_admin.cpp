@@ -17,8 +17,6 @@ namespace {
 using people_admin::kDb;
 constexpr const char* kTable = "staff";
 
-std::string idCondition(const std::string& id) { return "`id`=" + id; }
-
 }  // namespace
 
 StaffAdmin::StaffAdmin(AppContext& app) : app_(app) {}
@@ -53,7 +51,8 @@ std::vector<std::string> StaffAdmin::columns() {
 }
 
 std::vector<std::string> StaffAdmin::listRow(const StaffRow& s) {
-  return {s.id, s.name, s.post, s.pay, s.tel, s.address, s.cer, s.pass, s.vip, s.shop_staff_id};
+  const std::string pass = s.pass.empty() ? std::string() : std::string(kPasswordMask);
+  return {s.id, s.name, s.post, s.pay, s.tel, s.address, s.cer, pass, s.vip, s.shop_staff_id};
 }
 
 std::optional<StaffRow> StaffAdmin::rowOf(const TextGrid& list, int row) {
@@ -89,7 +88,7 @@ StaffForm StaffAdmin::formFor(const std::optional<StaffRow>& selected, bool modi
   f.tel = s.tel;
   f.address = s.address;
   f.cer = s.cer;
-  if (modify) f.password = s.pass;
+  if (modify) f.password = kPasswordMask;
   f.vip = s.vip;
   f.mallId = s.shop_staff_id;
   return f;
@@ -99,8 +98,8 @@ std::string StaffAdmin::addDigest(std::string_view typed) {
   return text::md5Hex(text::toGbk(typed));
 }
 
-std::string StaffAdmin::modifyDigest(std::string_view field, std::string_view storedDigest) {
-  if (field == storedDigest) return std::string(storedDigest);
+std::optional<std::string> StaffAdmin::modifyDigest(std::string_view field) {
+  if (field == kPasswordMask) return std::nullopt;
   return text::md5Hex(text::toGbk(text::trim(field)));
 }
 
@@ -110,7 +109,7 @@ const std::string& StaffAdmin::initialPassword() const {
 
 std::string StaffAdmin::initialDigest() const { return addDigest(initialPassword()); }
 
-bool StaffAdmin::reloadCache() {
+CacheLoad StaffAdmin::reloadCache() {
   return loadStaffCache(app_.relay(), app_.session().user, app_.staffCache());
 }
 
@@ -135,13 +134,18 @@ StaffAdmin::Outcome StaffAdmin::modify(const StaffForm& form,
   if (!checkPermission()) return Outcome::Refused;
   const auto id = people_admin::idToModify(app_.prompts(), selected.has_value(), form.id);
   if (!id) return Outcome::Refused;
-  const std::string assignments =
+  // The typed id may name another station's staff member: not ours to change.
+  if (!people_admin::checkOwnRow(app_, kTable, *id, "本站没有工号为" + *id + "的员工")) {
+    return Outcome::Refused;
+  }
+  std::string assignments =
       "`name`=" + sqlQuote(form.name) + ", `post`=" + sqlQuote(form.post) +
       ", `pay`=" + sqlQuote(form.pay) + ", `tel`=" + sqlQuote(form.tel) +
       ", `address`=" + sqlQuote(form.address) + ", `cer`=" + sqlQuote(form.cer) +
-      ", `pass`=" + sqlQuote(modifyDigest(form.password, selected->pass)) +
       ", `vip`=" + sqlQuote(form.vip) + ", `shop_staff_id`=" + sqlQuote(form.mallId);
-  if (!app_.relay().update(kDb, kTable, assignments, idCondition(*id))) return Outcome::Failed;
+  const auto digest = modifyDigest(form.password);
+  if (digest) assignments += ", `pass`=" + sqlQuote(*digest);
+  if (!app_.relay().update(kDb, kTable, assignments, people_admin::ownIdCondition(app_, kTable, *id))) return Outcome::Failed;
   reloadCache();
   return Outcome::Done;
 }
@@ -150,7 +154,7 @@ StaffAdmin::Outcome StaffAdmin::remove(const std::optional<StaffRow>& selected) 
   if (!checkPermission()) return Outcome::Refused;
   const Outcome removed =
       people_admin::removeSelected(app_, kTable, selected ? &selected->id : nullptr);
-  if (removed == Outcome::Done && !reloadCache())
+  if (removed == Outcome::Done && reloadCache() == CacheLoad::Failed)
     people_admin::forgetRow(app_.staffCache(), selected->id);
   return removed;
 }
@@ -161,8 +165,12 @@ StaffAdmin::Outcome StaffAdmin::resetPassword(const std::optional<StaffRow>& sel
     return Outcome::Refused;
   }
   if (!isDigits(selected->id)) return Outcome::Refused;
+  if (!people_admin::checkOwnRow(app_, kTable, selected->id,
+                                 "本站没有工号为" + selected->id + "的员工")) {
+    return Outcome::Refused;
+  }
   if (!app_.relay().update(kDb, kTable, "`pass`=" + sqlQuote(initialDigest()),
-                           idCondition(selected->id))) {
+                           people_admin::ownIdCondition(app_, kTable, selected->id))) {
     return Outcome::Failed;
   }
   app_.prompts().message("已恢复原始密码：" + initialPassword());
@@ -190,7 +198,9 @@ std::string StaffAdmin::stationPlace() {
 }
 
 int StaffAdmin::offerGeneration() {
-  if (app_.staffCache().size() != 0) return 0;
+  // Only a station that really has no staff: an empty cache may also come
+  // from a read that failed, so the cloud is asked again.
+  if (app_.staffCache().size() != 0 || reloadCache() != CacheLoad::Empty) return 0;
   const auto answer =
       app_.prompts().input("是否批量生成配送员？最大支持批量生成300人", "还没有员工", "0");
   if (!answer) return 0;
@@ -201,8 +211,15 @@ int StaffAdmin::offerGeneration() {
   }
   if (*n == 0) return 0;
   const int stored = generate(*n, stationPlace());
-  app_.prompts().message("自动生成" + std::to_string(*n) + "个配送员，初始密码" +
-                         initialPassword() +
+  // The message counts the rows really stored.
+  if (stored == 0) {
+    app_.prompts().message("生成配送员失败，请检查网络后重试");
+    return 0;
+  }
+  std::string notStored;
+  if (stored < *n) notStored = "（" + std::to_string(*n - stored) + "个未能保存）";
+  app_.prompts().message("自动生成" + std::to_string(stored) + "个配送员" + notStored +
+                         "，初始密码" + initialPassword() +
                          "，配送员可以在商城员工站点用手机号码登录，登录后请修改密码。");
   reloadCache();
   return stored;
@@ -245,7 +262,7 @@ StaffAdmin::MatchCount StaffAdmin::matchMallIds(TextGrid& list, const std::strin
     }
     list.setCell(r, 9, mallId);
     if (isDigits(s.id) && app_.relay().update(kDb, kTable, "`shop_staff_id`=" + sqlQuote(mallId),
-                                              idCondition(s.id))) {
+                                              people_admin::ownIdCondition(app_, kTable, s.id))) {
       ++count.matched;
     } else {
       ++count.unmatched;
@@ -266,7 +283,7 @@ int StaffAdmin::batchRename(std::mt19937& rng) {
   for (const StaffRow& s : *app_.staffCache().snapshot()) {
     if (!isDigits(s.id)) continue;
     const std::string name = staff_names::randomName(rng);
-    if (app_.relay().update(kDb, kTable, "`name`=" + sqlQuote(name), idCondition(s.id))) ++stored;
+    if (app_.relay().update(kDb, kTable, "`name`=" + sqlQuote(name), people_admin::ownIdCondition(app_, kTable, s.id))) ++stored;
   }
   if (stored > 0) reloadCache();
   return stored;
@@ -293,7 +310,7 @@ int StaffAdmin::batchModify() {
     const std::string assignments =
         "`post`='配送员', `tel`=" + sqlQuote(std::to_string(17080000000LL + i)) +
         ", `address`=" + sqlQuote(address);
-    if (app_.relay().update(kDb, kTable, assignments, idCondition(s.id))) ++stored;
+    if (app_.relay().update(kDb, kTable, assignments, people_admin::ownIdCondition(app_, kTable, s.id))) ++stored;
   }
   if (stored > 0) reloadCache();
   return stored;

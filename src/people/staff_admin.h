@@ -26,7 +26,7 @@ struct StaffForm {
   std::string tel;       // "电话："
   std::string address;   // "住址："
   std::string cer;       // "证件："
-  std::string password;  // "密码：" (in modify mode it starts as the stored digest)
+  std::string password;  // "密码：" (in modify mode it starts as the mask)
   std::string vip;       // "VIP："
   std::string mallId;    // "商城ID："
 };
@@ -59,14 +59,18 @@ class StaffAdmin {
 
   // ---- the edit window ------------------------------------------------------
   // The fields a selected row puts into the window: in modify mode with the
-  // stored digest as password, in add mode a copy without password.
+  // mask as password, in add mode a copy without password.
   static StaffForm formFor(const std::optional<StaffRow>& selected, bool modify);
   // Passwords are kept as the MD5 of their GBK bytes (as staff sign-in
-  // checks them), 32 lower-case hex digits. On add the text counts exactly as
-  // typed; on modify a field still holding the stored digest keeps it, and
-  // any other text is digested without the blanks at both ends.
+  // checks them), 32 lower-case hex digits. The digest never leaves the
+  // program: the list and the edit window show kPasswordMask instead (an MD5
+  // of a short password is reversed in no time). On add the text counts
+  // exactly as typed; on modify a field still showing the mask keeps the
+  // stored digest (nothing), and any other text is digested without the
+  // blanks at both ends.
+  static constexpr const char* kPasswordMask = "******";
   static std::string addDigest(std::string_view typed);
-  static std::string modifyDigest(std::string_view field, std::string_view storedDigest);
+  static std::optional<std::string> modifyDigest(std::string_view field);
   // The digest of the deployment's initial staff password.
   std::string initialDigest() const;
   const std::string& initialPassword() const;
@@ -116,9 +120,8 @@ class StaffAdmin {
   // 17080000000 + i and the station's region and city as address.
   int batchModify();
 
-  // Loads the cache again. A list that came back empty after a delete is
-  // handled by the callers (the loader keeps the old list then).
-  bool reloadCache();
+  // Loads the cache again.
+  CacheLoad reloadCache();
 
  private:
   bool checkPermission();

@@ -1,6 +1,10 @@
 #include "retail/excel_export.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdio>
@@ -51,12 +55,27 @@ bool writeListWorkbook(const std::string& path, const std::string& title, const 
   return workbook_close(book) == LXW_NO_ERROR;
 }
 
-std::string exportWorkbookPath(const std::string& title, const LocalDateTime& now) {
+std::string privateExportFolder() {
   std::error_code ec;
   fs::path folder = fs::temp_directory_path(ec);
   if (ec) folder = "/tmp";
-  folder /= "milkstation";
-  fs::create_directories(folder, ec);
+  folder /= "milkstation-" + std::to_string(::getuid());
+  // Created here, it is ours and private from the start; an existing one
+  // must be a folder (not a link planted by someone else) that we own.
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
+    return {};
+  }
+  if ((st.st_mode & 0777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) return {};
+  return folder.string();
+}
+
+std::string exportWorkbookPath(const std::string& title, const LocalDateTime& now) {
+  std::error_code ec;
+  const std::string privateFolder = privateExportFolder();
+  if (privateFolder.empty()) return {};
+  const fs::path folder = privateFolder;
   std::string name;
   for (char c : title) {
     const bool unsafe = c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' ||

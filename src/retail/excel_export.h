@@ -14,7 +14,14 @@ class TextGrid;
 // when it cannot be written.
 bool writeListWorkbook(const std::string& path, const std::string& title, const TextGrid& list);
 
-// Where an export is written: the system's temporary folder, subfolder
-// "milkstation" (created), named by the title and the time, ".xlsx". The
+// The user's own folder for exports in the system's temporary folder,
+// "milkstation-<user id>": created with mode 0700, and a folder of that name
+// is used only when it is a real folder of this user (its mode is then made
+// 0700), since exports hold phone and identity numbers. Empty when there is
+// no such folder to be had.
+std::string privateExportFolder();
+
+// Where an export is written: the private export folder, named by the title
+// and the time, ".xlsx"; empty when there is no private folder. The
 // station's "temp/" is not used: every file there counts as a held sale.
 std::string exportWorkbookPath(const std::string& title, const LocalDateTime& now);

@@ -101,37 +101,54 @@ void datediffFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   sqlite3_result_int64(ctx, diff);
 }
 
-bool runPlain(sqlite3* db, const char* sql) {
-  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+// Why a file could not be opened: damage is the only reason to set a file
+// aside; a lock, a permission or a full disk says nothing about the data.
+enum class OpenFault { None, Damaged, Other };
+
+bool isDamage(int code) {
+  const int primary = code & 0xff;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
 // Opens (creating when missing) and makes sure the file is a sound database
-// with the four tables. Null when it is not.
-sqlite3* openChecked(const std::string& path, std::string* error) {
+// with the four tables. Null when it is not, with the reason in `fault`.
+sqlite3* openChecked(const std::string& path, std::string* error, OpenFault* fault = nullptr) {
   sqlite3* db = nullptr;
   const int rc =
       sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  auto fail = [&](const std::string& what) -> sqlite3* {
+  auto fail = [&](const std::string& what, bool damaged) -> sqlite3* {
     if (error) *error = what + (db ? std::string(": ") + sqlite3_errmsg(db) : std::string());
+    if (fault) *fault = damaged ? OpenFault::Damaged : OpenFault::Other;
     if (db) sqlite3_close(db);
     return nullptr;
   };
-  if (rc != SQLITE_OK) return fail("cannot open " + path);
+  if (fault) *fault = OpenFault::None;
+  if (rc != SQLITE_OK) return fail("cannot open " + path, isDamage(rc));
+  sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, 2000);
   // Damage shows here: a file that is not a database fails the first read,
-  // a damaged one fails the quick check.
+  // a damaged one fails the quick check. Any other failure (a lock held too
+  // long, no right to read) is not damage.
   sqlite3_stmt* check = nullptr;
   if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr) != SQLITE_OK)
-    return fail("not a database");
-  bool sound = sqlite3_step(check) == SQLITE_ROW;
+    return fail("cannot read the database", isDamage(sqlite3_errcode(db)));
+  const int step = sqlite3_step(check);
+  bool sound = step == SQLITE_ROW;
   if (sound) {
     const unsigned char* verdict = sqlite3_column_text(check, 0);
     sound = verdict && std::string(reinterpret_cast<const char*>(verdict)) == "ok";
   }
+  const int stepCode = sqlite3_errcode(db);
   sqlite3_finalize(check);
-  if (!sound) return fail("damaged database");
+  if (!sound) {
+    // A quick check that ran and found faults is damage; one that could not
+    // run says why through its error code.
+    const bool ran = step == SQLITE_ROW;
+    return fail("damaged database", ran || isDamage(stepCode));
+  }
   for (const char* statement : kSchema) {
-    if (!runPlain(db, statement)) return fail("cannot create the tables");
+    if (sqlite3_exec(db, statement, nullptr, nullptr, nullptr) != SQLITE_OK)
+      return fail("cannot create the tables", isDamage(sqlite3_errcode(db)));
   }
   return db;
 }
@@ -194,12 +211,16 @@ bool RetailDatabase::createFile(const std::string& path) {
   return true;
 }
 
-bool RetailDatabase::open() {
+bool RetailDatabase::open() { return openFile(nullptr); }
+
+bool RetailDatabase::openFile(bool* damaged) {
   close();
   std::error_code ec;
   const fs::path parent = fs::path(path_).parent_path();
   if (!parent.empty()) fs::create_directories(parent, ec);
-  db_ = openChecked(path_, &lastError_);
+  OpenFault fault = OpenFault::None;
+  db_ = openChecked(path_, &lastError_, &fault);
+  if (damaged) *damaged = fault == OpenFault::Damaged;
   if (!db_) return false;
   sqlite3_create_function(db_, "datediff", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                           &datediffFunction, nullptr, nullptr);
@@ -207,16 +228,33 @@ bool RetailDatabase::open() {
 }
 
 RetailDatabase::Opening RetailDatabase::openWithRecovery(const LocalDateTime& now) {
-  if (open()) return Opening::Opened;
-  const fs::path damaged(path_);
-  const fs::path setAside = damaged.parent_path() / (DateTimeText(now) + ".mdb");
+  bool damaged = false;
+  if (openFile(&damaged)) return Opening::Opened;
+  // Only a damaged file is set aside; any other failure leaves the file as
+  // it is and is reported.
+  if (!damaged) return Opening::Failed;
+  const fs::path live(path_);
+  const fs::path setAside = live.parent_path() / (DateTimeText(now) + ".mdb");
   std::error_code ec;
-  fs::rename(damaged, setAside, ec);
-  if (ec) fs::remove(damaged, ec);
-  if (fs::exists(damaged)) return Opening::Failed;
-  fs::copy_file(backupPath(), damaged, ec);
-  if (ec) return Opening::Failed;
-  fs::permissions(damaged, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add,
+  if (fs::exists(setAside, ec)) {
+    lastError_ = "cannot set the damaged file aside: " + setAside.string() + " exists";
+    return Opening::Failed;
+  }
+  // The live file is renamed, never deleted: if it can't be moved it stays.
+  fs::rename(live, setAside, ec);
+  if (ec) {
+    lastError_ = "cannot set the damaged file aside: " + ec.message();
+    return Opening::Failed;
+  }
+  fs::copy_file(backupPath(), live, ec);
+  if (ec) {
+    lastError_ = "cannot copy the installed database: " + ec.message();
+    // Put the damaged file back rather than leave nothing in its place.
+    std::error_code back;
+    fs::rename(setAside, live, back);
+    return Opening::Failed;
+  }
+  fs::permissions(live, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add,
                   ec);
   return Opening::Restored;
 }

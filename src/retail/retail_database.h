@@ -101,7 +101,7 @@ class RetailDatabase {
   enum class Opening {
     Opened,    // the database is open
     Restored,  // it was damaged: set aside, replaced by the backup copy, left closed
-    Failed,    // it was damaged and no backup copy could take its place
+    Failed,    // it could not be opened (lastError() says why); the file is untouched
   };
 
   // `path` is the database file ("<station>/date/dat.mdb"); the backup copy
@@ -126,10 +126,11 @@ class RetailDatabase {
   // missing). False, and left closed, when the file is not a database or is
   // damaged. Opening again closes the earlier connection first.
   bool open();
-  // open(); when that fails the damaged file is renamed to
-  // "date/" + DateTimeText(now) + ".mdb" and the backup copy is copied in its
-  // place. The caller then tells the user and ends the program; the next start
-  // uses the restored copy.
+  // open(); when the file is damaged (not a database, or its quick check
+  // finds faults) it is renamed to "date/" + DateTimeText(now) + ".mdb" and
+  // the backup copy is copied in its place. The caller then tells the user
+  // and ends the program; the next start uses the restored copy. Any other
+  // failure (a lock, no right to read or write) leaves the file alone.
   Opening openWithRecovery(const LocalDateTime& now);
   bool isOpen() const { return db_ != nullptr; }
   void close();
@@ -142,6 +143,7 @@ class RetailDatabase {
   const std::string& lastError() const { return lastError_; }
 
  private:
+  bool openFile(bool* damaged);
   sqlite3_stmt* prepare(std::string_view sql, const std::vector<SqlValue>& values);
 
   std::string path_;

@@ -19,6 +19,13 @@ struct ProductRow {
   std::string manufacturerCode;  // second piece
 };
 
+// How a cache load ended.
+enum class CacheLoad {
+  Failed,  // the relay read failed: the cache is as it was
+  Empty,   // the station has no rows: the cache is empty
+  Loaded,  // the cache holds the rows read
+};
+
 template <typename Row>
 class Cache {
  public:

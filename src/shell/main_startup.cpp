@@ -24,15 +24,21 @@ const char* kProductFields =
     "`id`, `name`, `spec`, `com`, `buy`, `sales`, `tockr`, `tockc`, `rice1`, `rice2`, `rice3`, "
     "`rice4`, `rice5`, `bz`";
 
-// Splits the reply into rows and fills one entry per row with `fill`.
+// Splits the reply into rows and fills one entry per row with `fill`. A
+// failed read leaves the cache as it was; a read of no rows empties it (the
+// station really has none, for example after its last row was deleted).
 template <typename Row, typename Fill>
-bool loadCache(RelayClient& relay, const char* table, const char* fields, const char* owner,
-               const std::string& account, Cache<Row>& cache, const std::string& caption,
-               const LoadProgress& progress, Fill fill) {
-  const std::string reply =
+CacheLoad loadCache(RelayClient& relay, const char* table, const char* fields, const char* owner,
+                    const std::string& account, Cache<Row>& cache, const std::string& caption,
+                    const LoadProgress& progress, Fill fill) {
+  const RelayRead reply =
       relay.query("hrdb", table, fields, std::string("`") + owner + "`=" + sqlQuote(account));
-  const auto rows = text::splitNonEmpty(text::utf8ToLocal(reply), "<br>");
-  if (rows.empty()) return false;
+  if (!reply) return CacheLoad::Failed;
+  const auto rows = text::splitNonEmpty(text::utf8ToLocal(reply.text), "<br>");
+  if (rows.empty()) {
+    cache.replace({});
+    return CacheLoad::Empty;
+  }
   std::vector<Row> list(rows.size());
   const long total = static_cast<long>(rows.size());
   for (long i = 0; i < total; ++i) {
@@ -40,7 +46,7 @@ bool loadCache(RelayClient& relay, const char* table, const char* fields, const 
     list[static_cast<std::size_t>(i)] = fill(rows[static_cast<std::size_t>(i)]);
   }
   cache.replace(std::move(list));
-  return true;
+  return CacheLoad::Loaded;
 }
 
 // "835" → hours "8", minutes "35": the last two characters are the minutes.
@@ -87,13 +93,13 @@ ProductRow productRowFrom(const std::string& row, bool* complete) {
   return p;
 }
 
-bool loadStaffCache(RelayClient& relay, const std::string& account, StaffCache& cache,
+CacheLoad loadStaffCache(RelayClient& relay, const std::string& account, StaffCache& cache,
                     const LoadProgress& progress) {
   return loadCache(relay, "staff", kStaffFields, "milkuser", account, cache, "正在加载员工信息",
                    progress, [](const std::string& row) { return staffRowFrom(row); });
 }
 
-bool loadProductCache(RelayClient& relay, const std::string& account, ProductCache& cache,
+CacheLoad loadProductCache(RelayClient& relay, const std::string& account, ProductCache& cache,
                       const LoadProgress& progress) {
   return loadCache(relay, "product", kProductFields, "milkname", account, cache,
                    "正在加载产品信息", progress,
@@ -176,7 +182,7 @@ int prefetchPictures(HttpAccess& http, const Deployment& deployment,
     HttpReply reply;
     std::string bytes = http.fetch(req, &reply);
     // Only a picture: an error page must not become a file.
-    if (bytes.empty() || reply.headers.find(" 200") == std::string::npos) continue;
+    if (bytes.empty() || reply.statusCode != 200) continue;
     if (files::writeAtomically(path, bytes, 0644)) ++written;
   }
   return written;

@@ -26,12 +26,11 @@ using LoadProgress = std::function<void(long done, long total, const std::string
 
 // Loads the station's staff (11 fields per row) or products (14 fields per
 // row) through the relay. One entry per reply row, empty columns kept as
-// empty texts; a row with a different field count stays an empty entry. No rows (or no answer) leaves the cache
-// as it was and returns false.
-bool loadStaffCache(RelayClient& relay, const std::string& account, StaffCache& cache,
-                    const LoadProgress& progress = {});
-bool loadProductCache(RelayClient& relay, const std::string& account, ProductCache& cache,
-                      const LoadProgress& progress = {});
+// empty texts; a row with a different field count stays an empty entry.
+CacheLoad loadStaffCache(RelayClient& relay, const std::string& account, StaffCache& cache,
+                         const LoadProgress& progress = {});
+CacheLoad loadProductCache(RelayClient& relay, const std::string& account, ProductCache& cache,
+                           const LoadProgress& progress = {});
 // The row rules on their own (rows already converted from the reply).
 StaffRow staffRowFrom(const std::string& row, bool* complete = nullptr);
 ProductRow productRowFrom(const std::string& row, bool* complete = nullptr);

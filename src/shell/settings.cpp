@@ -1,5 +1,7 @@
 #include "shell/settings.h"
 
+#include "data/record_file.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -188,4 +190,9 @@ void Settings::resetSettings() {
   FolderLock folderLock(folder_);
   std::remove(settingsPath().c_str());
   std::remove((folder_ + "/lxdz/dingdan.key").c_str());
+}
+
+void resetRunningStation(Settings& settings, RecordFile& records) {
+  records.closeTable("订单");
+  settings.resetSettings();
 }

@@ -48,3 +48,10 @@ class Settings {
  private:
   std::string folder_;
 };
+
+class RecordFile;
+// "初始化设置" while the program runs: the order record file is closed
+// before it is deleted, so no record written afterwards goes into a file
+// that no longer has a name. The program ends after it; the next start
+// creates the record file again, empty.
+void resetRunningStation(Settings& settings, RecordFile& records);

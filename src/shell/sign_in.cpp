@@ -95,13 +95,18 @@ bool SignIn::staffSignIn(const std::string& staffId, const std::string& password
   // number 1, so anything but digits (blanks around them aside) names nobody.
   const std::string id = text::trim(staffId);
   if (!isDigits(id)) return false;
-  const std::string rows = app_.relay().query(
+  const RelayRead rows = app_.relay().query(
       "hrdb", "staff", "`id`, `name`, `post`, `pay`, `tel`, `address`, `cer`, `pass`",
       // Only this station's staff: an id and password of another station's
       // staff member must not open this station.
       "`id`=" + sqlQuote(id) + " and `milkuser`=" + sqlQuote(remembered->user));
+  if (!rows) {
+    // Not "no such staff member": the cloud could not be asked.
+    app_.prompts().message(kNoNetwork);
+    return false;
+  }
   std::vector<std::string> row;
-  for (const std::string& r : text::splitNonEmpty(text::utf8ToLocal(rows), "<br>")) {
+  for (const std::string& r : text::splitNonEmpty(text::utf8ToLocal(rows.text), "<br>")) {
     row = text::splitNonEmpty(r, "*&*");  // the last row wins
   }
   if (row.size() != 8) return false;

@@ -36,7 +36,11 @@ VersionCheckResult checkVersion(AccountClient& account, Settings& settings, Prom
   JsonReader reply;
   reply.parse(account.call("ini"));
   const std::string msg = reply.getJson("msg");
-  if (msg.empty()) {
+  // Only an object naming a version is an answer. An error text in its
+  // place (a refused signature when the clock is off) would read as the
+  // version "" and offer an update to nothing.
+  if (msg.empty() || reply.typeOf("msg") != JsonReader::Object ||
+      reply.typeOf("msg.app_bb") != JsonReader::String) {
     prompts.message("没有联网或服务器维护，请稍候重试！");
     result.exitProgram = true;
     return result;

@@ -116,22 +116,26 @@ TEST_F(RelayOverCloud, EveryVerbRoundTripsChineseText) {
   ASSERT_TRUE(r.insert(db(), table(), cols, "'1567267200','5','2','纯牛奶','瓶','3'"));
 
   std::string reply = r.query(db(), table(), "`product`, `milkname`, `number`",
-                              "`staff`='5' order by `product`");
+                              "`staff`='5' order by `product`")
+                          .text;
   EXPECT_EQ(reply, "1*&*鲜牛奶*&*12<br>2*&*纯牛奶*&*3");
 
   ASSERT_TRUE(r.update(db(), table(), "`number`='20'", "`product`='1'"));
-  EXPECT_EQ(r.query(db(), table(), "`number`", "`product`='1'"), "20");
+  EXPECT_EQ(r.query(db(), table(), "`number`", "`product`='1'").text, "20");
 
   ASSERT_TRUE(r.remove(db(), table(), "`product`='2'"));
-  EXPECT_EQ(r.query(db(), table(), "`product`", ""), "1");
+  EXPECT_EQ(r.query(db(), table(), "`product`", "").text, "1");
 
   ASSERT_TRUE(r.execute(db(), "UPDATE `" + table() + "` SET `company`='盒' WHERE `id`>0; "));
-  EXPECT_EQ(r.query(db(), table(), "`company`", ""), "盒");
+  EXPECT_EQ(r.query(db(), table(), "`company`", "").text, "盒");
 
-  // Empty read: no rows at all.
-  EXPECT_EQ(r.query(db(), table(), "`id`", "`staff`='nobody'"), "");
+  // Empty read: no rows at all, and not a failure.
+  const RelayRead none = r.query(db(), table(), "`id`", "`staff`='nobody'");
+  EXPECT_TRUE(none.ok);
+  EXPECT_EQ(none.text, "");
   auto pieces = r.queryPieces(db(), table(), "`date`, `company`", "");
-  EXPECT_EQ(pieces, (std::vector<std::string>{"1567267200*&*盒"}));
+  ASSERT_TRUE(pieces);
+  EXPECT_EQ(*pieces, (std::vector<std::string>{"1567267200*&*盒"}));
 }
 
 TEST_F(RelayOverCloud, QuotedValuesAreStoredIntactAndInjectionStaysLiteral) {
@@ -142,13 +146,13 @@ TEST_F(RelayOverCloud, QuotedValuesAreStoredIntactAndInjectionStaysLiteral) {
                          "'1','9','7'," + sqlQuote(name) + ",'袋','1'"))
         << name;
   }
-  std::string reply = r.query(db(), table(), "`milkname`", "`staff`='9' order by `id`");
+  std::string reply = r.query(db(), table(), "`milkname`", "`staff`='9' order by `id`").text;
   // The separators inside data come back escaped, so the rows stay four.
   EXPECT_EQ(reply, "特's<br>a\\b<br>x\"y<br>&lt;br&gt;in*&amp;*data");
 
   // A hostile value in a condition is a literal: it matches nothing.
-  EXPECT_EQ(r.query(db(), table(), "`id`", "`staff`=" + sqlQuote("1' OR '1'='1")), "");
-  EXPECT_FALSE(r.query(db(), table(), "`id`", "`staff`='9'").empty());
+  EXPECT_EQ(r.query(db(), table(), "`id`", "`staff`=" + sqlQuote("1' OR '1'='1")).text, "");
+  EXPECT_FALSE(r.query(db(), table(), "`id`", "`staff`='9'").text.empty());
 }
 
 TEST_F(RelayOverCloud, FailuresReadAsFalseAndErrorsNeverAsOne) {
@@ -159,15 +163,24 @@ TEST_F(RelayOverCloud, FailuresReadAsFalseAndErrorsNeverAsOne) {
   // The relay's user has row rights only: no schema changes, no other databases.
   EXPECT_FALSE(r.execute(db(), "DROP TABLE `" + table() + "`"));
   EXPECT_FALSE(r.execute("mysql", "SELECT 1"));
-  EXPECT_EQ(r.query("mysql", "user", "`User`", "").rfind("错误", 0), 0u);
+  // A read the relay refuses is a failure, never a row of its error text.
+  const RelayRead refused = r.query("mysql", "user", "`User`", "");
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.text, "");
+  EXPECT_EQ(refused.error.rfind("错误", 0), 0u);
+  EXPECT_FALSE(r.queryPieces("mysql", "user", "`User`", ""));
   // The table is still there.
   EXPECT_TRUE(r.insert(db(), table(), "`staff`", "'1'"));
 
-  // A relay that can't be reached: empty read, false write.
+  // A relay that can't be reached, or a server that answers with an error
+  // status: a failed read, a false write.
   HttpAccess http;
   RelayClient dead(http, "http://127.0.0.1:1", cloudDeployment().relayKey);
-  EXPECT_EQ(dead.query(db(), table(), "`id`", ""), "");
-  EXPECT_FALSE(dead.insert(db(), table(), "`staff`", "'1'"));
+  RelayClient notFound(http, cloudDeployment().relayBase + "/nowhere", cloudDeployment().relayKey);
+  for (RelayClient* failing : {&dead, &notFound}) {
+    EXPECT_FALSE(failing->query(db(), table(), "`id`", "").ok);
+    EXPECT_FALSE(failing->insert(db(), table(), "`staff`", "'1'"));
+  }
 }
 
 TEST_F(RelayOverCloud, MalformedRequestsGetErrorTextsAndServiceGoesOn) {
@@ -180,16 +193,16 @@ TEST_F(RelayOverCloud, MalformedRequestsGetErrorTextsAndServiceGoesOn) {
   RelayClient wrongKey(http_, d.relayBase, "#000000000000#");
   const std::string good = RelayCommand::query(1, db(), table(), "`id`", "");
   for (const std::string& reply : {
-           get("act=decode&b64=no&data=ZZZZ"),                       // not hex
-           get("act=decode&b64=no&data=ABC"),                        // odd length
-           get("act=decode&b64=no&data="),                           // nothing
-           get("act=decode&b64=yes&data=" + relay_->encode(good)),   // wrong mode
-           wrongKey.send(good),                                      // wrong key
-           relay_->send("1| |DROP| |hrdb| |"),                       // unknown verb
-           relay_->send("1| |QUE| |hrdb| |`staff`| |"),              // fields missing
-           relay_->send("1| |UPD| |hrdb| |x| |`staff`| |a| |b| |"),  // unknown write kind
-           relay_->send("abc| |QUE| |hrdb| |`staff`| |`id`| || |"),  // nonce not digits
-           relay_->send("1| |QUE| |hrdb| |`staff`| |`id`| |"),       // no trailing field
+           get("act=decode&b64=no&data=ZZZZ"),                             // not hex
+           get("act=decode&b64=no&data=ABC"),                              // odd length
+           get("act=decode&b64=no&data="),                                 // nothing
+           get("act=decode&b64=yes&data=" + relay_->encode(good)),         // wrong mode
+           wrongKey.send(good).error,                                      // wrong key
+           relay_->send("1| |DROP| |hrdb| |").error,                       // unknown verb
+           relay_->send("1| |QUE| |hrdb| |`staff`| |").error,              // fields missing
+           relay_->send("1| |UPD| |hrdb| |x| |`staff`| |a| |b| |").error,  // unknown write kind
+           relay_->send("abc| |QUE| |hrdb| |`staff`| |`id`| || |").error,  // nonce not digits
+           relay_->send("1| |QUE| |hrdb| |`staff`| |`id`| |").error,       // no trailing field
        }) {
     EXPECT_EQ(reply.rfind("错误", 0), 0u) << reply;
     EXPECT_FALSE(RelayClient::isWriteSuccess(reply));
@@ -204,7 +217,7 @@ TEST_F(RelayOverCloud, SurplusSeparatorsBelongToTheFreeTextField) {
   const std::string value = "|800|1700|公司| |e@x|区|||";
   ASSERT_TRUE(relay_->update(db(), table(), "`milkname`=" + sqlQuote(value), "`id`>0"));
   ASSERT_TRUE(relay_->insert(db(), table(), "`staff`, `milkname`", "'3'," + sqlQuote(value)));
-  EXPECT_EQ(relay_->query(db(), table(), "`milkname`", "`staff`='3'"), value);
+  EXPECT_EQ(relay_->query(db(), table(), "`milkname`", "`staff`='3'").text, value);
 }
 
 }  // namespace

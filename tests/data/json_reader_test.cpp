@@ -31,6 +31,27 @@ TEST(JsonReaderParse, FailedParseDropsThePreviousDocument) {
   EXPECT_EQ(r.typeOf("a"), JsonReader::Absent);
 }
 
+// A reply nested absurdly deep (it reaches the reader over plain HTTP at
+// sign-in) is refused instead of crashing the reading back; brackets inside
+// strings do not count, and ordinary depths still parse.
+TEST(JsonReaderParse, DocumentsNestedTooDeepAreRefused) {
+  auto nested = [](int depth, const std::string& inner = "1") {
+    std::string open, close;
+    for (int i = 0; i < depth; ++i) open += i % 2 ? "{\"k\":" : "[";
+    for (int i = depth - 1; i >= 0; --i) close += i % 2 ? "}" : "]";
+    return open + inner + close;
+  };
+  JsonReader r;
+  EXPECT_FALSE(r.parse(nested(100000)));
+  EXPECT_FALSE(r.parse(std::string(100000, '[')));  // not even closed
+  EXPECT_FALSE(r.parse(nested(257)));
+  ASSERT_TRUE(r.parse(nested(256)));
+  EXPECT_FALSE(r.getJson("").empty());
+  // Brackets in a string are text.
+  ASSERT_TRUE(r.parse("{\"s\":\"" + std::string(1000, '[') + "\\\"]\"}"));
+  EXPECT_EQ(r.getText("s"), std::string(1000, '[') + "\"]");
+}
+
 TEST(JsonReaderParse, QueriesWithoutADocumentAreEmpty) {
   JsonReader r;
   EXPECT_EQ(r.getText("a"), "");

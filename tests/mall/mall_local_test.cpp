@@ -289,15 +289,17 @@ TEST_F(MallLocalTest, ExpiredSessionIsRecognisedByTheSignInPageTitle) {
 }
 
 TEST_F(MallLocalTest, ShopIdDecidesTheShopMenuItems) {
+  // Only digits are a shop id; any other answer is kept as no shop id.
   struct Case {
     const char* shop;
+    const char* kept;
     bool enabled;
     const char* probeTarget;
   } cases[] = {
-      {"123", true, "/seller_api/Order/neworder?shop=123"},
-      {"12a", false, "/seller_api/Order/neworder?shop=12a"},
-      {"", false, "/seller_api/Order/neworder?shop="},
-      {"1&x=2", false, "/seller_api/Order/neworder?shop=1%26x%3D2"},
+      {"123", "123", true, "/seller_api/Order/neworder?shop=123"},
+      {"12a", "", false, "/seller_api/Order/neworder?shop="},
+      {"", "", false, "/seller_api/Order/neworder?shop="},
+      {"1&x=2", "", false, "/seller_api/Order/neworder?shop="},
   };
   app_->settings().writeSetting("b2b", "cookie", "s=1");
   for (const Case& c : cases) {
@@ -306,7 +308,7 @@ TEST_F(MallLocalTest, ShopIdDecidesTheShopMenuItems) {
     MallStartup startup(*app_, hooks_);
     startup.restoreSession();
     startup.runSteps2To4();
-    EXPECT_EQ(app_->mall().shopId(), c.shop);
+    EXPECT_EQ(app_->mall().shopId(), c.kept);
     EXPECT_EQ(startup.runSteps6And7().shopItemsEnabled, c.enabled);
     EXPECT_EQ(mall_.requestsTo("/seller_api/Order/neworder").back().target, c.probeTarget);
   }
@@ -361,9 +363,14 @@ TEST_F(MallLocalTest, MenuStaffRegistrationShowsTheShopsCodeOrTheSampleForStatio
 
 TEST_F(MallLocalTest, ShopPageButtonsWithoutAShop) {
   MallActions actions(*app_, hooks_);
-  app_->mall().setShopId("");
+  // No shop id, or a page sent in its place (the sign-in page that an expired
+  // cookie gets): no shop, in every place that asks.
+  for (const char* shop : {"", "<html><title>登录 - 商户管理系统</title></html>", "12a"}) {
+  app_->mall().setShopId(shop);
+  EXPECT_FALSE(app_->mall().shopIdValid());
+  EXPECT_EQ(app_->mall().shopId(), "");
   for (const char* ewm : {"假", "真"}) {
-    SCOPED_TRACE(ewm);
+    SCOPED_TRACE(std::string(shop) + " " + ewm);
     app_->settings().writeSetting("jmpz", "ewm", ewm);
     prompts_.clear();
     browser_.clear();
@@ -378,6 +385,7 @@ TEST_F(MallLocalTest, ShopPageButtonsWithoutAShop) {
     // Only the mall's home page, and only when the user can't see pictures.
     EXPECT_EQ(browser_, std::string(ewm) == "真" ? std::vector<std::string>{mall_.url()}
                                                  : std::vector<std::string>{});
+  }
   }
   EXPECT_TRUE(pictures_.empty());
   EXPECT_TRUE(mall_.qrTargets().empty());

@@ -47,8 +47,9 @@ class MallSessionTest : public ::testing::Test {
   }
 
   // A context as a new start of the program in the same station folder.
-  std::unique_ptr<AppContext> newContext(const std::string& role = "超级管理员") {
-    auto app = std::make_unique<AppContext>(dir_.str(), cloudDeployment(), clock_, prompts_);
+  std::unique_ptr<AppContext> newContext(const std::string& role = "超级管理员",
+                                         const Deployment& deployment = cloudDeployment()) {
+    auto app = std::make_unique<AppContext>(dir_.str(), deployment, clock_, prompts_);
     Session& s = app->session();
     s.user = user_;
     s.password = password_;
@@ -91,6 +92,26 @@ class MallSessionTest : public ::testing::Test {
   std::vector<std::string> browser_;
 };
 
+// A read of the application that fails is no approval and no "none yet":
+// the user hears of the failure, nothing is inserted, no sign-in opens.
+TEST_F(MallSessionTest, ShopApplicationWithAFailedReadSaysSo) {
+  Deployment wrongKey = cloudDeployment();
+  wrongKey.relayKey = "#000000000000#";  // the relay answers its error text
+  Deployment unreachable = cloudDeployment();
+  unreachable.relayBase = "http://127.0.0.1:1";
+  for (const Deployment* d : {&wrongKey, &unreachable}) {
+    auto broken = newContext("超级管理员", *d);
+    ShopApplication application(*broken, hooks());
+    ShopApplicationForm form = application.initialForm();
+    form.mobile = "13900000001";
+    prompts_.clear();
+    EXPECT_EQ(application.submit(form), ShopApplication::Outcome::NotSubmitted);
+    EXPECT_EQ(prompts_.messages(), (std::vector<std::string>{"网络或服务器错误"}));
+  }
+  EXPECT_EQ(signInOpened_, 0);
+  EXPECT_TRUE(app_->relay().query("hrdb", "shop", "`id`", "`login`=" + sqlQuote(user_)).text.empty());
+}
+
 TEST_F(MallSessionTest, ShopApplicationChecksSubmitsWaitsAndIsApproved) {
   ShopApplication application(*app_, hooks());
   ShopApplicationForm form = application.initialForm();
@@ -115,7 +136,8 @@ TEST_F(MallSessionTest, ShopApplicationChecksSubmitsWaitsAndIsApproved) {
   EXPECT_EQ(prompts_.messages(), (std::vector<std::string>{"提交成功", "已经申请，等待审批！"}));
   auto rows = RelayClient::rows(
       app_->relay().query("hrdb", "shop", "`vip`, `shopname`, `tel`, `login`, `password`, `start`",
-                          "`login`=" + sqlQuote(user_)),
+                          "`login`=" + sqlQuote(user_))
+          .text,
       6);
   ASSERT_EQ(rows.size(), 1u);  // the second click added nothing
   EXPECT_EQ(rows[0], (std::vector<std::string>{"白金会员（手续费6%）", "O'Brien\\奶站",

@@ -68,7 +68,8 @@ class StationTest : public ::testing::Test {
                                              std::size_t count, const std::string& extra = "") {
     const std::string owner = table == "staff" ? "`milkuser`" : "`milkname`";
     return RelayClient::rows(
-        app_->relay().query("hrdb", table, fields, owner + "=" + sqlQuote(user_) + extra), count);
+        app_->relay().query("hrdb", table, fields, owner + "=" + sqlQuote(user_) + extra).text,
+        count);
   }
 
   // Opens the station's mall shop and signs the context in to the mall.

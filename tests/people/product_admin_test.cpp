@@ -137,6 +137,43 @@ TEST_F(ProductAdminTest, ModifyKeepsTheMallIdAndStoresTextsAsTyped) {
   EXPECT_EQ(prompts_.messages(), (std::vector<std::string>{"请在下面列表框选择要修改的项目"}));
 }
 
+TEST_F(ProductAdminTest, AnotherStationsProductIsOutOfReach) {
+  // Another station's product: a typed "编号：" must neither change it nor
+  // move it into this station.
+  const std::string other = makeTestAccount();
+  ASSERT_TRUE(app_->relay().insert(
+      "hrdb", "product",
+      "`name`, `spec`, `com`, `buy`, `sales`, `tockr`, `tockc`, `rice1`, `rice2`, `rice3`, "
+      "`rice4`, `rice5`, `pym`, `bz`, `milkname`",
+      "'别站酸奶','1','瓶','1','2','0','0','1','1','1','1','1','x','*'," + sqlQuote(other)));
+  auto theirs = RelayClient::rows(
+      app_->relay().query("hrdb", "product", "`id`", "`milkname`=" + sqlQuote(other)).text, 1);
+  ASSERT_EQ(theirs.size(), 1u);
+  const std::string theirId = theirs[0][0];
+  const std::string ours = addProduct(product("本站鲜奶"));
+  auto theirRow = [&] {
+    return RelayClient::rows(
+        app_->relay().query("hrdb", "product", "`name`, `milkname`", "`id`=" + theirId).text, 2);
+  };
+  ASSERT_EQ(theirRow(), (std::vector<std::vector<std::string>>{{"别站酸奶", other}}));
+
+  ProductAdmin admin(*app_);
+  prompts_.clear();
+  ProductForm f = ProductAdmin::formFor(cached(ours));
+  f.id = theirId;
+  f.name = "被改了";
+  EXPECT_EQ(admin.modify(f, cached(ours)), ProductAdmin::Outcome::Refused);
+  ProductRow foreign = *cached(ours);
+  foreign.id = theirId;
+  prompts_.answer(FakePrompts::Button::Ok);  // "确定要删除"
+  EXPECT_EQ(admin.remove(foreign), ProductAdmin::Outcome::Refused);
+  EXPECT_EQ(prompts_.messages(),
+            (std::vector<std::string>{"本站没有编号为" + theirId + "的产品",
+                                      "没有找到要删除的项目，请刷新列表后重试"}));
+  EXPECT_EQ(theirRow(), (std::vector<std::vector<std::string>>{{"别站酸奶", other}}));
+  EXPECT_EQ(cached(ours)->name, "本站鲜奶");
+}
+
 TEST_F(ProductAdminTest, IdsThatAreNotNumbersNeverReachTheRelay) {
   LocalHttpServer relay;
   ASSERT_TRUE(relay.start());

@@ -102,7 +102,7 @@ TEST_F(StaffAdminTest, ModifyKeepsAnUntouchedDigestAndDigestsTrimmedText) {
   const std::string id = addStaff(person("乙", "abc"));
   const std::string original = md5Gbk("abc");
   struct Case {
-    std::string field;  // "=stored" stands for the stored digest left in the field
+    std::string field;  // "=stored" stands for the mask left in the field
     std::string expected;
   } cases[] = {
       {"=stored", original},     // untouched: the digest stays
@@ -115,7 +115,9 @@ TEST_F(StaffAdminTest, ModifyKeepsAnUntouchedDigestAndDigestsTrimmedText) {
     const auto selected = cached(id);
     ASSERT_TRUE(selected);
     StaffForm f = StaffAdmin::formFor(selected, true);
-    EXPECT_EQ(f.password, selected->pass);
+    // The digest never reaches the window: it shows the mask.
+    EXPECT_EQ(f.password, StaffAdmin::kPasswordMask);
+    EXPECT_EQ(StaffAdmin::listRow(*selected)[7], StaffAdmin::kPasswordMask);
     if (c.field != "=stored") f.password = c.field;
     ASSERT_EQ(admin.modify(f, selected), StaffAdmin::Outcome::Done);
     EXPECT_EQ(storedPass(id), c.expected) << "field [" << c.field << "]";
@@ -244,6 +246,25 @@ TEST_F(StaffAdminTest, WrongAnswersToTheGenerationQuestionGenerateNothing) {
   EXPECT_TRUE(rows("staff", "`id`", 1).empty());
 }
 
+// An empty cache is not yet an empty station: a load that failed leaves it
+// empty too. Generation is offered only when the cloud says there is nobody.
+TEST_F(StaffAdminTest, GenerationIsOfferedOnlyWhenTheStationReallyHasNoStaff) {
+  Deployment unreachable = cloudDeployment();
+  unreachable.relayBase = "http://127.0.0.1:1";
+  auto offline = context("超级管理员", &unreachable);
+  prompts_.clear();
+  EXPECT_EQ(StaffAdmin(*offline).offerGeneration(), 0);
+  EXPECT_TRUE(prompts_.shown().empty());
+
+  addStaff(person("已有"));
+  app_->staffCache().replace({});  // as after a start-up load that failed
+  prompts_.clear();
+  EXPECT_EQ(StaffAdmin(*app_).offerGeneration(), 0);
+  EXPECT_TRUE(prompts_.shown().empty());
+  EXPECT_EQ(app_->staffCache().size(), 1u);  // and now it is loaded
+  EXPECT_EQ(rows("staff", "`id`", 1).size(), 1u);
+}
+
 TEST_F(StaffAdminTest, ThreeHundredDeliveryStaffAreGeneratedForAnEmptyStation) {
   StaffAdmin admin(*app_);
   prompts_.answerText("300");
@@ -290,8 +311,9 @@ TEST_F(StaffAdminTest, TheListShowsEmptyEntriesAsEmptyRowsAndFindsAnExactId) {
   ASSERT_EQ(list.dataRowCount(), 3);
   EXPECT_EQ(list.row(1), StaffAdmin::listRow(a));
   EXPECT_EQ(list.row(2), std::vector<std::string>(10));
+  // The password digest ("d") is shown masked.
   EXPECT_EQ(list.row(3), (std::vector<std::string>{"123", "李四", "站长", "0", "2", "城西", "c",
-                                                   "d", "2", "8"}));
+                                                   "******", "2", "8"}));
   admin.fillList(list, "12");
   ASSERT_EQ(list.dataRowCount(), 1);
   EXPECT_EQ(list.cell(1, 1), "张三");
@@ -397,6 +419,49 @@ TEST(StaffNames, RandomCharactersAreChineseFromTheGbkRange) {
     EXPECT_GE(static_cast<unsigned char>(gbk[0]), 0xB0);
     EXPECT_LE(static_cast<unsigned char>(gbk[1]), 0xDA);
   }
+}
+
+// Every change by id carries the station's own condition, and a typed id of
+// another station's staff member is reported as not found: nothing of the
+// other station changes.
+TEST_F(StaffAdminTest, AnotherStationsStaffIsOutOfReach) {
+  const std::string other = makeTestAccount();
+  ASSERT_TRUE(app_->relay().execute(
+      "hrdb", "INSERT INTO `staff` (`id`, `name`, `post`, `pay`, `tel`, `address`, `cer`, "
+              "`pass`, `milkuser`, `vip`, `shop_staff_id`) VALUES (NULL, '别站站长', '站长', "
+              "'0', '139', '东', '32', 'digest', " + sqlQuote(other) + ", '1', ''); "));
+  auto theirs = RelayClient::rows(
+      app_->relay().query("hrdb", "staff", "`id`", "`milkuser`=" + sqlQuote(other)).text, 1);
+  ASSERT_EQ(theirs.size(), 1u);
+  const std::string theirId = theirs[0][0];
+  const std::string ours = addStaff(person("本站"));
+  auto theirRow = [&] {
+    return RelayClient::rows(app_->relay()
+                                 .query("hrdb", "staff", "`name`, `post`, `pass`, `milkuser`",
+                                        "`id`=" + theirId)
+                                 .text,
+                             4);
+  };
+  const auto before = theirRow();
+  ASSERT_EQ(before.size(), 1u);
+
+  StaffAdmin admin(*app_);
+  prompts_.clear();
+  StaffForm f = StaffAdmin::formFor(cached(ours), true);
+  f.id = theirId;  // typed over "工号："
+  f.name = "被改了";
+  f.password = "new";
+  EXPECT_EQ(admin.modify(f, cached(ours)), StaffAdmin::Outcome::Refused);
+  StaffRow foreign = *cached(ours);
+  foreign.id = theirId;
+  EXPECT_EQ(admin.resetPassword(foreign), StaffAdmin::Outcome::Refused);
+  EXPECT_EQ(admin.remove(foreign), StaffAdmin::Outcome::Refused);
+  EXPECT_EQ(prompts_.messages(),
+            (std::vector<std::string>{"本站没有工号为" + theirId + "的员工",
+                                      "本站没有工号为" + theirId + "的员工",
+                                      "没有找到要删除的项目，请刷新列表后重试"}));
+  EXPECT_EQ(theirRow(), before);
+  EXPECT_EQ(cached(ours)->name, "本站");
 }
 
 }  // namespace

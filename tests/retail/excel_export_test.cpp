@@ -2,6 +2,10 @@
 #include "retail/excel_export.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <array>
 #include <cstdio>
@@ -96,11 +100,53 @@ TEST(ExcelExport, PathsAreInTheTemporaryFolderAndNeverRepeat) {
   const LocalDateTime now{2024, 3, 5, 9, 8, 7, 0};
   const std::string first = exportWorkbookPath("奶站/一号-零售商品资料", now);
   EXPECT_EQ(fs::path(first).filename(), "奶站_一号-零售商品资料-20240305-090807.xlsx");
-  EXPECT_EQ(fs::path(first).parent_path().filename(), "milkstation");
+  EXPECT_EQ(fs::path(first).parent_path().filename(),
+            "milkstation-" + std::to_string(::getuid()));
   writeFileBytes(first, "x");
   const std::string second = exportWorkbookPath("奶站/一号-零售商品资料", now);
   EXPECT_NE(first, second);
   fs::remove(first);
+}
+
+// Exports hold phone and identity numbers: their folder is the user's own,
+// closed to others, and a planted link or a folder of somebody else is not
+// used.
+TEST(ExcelExport, TheExportFolderIsPrivate) {
+  TempDir root;
+  const char* saved = std::getenv("TMPDIR");
+  const std::string savedValue = saved ? saved : "";
+  ::setenv("TMPDIR", root.str().c_str(), 1);
+  const fs::path expected = root / ("milkstation-" + std::to_string(::getuid()));
+  auto mode = [](const fs::path& p) {
+    struct stat st {};
+    ::lstat(p.c_str(), &st);
+    return st.st_mode & 0777;
+  };
+
+  EXPECT_EQ(privateExportFolder(), expected.string());  // created
+  EXPECT_EQ(mode(expected), 0700u);
+  fs::permissions(expected, fs::perms::all);             // opened up by someone
+  EXPECT_EQ(privateExportFolder(), expected.string());  // closed again
+  EXPECT_EQ(mode(expected), 0700u);
+
+  fs::remove_all(expected);
+  fs::create_directories(root / "elsewhere");
+  fs::create_directory_symlink(root / "elsewhere", expected);  // a planted link
+  EXPECT_EQ(privateExportFolder(), "");
+  EXPECT_EQ(exportWorkbookPath("t", LocalDateTime{2024, 3, 5, 9, 8, 7, 0}), "");
+  fs::remove(expected);
+
+  if (::geteuid() == 0) {
+    // A folder of that name that belongs to another user.
+    fs::create_directory(expected);
+    ASSERT_EQ(::chown(expected.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(privateExportFolder(), "");
+  }
+  if (saved) {
+    ::setenv("TMPDIR", savedValue.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
 }
 
 }  // namespace

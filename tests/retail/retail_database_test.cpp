@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 
 #include "data/day_time.h"
 #include "shell/station_folder.h"
@@ -166,15 +169,81 @@ TEST(RetailDatabase, DamagedFileIsSetAsideAndReplacedByTheBackup) {
   EXPECT_EQ(db.query("select * from 供货商").recordCount(), 1);
 }
 
-TEST(RetailDatabase, DamagedFileWithoutBackupFails) {
+TEST(RetailDatabase, DamagedFileWithoutBackupFailsAndStaysInPlace) {
   TempDir dir;
   const std::string path = RetailDatabase::pathIn(dir.str());
   fs::create_directories(dir / "date");
-  writeFileBytes(path, "SQLite format 3 but not really a database, just bytes");
+  const std::string bytes = "SQLite format 3 but not really a database, just bytes";
+  writeFileBytes(path, bytes);
   RetailDatabase db(path);
   EXPECT_EQ(db.openWithRecovery(LocalDateTime{2024, 3, 5, 9, 8, 7, 0}),
             RetailDatabase::Opening::Failed);
   EXPECT_FALSE(db.isOpen());
+  EXPECT_EQ(readFileBytes(path), bytes);
+}
+
+// Only damage sets the live file aside. A lock held by another program, a
+// folder the program may not write, or a path that is no file: the file is
+// left exactly as it was and the reason is kept.
+TEST(RetailDatabase, FailuresThatAreNotDamageLeaveTheFileAlone) {
+  struct Case {
+    const char* name;
+    std::function<std::function<void()>(const std::string& path)> arrange;  // returns the undo
+  };
+  std::vector<Case> cases = {
+      {"locked by another connection",
+       [](const std::string& path) -> std::function<void()> {
+         auto* holder = new RetailDatabase(path);
+         EXPECT_TRUE(holder->open());
+         EXPECT_TRUE(holder->execute("PRAGMA journal_mode=DELETE"));
+         EXPECT_TRUE(holder->execute("BEGIN EXCLUSIVE"));
+         EXPECT_TRUE(holder->execute("insert into 供货商(供货商名称) values ('锁')"));
+         return [holder] { delete holder; };
+       }},
+      {"the path is a folder",
+       [](const std::string& path) -> std::function<void()> {
+         fs::remove(path);
+         fs::create_directories(path);
+         return [] {};
+       }},
+  };
+  if (::geteuid() != 0) {
+    // The rights of a folder bind everybody but the superuser.
+    cases.push_back({"a read-only folder", [](const std::string& path) -> std::function<void()> {
+                       const fs::path folder = fs::path(path).parent_path();
+                       fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+                       fs::permissions(path, fs::perms::owner_read);
+                       return [folder] { fs::permissions(folder, fs::perms::owner_all); };
+                     }});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = RetailDatabase::pathIn(dir.str());
+    ASSERT_TRUE(RetailDatabase::createFile(RetailDatabase::backupPathOf(path)));
+    {
+      RetailDatabase live(path);
+      ASSERT_TRUE(live.open());
+      ASSERT_TRUE(live.execute("insert into 供货商(供货商名称) values (?)", {"真实数据"}));
+    }
+    auto undo = c.arrange(path);
+    const bool isFile = fs::is_regular_file(path);
+    const std::string arranged = isFile ? readFileBytes(path) : std::string();
+    RetailDatabase db(path);
+    EXPECT_EQ(db.openWithRecovery(LocalDateTime{2024, 3, 5, 9, 8, 7, 0}),
+              RetailDatabase::Opening::Failed);
+    EXPECT_FALSE(db.lastError().empty());
+    undo();
+    // Nothing set aside, nothing copied over, nothing deleted.
+    EXPECT_FALSE(fs::exists(dir / "date" / "2024年3月5日9时8分7秒.mdb"));
+    if (isFile) {
+      EXPECT_EQ(readFileBytes(path), arranged);
+      RetailDatabase again(path);
+      ASSERT_TRUE(again.open());
+      EXPECT_EQ(again.query("select * from 供货商 where 供货商名称=?", {"真实数据"}).recordCount(),
+                1);
+    }
+  }
 }
 
 TEST(RetailDatabase, FirstStartLaysDownTheDatabaseAndItsBackup) {

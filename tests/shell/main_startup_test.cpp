@@ -63,16 +63,26 @@ TEST(CacheRows, FieldCountsAndTheBzPieces) {
   }
 }
 
-TEST(CacheLoad, OneEntryPerRowAndNothingChangesWithoutRows) {
+TEST(CacheLoad, OneEntryPerRowAFailedReadChangesNothing) {
   REQUIRE_CLOUD();
   const std::string account = makeTestAccount();
   HttpAccess http;
   RelayClient relay(http, cloudDeployment().relayBase, cloudDeployment().relayKey);
   StaffCache staff;
   staff.replace({rowWithId<StaffRow>("old")});
-  // No staff rows yet: the cache stays as it was.
-  EXPECT_FALSE(loadStaffCache(relay, account, staff));
-  EXPECT_EQ(staff.snapshot()->front().id, "old");
+  // Reads that fail, each in its own way, are never "no rows" and never a
+  // row: the cache stays as it was.
+  RelayClient dead(http, "http://127.0.0.1:1", cloudDeployment().relayKey);
+  RelayClient wrongKey(http, cloudDeployment().relayBase, "not-the-key");  // answers "错误：…"
+  RelayClient notFound(http, cloudDeployment().relayBase + "/nowhere", cloudDeployment().relayKey);
+  for (RelayClient* failing : {&dead, &wrongKey, &notFound}) {
+    EXPECT_EQ(loadStaffCache(*failing, account, staff), CacheLoad::Failed);
+    ASSERT_EQ(staff.size(), 1u);
+    EXPECT_EQ(staff.snapshot()->front().id, "old");
+  }
+  // The station really has no staff yet: the cache says so.
+  EXPECT_EQ(loadStaffCache(relay, account, staff), CacheLoad::Empty);
+  EXPECT_EQ(staff.size(), 0u);
 
   for (const char* cer : {"3201", "", "3203"}) {
     ASSERT_TRUE(relay.execute(
@@ -81,12 +91,13 @@ TEST(CacheLoad, OneEntryPerRowAndNothingChangesWithoutRows) {
                 "'139', '东', " + sqlQuote(cer) + ", 'p', " + sqlQuote(account) + ", '1', '9'); "));
   }
   std::vector<long> seen;
-  ASSERT_TRUE(loadStaffCache(relay, account, staff,
-                             [&](long done, long total, const std::string& caption) {
-                               EXPECT_EQ(total, 3);
-                               EXPECT_EQ(caption, "正在加载员工信息");
-                               seen.push_back(done);
-                             }));
+  ASSERT_EQ(loadStaffCache(relay, account, staff,
+                           [&](long done, long total, const std::string& caption) {
+                             EXPECT_EQ(total, 3);
+                             EXPECT_EQ(caption, "正在加载员工信息");
+                             seen.push_back(done);
+                           }),
+            CacheLoad::Loaded);
   EXPECT_EQ(seen, (std::vector<long>{1, 2, 3}));
   auto list = staff.snapshot();
   ASSERT_EQ(list->size(), 3u);
@@ -95,9 +106,8 @@ TEST(CacheLoad, OneEntryPerRowAndNothingChangesWithoutRows) {
   EXPECT_EQ((*list)[1].cer, "");
   EXPECT_EQ((*list)[2].cer, "3203");
 
-  // A relay that can't be reached leaves the cache alone.
-  RelayClient dead(http, "http://127.0.0.1:1", cloudDeployment().relayKey);
-  EXPECT_FALSE(loadStaffCache(dead, account, staff));
+  // A relay that can't be reached leaves the loaded cache alone.
+  EXPECT_EQ(loadStaffCache(dead, account, staff), CacheLoad::Failed);
   EXPECT_EQ(staff.size(), 3u);
 
   ProductCache products;
@@ -106,7 +116,7 @@ TEST(CacheLoad, OneEntryPerRowAndNothingChangesWithoutRows) {
                            "`rice2`, `rice3`, `rice4`, `rice5`, `pym`, `bz`, `milkname`",
                            "'酸奶','1','瓶','1','2','0','0','1','1','1','1','1','sn','*'," +
                                sqlQuote(account)));
-  ASSERT_TRUE(loadProductCache(relay, account, products));
+  ASSERT_EQ(loadProductCache(relay, account, products), CacheLoad::Loaded);
   ASSERT_EQ(products.size(), 1u);
   EXPECT_EQ(products.snapshot()->front().mallGoodsId, "*");
 }
@@ -183,6 +193,11 @@ TEST(PicturePrefetch, FetchesOnlyMissingPicturesAndWritesOnlyPictures) {
   site.server().Get("/uploads/lxdz/1.jpg", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("\xFF\xD8jpegbytes", "image/jpeg");
   });
+  // An error page whose headers happen to hold " 200" (its length).
+  site.server().Get("/uploads/lxdz/5.jpg", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 404;
+    res.set_content(std::string(200, 'x'), "text/html");
+  });
   ASSERT_TRUE(site.start());
   TempDir dir;
   std::filesystem::create_directories(dir / "image");
@@ -191,11 +206,13 @@ TEST(PicturePrefetch, FetchesOnlyMissingPicturesAndWritesOnlyPictures) {
   d.staffSiteBase = site.url();
   ProductCache products;
   products.replace({rowWithId<ProductRow>("1"), rowWithId<ProductRow>("2"),
-                    rowWithId<ProductRow>("3"), rowWithId<ProductRow>("../4")});
+                    rowWithId<ProductRow>("3"), rowWithId<ProductRow>("../4"),
+                    rowWithId<ProductRow>("5")});
   HttpAccess http;
   EXPECT_EQ(prefetchPictures(http, d, dir.str(), products), 1);
   EXPECT_EQ(readFileBytes(dir / "image" / "1-1.jpg"), "\xFF\xD8jpegbytes");
   EXPECT_FALSE(std::filesystem::exists(dir / "image" / "2-1.jpg"));  // 404: no file
+  EXPECT_FALSE(std::filesystem::exists(dir / "image" / "5-1.jpg"));  // 404 of 200 bytes
   EXPECT_EQ(readFileBytes(dir / "image" / "3-1.jpg"), "mine");        // not fetched again
   for (const auto& r : site.requests()) EXPECT_NE(r.path, "/uploads/lxdz/3.jpg");
 }

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "data/record_file.h"
 #include "data/text.h"
 #include "support/temp_dir.h"
 
@@ -223,6 +224,31 @@ TEST(Settings, ResetDeletesOnlySettingsAndOrderRecordFile) {
     EXPECT_TRUE(fs::exists(dir / f)) << f;
   EXPECT_EQ(s.readSetting("b2b", "cookie"), "");
   s.resetSettings();  // nothing left to delete: no harm
+}
+
+// The order record file is open for the whole run. The reset closes it before
+// deleting it, so a record written after the reset lands in a file that is
+// still there at the next start.
+TEST(Settings, ResetWhileRunningLosesNoLaterRecord) {
+  TempDir dir;
+  Settings s(dir.str());
+  {
+    RecordFile records(dir.path());
+    ASSERT_TRUE(records.openTable("订单"));
+    ASSERT_TRUE(records.append({"1", "N1", "7", "鲜牛奶"}));
+    resetRunningStation(s, records);
+    EXPECT_FALSE(records.isOpen("订单"));
+    EXPECT_FALSE(fs::exists(dir / "lxdz/dingdan.key"));
+    // Written after the reset (a mall order saved before the program ends).
+    ASSERT_TRUE(records.openTable("订单"));
+    EXPECT_EQ(records.count(), 0);
+    ASSERT_TRUE(records.append({"2", "N2", "8", "酸奶"}));
+  }
+  RecordFile nextStart(dir.path());
+  ASSERT_TRUE(nextStart.openTable("订单"));
+  ASSERT_EQ(nextStart.count(), 1);
+  ASSERT_TRUE(nextStart.first());
+  EXPECT_EQ(nextStart.read(2), "N2");
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ class SignInTest : public ::testing::Test {
             sqlQuote(account) + ", '1', ''); "));
     auto rows = RelayClient::rows(
         relay.query("hrdb", "staff", "`id`", "`milkuser`=" + sqlQuote(account) +
-                                                  " and `name`=" + sqlQuote(name)),
+                                                  " and `name`=" + sqlQuote(name))
+            .text,
         1);
     return rows.empty() ? std::string() : rows.back()[0];
   }

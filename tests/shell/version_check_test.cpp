@@ -138,6 +138,11 @@ TEST_F(VersionCheck, WithoutAVersionAnswerTheProgramEnds) {
       {"no server", nullptr},
       {"reply without msg", R"({"code":1})"},
       {"reply that is not JSON", "<html>维护中</html>"},
+      // An error text where the version object belongs: a signature refused
+      // when the clock is off. Not an offer to update to "".
+      {"msg is an error text", R"({"code":0,"msg":"签名错误"})"},
+      {"msg is a number", R"({"msg":0})"},
+      {"msg without a version", R"({"msg":{"app_nshow":"x"}})"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 #include "retail/ui/base_data_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -25,6 +26,7 @@
 #include "data/ui/text_grid_model.h"
 #include "retail/excel_export.h"
 #include "retail/goods_catalog.h"
+#include "retail/retail_opening.h"
 #include "retail/ui/goods_view.h"
 #include "retail/ui/supplier_view.h"
 #include "shell/app_context.h"
@@ -359,21 +361,22 @@ bool BaseDataWindow::prepare() {
     return false;
   }
   sizeColumns(n);
-  if (syncChecked()) loadHiddenList();
+  const bool compared = syncChecked() && loadHiddenList();
+  if (programEnding_) return false;  // the retail database was replaced: the program ends
   view_->opened(*this);
   if (n == 1) {
     view1_->setFocus();
     selectFirstRow(1);
   }
   const int number = view_->number();
-  if ((number == 1 || number == 4) && syncChecked() &&
+  if ((number == 1 || number == 4) && compared &&
       list1_.dataRowCount() != list2_.dataRowCount()) {
     if (app_.prompts().okCancel(kSyncQuestion)) runGoodsSync();
   }
   return true;
 }
 
-void BaseDataWindow::loadHiddenList() {
+bool BaseDataWindow::loadHiddenList() {
   if (view_->number() == 1) {
     list2_.setHeaders(kProductSyncColumns);
     list2_.setRowCount(1);
@@ -382,11 +385,24 @@ void BaseDataWindow::loadHiddenList() {
                      p.rice2, p.rice3, p.rice4, p.rice5, p.mallGoodsId});
     }
   } else if (view_->number() == 4) {
+    // Opened from "商品录入", the retail goods may not have been needed yet
+    // in this run: the comparison needs their database open.
+    switch (ensureRetailDatabase(app_.retail(), app_.prompts(), app_.clock().now())) {
+      case RetailOpening::Open:
+        break;
+      case RetailOpening::Failed:
+        return false;
+      case RetailOpening::EndProgram:
+        programEnding_ = true;
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        return false;
+    }
     GoodsCatalog goods(app_.retail(), app_.prompts());
     list1_.setHeaders(GoodsCatalog::columns());
     GoodsCatalog::fill(list1_,
                        opening_.picker ? goods.pickerMatches(opening_.searchText) : goods.all());
   }
+  return true;
 }
 
 // ---- lists -----------------------------------------------------------------

@@ -162,12 +162,14 @@ class BaseDataWindow : public QDialog {
   void buildWindow();
   void showMenu(int listNumber, const QPoint& pos);
   void doubleClicked(int listNumber, int row);
-  void loadHiddenList();
+  // False when the other side could not be read (its database would not open).
+  bool loadHiddenList();
   std::string companyName() const;
 
   AppContext& app_;
   BaseDataOpening opening_;
   std::unique_ptr<BaseDataView> view_;
+  bool programEnding_ = false;
   TextGrid list1_;
   TextGrid list2_;
   GridView* view1_ = nullptr;

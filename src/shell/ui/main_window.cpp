@@ -108,6 +108,11 @@ MainWindow::MainWindow(AppContext& app, const StationPages& pages, QWidget* pare
     connect(page, &StationPage::showTabRequested, this, &MainWindow::showTab);
   }
   tabs_->setCurrentIndex(tab::kHome);
+  if (ToolsPage* tools = toolsPage()) {
+    // Queued: the page's menu handler returns before the window closes.
+    connect(tools, &ToolsPage::programEndRequested, this, &MainWindow::exitProgram,
+            Qt::QueuedConnection);
+  }
   slide_ = new QPropertyAnimation(tabs_, "pos", this);
   slide_->setDuration(kSlideMilliseconds);
   slide_->setEasingCurve(QEasingCurve::OutCubic);

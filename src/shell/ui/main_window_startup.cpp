@@ -14,6 +14,7 @@
 #include "orders/ui/orders_page.h"
 #include "people/staff_batch.h"
 #include "retail/retail_database.h"
+#include "retail/retail_opening.h"
 #include "retail/ui/base_data_window.h"
 #include "retail/ui/sale_page.h"
 #include "shell/app_context.h"
@@ -125,7 +126,7 @@ void MainWindowStartup::startCacheLoaders() {
   };
   staffLoader_ = std::thread([this, staffBar, account, hide] {
     int last = -1;
-    const bool loaded = loadStaffCache(
+    const bool loaded = CacheLoad::Loaded == loadStaffCache(
         app_.relay(), account, app_.staffCache(),
         [&](long done, long total, const std::string& caption) {
           if (!stop_) progressFromWorker(staffBar, kRed, done, total, caption, last);
@@ -134,7 +135,7 @@ void MainWindowStartup::startCacheLoaders() {
   });
   productLoader_ = std::thread([this, productBar, account, hide] {
     int last = -1;
-    const bool loaded = loadProductCache(
+    const bool loaded = CacheLoad::Loaded == loadProductCache(
         app_.relay(), account, app_.productCache(),
         [&](long done, long total, const std::string& caption) {
           if (!stop_) progressFromWorker(productBar, kRed, done, total, caption, last);
@@ -149,20 +150,13 @@ void MainWindowStartup::startCacheLoaders() {
 }
 
 bool MainWindowStartup::ensureRetailDatabase() {
-  RetailDatabase& db = app_.retail();
-  if (db.isOpen()) return true;
-  switch (db.openWithRecovery(app_.clock().now())) {
-    case RetailDatabase::Opening::Opened:
+  switch (::ensureRetailDatabase(app_.retail(), app_.prompts(), app_.clock().now())) {
+    case RetailOpening::Open:
       return true;
-    case RetailDatabase::Opening::Restored:
-      // The damaged file was set aside and the installed copy put in its
-      // place; the next start uses it.
-      app_.prompts().message(
-          "连接数据库失败,系统将会关闭并尝试使用备份的数据库。\r\n单击确定，然后重新运行本系统。");
+    case RetailOpening::EndProgram:
       window_.exitProgram();
       return false;
-    case RetailDatabase::Opening::Failed:
-      app_.prompts().message("连接数据库失败");
+    case RetailOpening::Failed:
       return false;
   }
   return false;

@@ -54,9 +54,10 @@ QAction* addItem(QMenu* menu, const QString& text) {
 
 }  // namespace
 
-ToolsPage::ToolsPage(Settings& settings, Prompts& prompts, QWidget* parent)
+ToolsPage::ToolsPage(Settings& settings, RecordFile& records, Prompts& prompts, QWidget* parent)
     : StationPage(tab::kTools, QStringLiteral("设置"), parent),
       settings_(settings),
+      records_(records),
       prompts_(prompts) {
   QVBoxLayout* body = pageparts::pageLayout(
       this, QStringLiteral("设置"),
@@ -221,6 +222,7 @@ void ToolsPage::resetClicked() {
           "确定要初始化吗？",
           "初始化设置", Prompts::Icon::Question))
     return;
-  settings_.resetSettings();
-  prompts_.message("初始化设置已完成，重新运行本系统后生效。");
+  resetRunningStation(settings_, records_);
+  prompts_.message("初始化设置已完成，请重新运行本系统。");
+  emit programEndRequested();
 }

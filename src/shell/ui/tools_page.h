@@ -16,13 +16,14 @@ class QLabel;
 class QPushButton;
 class QMenu;
 class QToolButton;
+class RecordFile;
 class Settings;
 
 class ToolsPage : public StationPage {
   Q_OBJECT
 
  public:
-  ToolsPage(Settings& settings, Prompts& prompts, QWidget* parent = nullptr);
+  ToolsPage(Settings& settings, RecordFile& records, Prompts& prompts, QWidget* parent = nullptr);
 
   // Toolbar buttons 1..4: "菜单一", "菜单二", the retail page, "仓库管理".
   QToolButton* toolButton(int n) const;
@@ -64,10 +65,15 @@ class ToolsPage : public StationPage {
   QPushButton* batchModifyButton() const { return modifyButton_; }
   bool readThroughWebRelay() const;
 
+ signals:
+  // "初始化设置" has run: the program ends, and the next start is a fresh one.
+  void programEndRequested();
+
  private:
   void resetClicked();
 
   Settings& settings_;
+  RecordFile& records_;
   Prompts& prompts_;
   QToolButton* buttons_[4] = {};
   QMenu* menuOne_;

@@ -107,7 +107,9 @@ TEST_F(PeopleWindowsTest, StaffEditWindowShowsTheSelectedRowAndTheMallIdOnlyWith
   EXPECT_EQ(modify.saveButton()->text(), QStringLiteral("修改"));
   EXPECT_EQ(text(modify.idBox()), "17");
   EXPECT_EQ(modify.postBox()->currentText(), QStringLiteral("配送员"));
-  EXPECT_EQ(text(modify.passwordBox()), "0123456789abcdef0123456789abcdef");
+  // The stored digest stays inside the program: the box shows the mask.
+  EXPECT_EQ(text(modify.passwordBox()), StaffAdmin::kPasswordMask);
+  EXPECT_EQ(list.cell(1, 7), StaffAdmin::kPasswordMask);
   EXPECT_EQ(modify.vipBox()->currentIndex(), 2);
   EXPECT_EQ(text(modify.mallIdBox()), "88");
   EXPECT_TRUE(modify.mallIdBox()->isHidden());  // no mall shop id known
@@ -366,7 +368,8 @@ TEST_F(PeopleWindowsTest, ProductViewHidesThePurchasePriceAndRecordsThePicturePr
 
 TEST_F(PeopleWindowsTest, OpeningTheProductViewWithSyncOnDownloadsTheProducts) {
   addProduct("鲜牛奶");
-  ASSERT_TRUE(app_->retail().open());
+  // Opened from "商品录入": nothing has opened the retail database yet.
+  ASSERT_FALSE(app_->retail().isOpen());
   app_->settings().writeSetting("jmpz", "tb", "真");
   prompts_.answer(FakePrompts::Button::Ok);
   auto window = baseData(4);
@@ -377,6 +380,12 @@ TEST_F(PeopleWindowsTest, OpeningTheProductViewWithSyncOnDownloadsTheProducts) {
   EXPECT_EQ(goods[0].name, "鲜牛奶");
   ASSERT_EQ(window->list(1).dataRowCount(), 1);  // the hidden goods list, reloaded
   EXPECT_EQ(window->list(1).cell(1, 1), "鲜牛奶");
+
+  // In step now: the next opening asks nothing.
+  window.reset();
+  prompts_.clear();
+  window = baseData(4);
+  EXPECT_TRUE(prompts_.texts(FakePrompts::Kind::OkCancel).empty());
 }
 
 }  // namespace

@@ -1,0 +1,123 @@
+// The main window's start-up against the real account service and relay:
+// every step leaves what it should on the window, the caches load on their
+// threads and hide their bars, and a station without staff keeps the staff
+// bar showing.
+#include "shell/ui/main_window_startup.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+
+#include "data/clock.h"
+#include "data/record_file.h"
+#include "data/relay_client.h"
+#include "orders/ui/orders_page.h"
+#include "shell/app_context.h"
+#include "shell/sign_in.h"
+#include "shell/ui/home_page.h"
+#include "shell/ui/main_window.h"
+#include "shell/ui/page_index.h"
+#include "shell/ui/progress_canvas.h"
+#include "support/cloud_env.h"
+#include "support/fake_prompts.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+bool waitFor(const std::function<bool()>& done, int ms = 10000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  return done();
+}
+
+class MainWindowStartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_CLOUD();
+    app_ = std::make_unique<AppContext>(dir_.str(), cloudDeployment(), clock_, prompts_);
+    account_ = makeTestAccount("pw-s", "|830|1700|启动奶站|0510-1|a@b.c|城东|||");
+    SignIn signIn(*app_);
+    signIn.onSignedIn = [] {};
+    ASSERT_TRUE(signIn.accountSignIn(account_, "pw-s"));
+    app_->setServiceVersion("2.1.1");
+    // No mall for this station: the start-up opens no mall sign-in.
+    app_->settings().writeSetting("jmpz", "scts", "真");
+  }
+
+  void addStaff(const std::string& name) {
+    ASSERT_TRUE(app_->relay().execute(
+        "hrdb",
+        "INSERT INTO `staff` (`id`, `name`, `post`, `pay`, `tel`, `address`, `cer`, "
+        "`pass`, `milkuser`, `vip`, `shop_staff_id`) VALUES (NULL, " +
+            sqlQuote(name) + ", '配送员', '0', '139', '东', '32', 'p', " + sqlQuote(account_) +
+            ", '1', ''); "));
+  }
+  void addProduct(const std::string& name) {
+    ASSERT_TRUE(app_->relay().insert(
+        "hrdb", "product",
+        "`name`, `spec`, `com`, `buy`, `sales`, `tockr`, `tockc`, `rice1`, `rice2`, `rice3`, "
+        "`rice4`, `rice5`, `pym`, `bz`, `milkname`",
+        sqlQuote(name) + ",'1','瓶','1','2','0','0','1','1','1','1','1','x','*'," +
+            sqlQuote(account_)));
+  }
+
+  TempDir dir_;
+  SystemClock clock_;
+  FakePrompts prompts_;
+  std::unique_ptr<AppContext> app_;
+  std::string account_;
+};
+
+TEST_F(MainWindowStartupTest, EveryStepLeavesItsMarkAndTheLoadedBarsHide) {
+  addStaff("甲");
+  addStaff("乙");
+  addProduct("鲜牛奶");
+  MainWindow window(*app_);
+  window.show();
+  auto* startup = new MainWindowStartup(*app_, window, MallHooks{});
+  startup->run();
+
+  // 1. the notice
+  EXPECT_EQ(window.homePage()->noticeLabel()->text(),
+            QString::fromStdString("欢迎使用澜汐禾岚！" + cloudConfig().notice));
+  // 3. orders are entered for tomorrow
+  auto* orders = window.pageAs<OrdersPage>(tab::kOrders);
+  ASSERT_NE(orders, nullptr);
+  EXPECT_EQ(orders->startDate().date(), clock_.now().date().addDays(1));
+  // 6. the record files
+  for (const char* table : {"订单", "停送", "图片"}) EXPECT_TRUE(app_->records().isOpen(table));
+  // 7. the time window in the status line
+  EXPECT_EQ(window.orderWindowLabel()->text(),
+            QStringLiteral("允许修改订单时间段：8点30分 至 17点00分"));
+  // 9. the mascot, 13. the animation, 15. the version
+  ASSERT_NE(window.mascot(), nullptr);
+  EXPECT_TRUE(window.mascot()->isVisible());
+  EXPECT_TRUE(window.homePage()->animation()->running());
+  EXPECT_EQ(window.versionLabel()->text(), QStringLiteral("Ver：2.1.1"));
+
+  // 10. both caches load on their threads and their bars go.
+  EXPECT_TRUE(waitFor(
+      [&] { return window.staffCanvas()->isHidden() && window.productCanvas()->isHidden(); }));
+  EXPECT_EQ(app_->staffCache().size(), 2u);
+  EXPECT_EQ(app_->productCache().size(), 1u);
+  startup->stop();
+}
+
+TEST_F(MainWindowStartupTest, WithoutStaffTheStaffBarStaysShowing) {
+  addProduct("酸奶");
+  MainWindow window(*app_);
+  window.show();
+  auto* startup = new MainWindowStartup(*app_, window, MallHooks{});
+  startup->run();
+  EXPECT_TRUE(waitFor([&] { return window.productCanvas()->isHidden(); }));
+  startup->stop();  // both loaders have ended
+  QApplication::processEvents();
+  EXPECT_FALSE(window.staffCanvas()->isHidden());
+  EXPECT_EQ(app_->staffCache().size(), 0u);
+  EXPECT_EQ(app_->productCache().size(), 1u);
+}
+
+}  // namespace
