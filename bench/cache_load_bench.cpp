@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "data/relay_client.h"
-#include "shell/main_startup.h"
+#include "station/cache_loaders.h"
 #include "support/bench_support.h"
 
 namespace {

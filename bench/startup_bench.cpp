@@ -20,14 +20,14 @@
 #include <vector>
 
 #include "demo_seed.h"
-#include "shell/app_context.h"
-#include "shell/settings.h"
+#include "station/app_context.h"
+#include "station/settings.h"
 #include "shell/sign_in.h"
-#include "shell/station_folder.h"
+#include "station/station_folder.h"
 #include "shell/ui/main_pages.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/main_window_startup.h"
-#include "shell/ui/qt_prompts.h"
+#include "station/ui/qt_prompts.h"
 #include "support/bench_support.h"
 
 extern char** environ;

@@ -21,7 +21,7 @@
 #include "data/deployment.h"
 #include "data/http_access.h"
 #include "data/text.h"
-#include "shell/settings.h"
+#include "station/settings.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "data/prompts.h"
 #include "mall/mall_client.h"
 #include "mall/mall_constants.h"
-#include "shell/app_context.h"
+#include "station/app_context.h"
 
 namespace {
 

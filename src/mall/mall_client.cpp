@@ -4,7 +4,7 @@
 #include "data/relay_client.h"
 #include "data/text.h"
 #include "mall/mall_constants.h"
-#include "mall/mall_session.h"
+#include "station/mall_session.h"
 
 namespace {
 

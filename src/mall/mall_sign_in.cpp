@@ -3,7 +3,7 @@
 #include "data/prompts.h"
 #include "mall/mall_client.h"
 #include "mall/mall_constants.h"
-#include "shell/app_context.h"
+#include "station/app_context.h"
 
 MallSignIn::MallSignIn(AppContext& app) : app_(app) {}
 

@@ -3,7 +3,7 @@
 #include "mall/mall_actions.h"
 #include "mall/mall_client.h"
 #include "mall/mall_constants.h"
-#include "shell/app_context.h"
+#include "station/app_context.h"
 
 MallStartup::MallStartup(AppContext& app, MallHooks hooks) : app_(app), hooks_(std::move(hooks)) {}
 

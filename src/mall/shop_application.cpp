@@ -4,7 +4,7 @@
 #include "data/relay_client.h"
 #include "data/text.h"
 #include "mall/mall_constants.h"
-#include "shell/app_context.h"
+#include "station/app_context.h"
 
 ShopApplication::ShopApplication(AppContext& app, MallHooks hooks)
     : app_(app), hooks_(std::move(hooks)) {}

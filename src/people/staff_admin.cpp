@@ -7,14 +7,14 @@
 #include "data/text.h"
 #include "data/text_grid.h"
 #include "mall/mall_client.h"
-#include "people/admin_steps.h"
+#include "station/station_rows.h"
 #include "people/staff_names.h"
-#include "shell/app_context.h"
-#include "shell/main_startup.h"
+#include "station/app_context.h"
+#include "station/cache_loaders.h"
 
 namespace {
 
-using people_admin::kDb;
+using station_rows::kDb;
 constexpr const char* kTable = "staff";
 
 }  // namespace
@@ -39,7 +39,7 @@ bool StaffAdmin::mayManage() const { return mayManage(app_.session().role); }
 
 bool StaffAdmin::checkPermission() {
   if (mayManage()) return true;
-  people_admin::warnNoRight(app_.prompts());
+  station_rows::warnNoRight(app_.prompts());
   return false;
 }
 
@@ -123,19 +123,19 @@ StaffAdmin::Outcome StaffAdmin::add(StaffForm& form) {
       sqlQuote(form.tel) + ", " + sqlQuote(form.address) + ", " + sqlQuote(form.cer) + ", " +
       sqlQuote(addDigest(form.password)) + ", " + sqlQuote(app_.session().user) + ", " +
       sqlQuote(form.vip) + ", " + sqlQuote(form.mallId) + "); ";
-  if (!people_admin::insert(app_, statement)) return Outcome::Failed;
+  if (!station_rows::insert(app_, statement)) return Outcome::Failed;
   reloadCache();
-  form.id = people_admin::newestId(app_, kTable, "milkuser");
+  form.id = station_rows::newestId(app_, kTable, "milkuser");
   return Outcome::Done;
 }
 
 StaffAdmin::Outcome StaffAdmin::modify(const StaffForm& form,
                                        const std::optional<StaffRow>& selected) {
   if (!checkPermission()) return Outcome::Refused;
-  const auto id = people_admin::idToModify(app_.prompts(), selected.has_value(), form.id);
+  const auto id = station_rows::idToModify(app_.prompts(), selected.has_value(), form.id);
   if (!id) return Outcome::Refused;
   // The typed id may name another station's staff member: not ours to change.
-  if (!people_admin::checkOwnRow(app_, kTable, *id, "本站没有工号为" + *id + "的员工")) {
+  if (!station_rows::checkOwnRow(app_, kTable, *id, "本站没有工号为" + *id + "的员工")) {
     return Outcome::Refused;
   }
   std::string assignments =
@@ -145,7 +145,7 @@ StaffAdmin::Outcome StaffAdmin::modify(const StaffForm& form,
       ", `vip`=" + sqlQuote(form.vip) + ", `shop_staff_id`=" + sqlQuote(form.mallId);
   const auto digest = modifyDigest(form.password);
   if (digest) assignments += ", `pass`=" + sqlQuote(*digest);
-  if (!app_.relay().update(kDb, kTable, assignments, people_admin::ownIdCondition(app_, kTable, *id))) return Outcome::Failed;
+  if (!app_.relay().update(kDb, kTable, assignments, station_rows::ownIdCondition(app_, kTable, *id))) return Outcome::Failed;
   reloadCache();
   return Outcome::Done;
 }
@@ -153,9 +153,9 @@ StaffAdmin::Outcome StaffAdmin::modify(const StaffForm& form,
 StaffAdmin::Outcome StaffAdmin::remove(const std::optional<StaffRow>& selected) {
   if (!checkPermission()) return Outcome::Refused;
   const Outcome removed =
-      people_admin::removeSelected(app_, kTable, selected ? &selected->id : nullptr);
+      station_rows::removeSelected(app_, kTable, selected ? &selected->id : nullptr);
   if (removed == Outcome::Done && reloadCache() == CacheLoad::Failed)
-    people_admin::forgetRow(app_.staffCache(), selected->id);
+    station_rows::forgetRow(app_.staffCache(), selected->id);
   return removed;
 }
 
@@ -165,12 +165,12 @@ StaffAdmin::Outcome StaffAdmin::resetPassword(const std::optional<StaffRow>& sel
     return Outcome::Refused;
   }
   if (!isDigits(selected->id)) return Outcome::Refused;
-  if (!people_admin::checkOwnRow(app_, kTable, selected->id,
+  if (!station_rows::checkOwnRow(app_, kTable, selected->id,
                                  "本站没有工号为" + selected->id + "的员工")) {
     return Outcome::Refused;
   }
   if (!app_.relay().update(kDb, kTable, "`pass`=" + sqlQuote(initialDigest()),
-                           people_admin::ownIdCondition(app_, kTable, selected->id))) {
+                           station_rows::ownIdCondition(app_, kTable, selected->id))) {
     return Outcome::Failed;
   }
   app_.prompts().message("已恢复原始密码：" + initialPassword());
@@ -185,7 +185,7 @@ std::optional<int> StaffAdmin::generationCount(std::string_view answer) {
   const std::size_t first = answer.find_first_not_of('0');
   if (first == std::string_view::npos) return 0;
   if (answer.size() - first > 3) return std::nullopt;
-  const int n = static_cast<int>(people_admin::wholeNumber(std::string(answer.substr(first))));
+  const int n = static_cast<int>(station_rows::wholeNumber(std::string(answer.substr(first))));
   if (n > kMaxGenerated) return std::nullopt;
   return n;
 }
@@ -262,7 +262,7 @@ StaffAdmin::MatchCount StaffAdmin::matchMallIds(TextGrid& list, const std::strin
     }
     list.setCell(r, 9, mallId);
     if (isDigits(s.id) && app_.relay().update(kDb, kTable, "`shop_staff_id`=" + sqlQuote(mallId),
-                                              people_admin::ownIdCondition(app_, kTable, s.id))) {
+                                              station_rows::ownIdCondition(app_, kTable, s.id))) {
       ++count.matched;
     } else {
       ++count.unmatched;
@@ -283,7 +283,7 @@ int StaffAdmin::batchRename(std::mt19937& rng) {
   for (const StaffRow& s : *app_.staffCache().snapshot()) {
     if (!isDigits(s.id)) continue;
     const std::string name = staff_names::randomName(rng);
-    if (app_.relay().update(kDb, kTable, "`name`=" + sqlQuote(name), people_admin::ownIdCondition(app_, kTable, s.id))) ++stored;
+    if (app_.relay().update(kDb, kTable, "`name`=" + sqlQuote(name), station_rows::ownIdCondition(app_, kTable, s.id))) ++stored;
   }
   if (stored > 0) reloadCache();
   return stored;
@@ -310,7 +310,7 @@ int StaffAdmin::batchModify() {
     const std::string assignments =
         "`post`='配送员', `tel`=" + sqlQuote(std::to_string(17080000000LL + i)) +
         ", `address`=" + sqlQuote(address);
-    if (app_.relay().update(kDb, kTable, assignments, people_admin::ownIdCondition(app_, kTable, s.id))) ++stored;
+    if (app_.relay().update(kDb, kTable, assignments, station_rows::ownIdCondition(app_, kTable, s.id))) ++stored;
   }
   if (stored > 0) reloadCache();
   return stored;

@@ -4,7 +4,7 @@
 #include "data/prompts.h"
 #include "data/text_grid.h"
 #include "retail/numbered_list.h"
-#include "retail/retail_database.h"
+#include "data/retail_database.h"
 #include "retail/retail_text.h"
 
 // ---- GoodsCatalog ----------------------------------------------------------

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/caches.h"
+#include "station/caches.h"
 
 class Prompts;
 class RetailDatabase;

@@ -1,7 +1,7 @@
 #include "retail/numbered_list.h"
 
 #include "data/prompts.h"
-#include "retail/retail_database.h"
+#include "data/retail_database.h"
 
 void renumberList(TextGrid& list) {
   for (int r = 1; r < list.rowCount(); ++r) list.setCell(r, 0, std::to_string(r));

@@ -1,7 +1,7 @@
 #include "retail/retail_opening.h"
 
 #include "data/prompts.h"
-#include "retail/retail_database.h"
+#include "data/retail_database.h"
 
 RetailOpening ensureRetailDatabase(RetailDatabase& db, Prompts& prompts, const LocalDateTime& now) {
   if (db.isOpen()) return RetailOpening::Open;

@@ -4,7 +4,7 @@
 #include "data/prompts.h"
 #include "data/relay_client.h"
 #include "data/text.h"
-#include "shell/app_context.h"
+#include "station/app_context.h"
 
 namespace {
 

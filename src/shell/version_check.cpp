@@ -12,8 +12,8 @@
 #include "data/json_reader.h"
 #include "data/prompts.h"
 #include "data/text.h"
-#include "shell/account_client.h"
-#include "shell/settings.h"
+#include "station/account_client.h"
+#include "station/settings.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "data/json_reader.h"
 #include "data/relay_client.h"
 #include "data/text.h"
-#include "shell/account_client.h"
+#include "station/account_client.h"
 #include "support/cloud_env.h"
 
 namespace {

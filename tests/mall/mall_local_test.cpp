@@ -12,7 +12,7 @@
 #include "mall/mall_client.h"
 #include "mall/mall_sign_in.h"
 #include "mall/mall_startup.h"
-#include "shell/app_context.h"
+#include "station/app_context.h"
 #include "support/fake_prompts.h"
 #include "support/local_http_server.h"
 #include "support/temp_dir.h"

@@ -16,7 +16,7 @@
 #include "mall/mall_sign_in.h"
 #include "mall/mall_startup.h"
 #include "mall/shop_application.h"
-#include "shell/app_context.h"
+#include "station/app_context.h"
 #include "support/cloud_env.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"

@@ -12,13 +12,13 @@
 #include "mall/mall_client.h"
 #include "people/staff_batch.h"
 #include "people/staff_names.h"
-#include "people_fixture.h"
-#include "shell/main_startup.h"
+#include "support/station_fixture.h"
+#include "station/cache_loaders.h"
 #include "support/local_http_server.h"
 
 namespace {
 
-using peopletest::StationTest;
+using stationtest::StationTest;
 
 std::string md5Gbk(const std::string& s) { return text::md5Hex(text::toGbk(s)); }
 
@@ -326,10 +326,10 @@ TEST_F(StaffAdminTest, TheListShowsEmptyEntriesAsEmptyRowsAndFindsAnExactId) {
 TEST_F(StaffAdminTest, MallIdsAreMatchedByPhoneNumber) {
   openShopAndSignIn();
   std::vector<std::string> mobiles;
-  for (int i = 0; i < 5; ++i) mobiles.push_back(peopletest::uniqueMobile());
+  for (int i = 0; i < 5; ++i) mobiles.push_back(stationtest::uniqueMobile());
   // The mall knows three of the five numbers.
   for (int i : {0, 2, 3}) {
-    ASSERT_EQ(peopletest::adminPost("/admin/mall/member",
+    ASSERT_EQ(stationtest::adminPost("/admin/mall/member",
                                     {{"username", mobiles[i]}, {"nickname", "员工" + mobiles[i]}}),
               200);
   }
@@ -359,7 +359,7 @@ TEST_F(StaffAdminTest, MallIdsAreMatchedByPhoneNumber) {
     EXPECT_EQ(list.cell(r, 9), StaffAdmin::rowOf(list, r)->shop_staff_id);
 
   // A mall session that has run out answers its sign-in page, which is no id.
-  ASSERT_EQ(peopletest::adminPost("/admin/mall/expire", {{"username", user_}}), 200);
+  ASSERT_EQ(stationtest::adminPost("/admin/mall/expire", {{"username", user_}}), 200);
   EXPECT_EQ(admin.lookupMallId(mobiles[0]), "");
 }
 

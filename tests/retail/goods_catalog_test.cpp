@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "data/text_grid.h"
-#include "retail/retail_database.h"
+#include "data/retail_database.h"
 #include "retail/retail_text.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"

@@ -1,7 +1,7 @@
 // The retail database on real SQLite files: its tables, the recovery of a
 // damaged file from the backup copy, bound values and the date functions the
 // statistics query with.
-#include "retail/retail_database.h"
+#include "data/retail_database.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "data/day_time.h"
-#include "shell/station_folder.h"
+#include "station/station_folder.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "data/text_grid.h"
-#include "retail/retail_database.h"
+#include "data/retail_database.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"
 

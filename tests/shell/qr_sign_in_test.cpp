@@ -17,7 +17,7 @@
 #include "data/http_access.h"
 #include "data/json_reader.h"
 #include "data/text.h"
-#include "shell/account_client.h"
+#include "station/account_client.h"
 #include "support/cloud_env.h"
 #include "support/local_http_server.h"
 

@@ -1,4 +1,4 @@
-#include "shell/settings.h"
+#include "station/settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

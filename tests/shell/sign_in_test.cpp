@@ -9,7 +9,7 @@
 #include "data/clock.h"
 #include "data/relay_client.h"
 #include "data/text.h"
-#include "shell/app_context.h"
+#include "station/app_context.h"
 #include "support/cloud_env.h"
 #include "support/fake_prompts.h"
 #include "support/local_http_server.h"

@@ -1,4 +1,4 @@
-#include "shell/station_folder.h"
+#include "station/station_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -22,7 +22,7 @@
 #include "data/deployment.h"
 #include "data/http_access.h"
 #include "data/text.h"
-#include "shell/settings.h"
+#include "station/settings.h"
 #include "support/cloud_env.h"
 #include "support/local_http_server.h"
 #include "support/temp_dir.h"

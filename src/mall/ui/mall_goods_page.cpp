@@ -2,8 +2,8 @@
 
 #include <QVBoxLayout>
 
-#include "shell/ui/page_index.h"
-#include "shell/ui/page_parts.h"
+#include "station/ui/page_index.h"
+#include "station/ui/page_parts.h"
 
 MallGoodsPage::MallGoodsPage(QWidget* parent)
     : StationPage(tab::kMallGoods, QStringLiteral("B2C商城商品"), parent) {

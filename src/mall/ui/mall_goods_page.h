@@ -3,7 +3,7 @@
 #pragma once
 
 #include "data/text_grid.h"
-#include "shell/ui/station_page.h"
+#include "station/ui/station_page.h"
 
 class GridView;
 

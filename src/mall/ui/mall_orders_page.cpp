@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "shell/ui/page_index.h"
-#include "shell/ui/page_parts.h"
+#include "station/ui/page_index.h"
+#include "station/ui/page_parts.h"
 
 MallOrdersPage::MallOrdersPage(QWidget* parent)
     : StationPage(tab::kMallOrders, QStringLiteral("商城订单"), parent) {

@@ -9,7 +9,7 @@
 #include "mall/mall_actions.h"
 #include "mall/ui/qr_picture.h"
 #include "mall/ui/shop_application_page.h"
-#include "shell/ui/page_parts.h"
+#include "station/ui/page_parts.h"
 
 MallPage::MallPage(AppContext& app, MallHooks hooks, QWidget* parent)
     : StationPage(kIndex, QStringLiteral("商城"), parent),

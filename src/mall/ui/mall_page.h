@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "mall/mall_hooks.h"
-#include "shell/ui/station_page.h"
+#include "station/ui/station_page.h"
 
 class AppContext;
 class MallActions;

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "mall/shop_application.h"
-#include "shell/ui/page_parts.h"
+#include "station/ui/page_parts.h"
 
 ShopApplicationPage::ShopApplicationPage(AppContext& app, MallHooks hooks, QWidget* parent)
     : StationPage(kIndex, QStringLiteral("开通商城"), parent),

@@ -2,8 +2,8 @@
 
 #include <QVBoxLayout>
 
-#include "shell/ui/page_index.h"
-#include "shell/ui/page_parts.h"
+#include "station/ui/page_index.h"
+#include "station/ui/page_parts.h"
 
 MallStatisticsPage::MallStatisticsPage(QWidget* parent)
     : StationPage(tab::kMallStatistics, QStringLiteral("商城订单统计"), parent) {

@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "data/clock.h"
-#include "shell/ui/page_index.h"
-#include "shell/ui/page_parts.h"
+#include "station/ui/page_index.h"
+#include "station/ui/page_parts.h"
 
 OrdersPage::OrdersPage(QWidget* parent)
     : StationPage(tab::kOrders, QStringLiteral("普通订单"), parent) {

@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "shell/ui/page_index.h"
-#include "shell/ui/page_parts.h"
+#include "station/ui/page_index.h"
+#include "station/ui/page_parts.h"
 
 StopsPage::StopsPage(QWidget* parent) : StationPage(tab::kStops, QStringLiteral("停送"), parent) {
   QVBoxLayout* body = pageparts::pageLayout(this, QStringLiteral("停送"),

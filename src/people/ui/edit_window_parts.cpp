@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "data/prompts.h"
-#include "shell/app_context.h"
+#include "station/app_context.h"
 
 namespace peopleui {
 

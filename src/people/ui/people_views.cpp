@@ -3,12 +3,12 @@
 #include <QApplication>
 #include <memory>
 
-#include "people/product_sync.h"
-#include "people/ui/product_view.h"
+#include "products/product_sync.h"
+#include "products/ui/product_view.h"
 #include "people/ui/staff_view.h"
 #include "retail/goods_catalog.h"
 #include "retail/ui/base_data_window.h"
-#include "shell/app_context.h"
+#include "station/app_context.h"
 
 void registerPeopleViews() {
   registerBaseDataView(3, [](AppContext& app) { return std::make_unique<StaffView>(app); });

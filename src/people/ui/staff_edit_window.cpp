@@ -11,7 +11,7 @@
 #include "data/prompts.h"
 #include "data/text_grid.h"
 #include "people/ui/edit_window_parts.h"
-#include "shell/app_context.h"
+#include "station/app_context.h"
 
 using peopleui::lineBox;
 using peopleui::qs;

@@ -4,7 +4,7 @@
 #include <QMenu>
 
 #include "retail/ui/base_data_window.h"
-#include "shell/app_context.h"
+#include "station/app_context.h"
 
 StaffView::StaffView(AppContext& app) : PeopleListView(app) {}
 

@@ -29,8 +29,8 @@
 #include "retail/retail_opening.h"
 #include "retail/ui/goods_view.h"
 #include "retail/ui/supplier_view.h"
-#include "shell/app_context.h"
-#include "shell/ui/page_parts.h"
+#include "station/app_context.h"
+#include "station/ui/page_parts.h"
 
 namespace {
 

@@ -61,7 +61,7 @@
 #include <vector>
 
 #include "data/text_grid.h"
-#include "retail/base_data_opening.h"
+#include "station/base_data_opening.h"
 #include "retail/ui/base_data_view.h"
 
 class AppContext;

@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "shell/ui/page_index.h"
-#include "shell/ui/page_parts.h"
+#include "station/ui/page_index.h"
+#include "station/ui/page_parts.h"
 
 GoodsCaptionPage::GoodsCaptionPage(QWidget* parent)
     : StationPage(tab::kGoodsCaption, QStringLiteral("商品资料"), parent) {

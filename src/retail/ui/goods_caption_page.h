@@ -1,7 +1,7 @@
 // Page 5: the caption "商品资料" and a "返回" button back to the company page.
 #pragma once
 
-#include "shell/ui/station_page.h"
+#include "station/ui/station_page.h"
 
 class QPushButton;
 

@@ -5,7 +5,7 @@
 #include "retail/goods_catalog.h"
 #include "retail/ui/base_data_window.h"
 #include "retail/ui/goods_edit_window.h"
-#include "shell/app_context.h"
+#include "station/app_context.h"
 
 std::vector<std::string> GoodsView::columns() const { return GoodsCatalog::columns(); }
 

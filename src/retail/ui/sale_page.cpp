@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "shell/ui/page_index.h"
-#include "shell/ui/page_parts.h"
+#include "station/ui/page_index.h"
+#include "station/ui/page_parts.h"
 
 SalePage::SalePage(QWidget* parent) : StationPage(tab::kSale, QStringLiteral("零售收银"), parent) {
   QVBoxLayout* body = pageparts::pageLayout(

@@ -2,7 +2,7 @@
 // function keys.
 #pragma once
 
-#include "shell/ui/station_page.h"
+#include "station/ui/station_page.h"
 
 class SalePage : public StationPage {
   Q_OBJECT

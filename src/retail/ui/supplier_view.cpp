@@ -3,7 +3,7 @@
 #include "retail/supplier_catalog.h"
 #include "retail/ui/base_data_window.h"
 #include "retail/ui/supplier_edit_window.h"
-#include "shell/app_context.h"
+#include "station/app_context.h"
 
 std::vector<std::string> SupplierView::columns() const { return SupplierCatalog::columns(); }
 

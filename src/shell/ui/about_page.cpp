@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "shell/ui/mascot_window.h"
-#include "shell/ui/page_index.h"
-#include "shell/ui/page_parts.h"
+#include "station/ui/page_index.h"
+#include "station/ui/page_parts.h"
 
 AboutPage::AboutPage(const QString& version, QWidget* parent)
     : StationPage(tab::kAbout, QStringLiteral("关于"), parent) {

@@ -2,7 +2,7 @@
 // description.
 #pragma once
 
-#include "shell/ui/station_page.h"
+#include "station/ui/station_page.h"
 
 class QLabel;
 

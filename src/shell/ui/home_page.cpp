@@ -13,8 +13,8 @@
 #include <numbers>
 
 #include "data/deployment.h"
-#include "shell/ui/page_index.h"
-#include "shell/ui/page_parts.h"
+#include "station/ui/page_index.h"
+#include "station/ui/page_parts.h"
 #include "shell/ui/web_page.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "shell/ui/station_page.h"
+#include "station/ui/station_page.h"
 
 class QPushButton;
 class QTimer;

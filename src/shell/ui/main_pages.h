@@ -6,7 +6,7 @@
 #include <array>
 #include <functional>
 
-#include "shell/ui/page_index.h"
+#include "station/ui/page_index.h"
 
 class AppContext;
 class StationPage;

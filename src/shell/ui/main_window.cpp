@@ -11,12 +11,12 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include "shell/app_context.h"
+#include "station/app_context.h"
 #include "shell/ui/home_page.h"
 #include "shell/ui/mascot_window.h"
-#include "shell/ui/page_parts.h"
+#include "station/ui/page_parts.h"
 #include "shell/ui/progress_canvas.h"
-#include "shell/ui/station_page.h"
+#include "station/ui/station_page.h"
 #include "shell/ui/tools_page.h"
 
 namespace {

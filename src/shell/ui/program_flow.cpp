@@ -5,7 +5,7 @@
 #include "mall/ui/mall_page.h"
 #include "mall/ui/mall_sign_in_window.h"
 #include "mall/ui/shop_application_page.h"
-#include "shell/app_context.h"
+#include "station/app_context.h"
 #include "shell/sign_in.h"
 #include "shell/ui/main_pages.h"
 #include "shell/ui/main_window.h"

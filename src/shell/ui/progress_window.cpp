@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "shell/caches.h"
+#include "station/caches.h"
 
 namespace {
 

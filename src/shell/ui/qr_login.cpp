@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QMetaObject>
 
-#include "shell/app_context.h"
+#include "station/app_context.h"
 #include "shell/sign_in.h"
 #include "shell/ui/sign_in_window.h"
 

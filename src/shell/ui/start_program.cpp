@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "data/clock.h"
-#include "shell/app_context.h"
-#include "shell/station_folder.h"
+#include "station/app_context.h"
+#include "station/station_folder.h"
 #include "shell/version_check.h"
-#include "shell/ui/app_font.h"
+#include "station/ui/app_font.h"
 #include "people/ui/people_views.h"
 #include "shell/ui/carried_updater.h"
 #include "shell/ui/program_flow.h"
 #include "shell/ui/qr_login.h"
-#include "shell/ui/qt_prompts.h"
+#include "station/ui/qt_prompts.h"
 #include "shell/ui/sign_in_window.h"
 #include "shell/ui/wait_hook.h"
 

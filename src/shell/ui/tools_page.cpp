@@ -13,9 +13,9 @@
 #include <QVBoxLayout>
 
 #include "data/prompts.h"
-#include "shell/settings.h"
-#include "shell/ui/page_index.h"
-#include "shell/ui/page_parts.h"
+#include "station/settings.h"
+#include "station/ui/page_index.h"
+#include "station/ui/page_parts.h"
 
 namespace {
 

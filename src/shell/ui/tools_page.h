@@ -7,7 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "shell/ui/station_page.h"
+#include "station/ui/station_page.h"
 
 class Prompts;
 class QAction;

@@ -2,8 +2,8 @@
 
 #include <QVBoxLayout>
 
-#include "shell/ui/page_index.h"
-#include "shell/ui/page_parts.h"
+#include "station/ui/page_index.h"
+#include "station/ui/page_parts.h"
 
 BottlesPage::BottlesPage(QWidget* parent)
     : StationPage(tab::kBottles, QStringLiteral("瓶箱管理"), parent) {

@@ -2,7 +2,7 @@
 // taken back from the delivery staff. Its buttons also answer function keys.
 #pragma once
 
-#include "shell/ui/station_page.h"
+#include "station/ui/station_page.h"
 
 class BottlesPage : public StationPage {
   Q_OBJECT

@@ -2,8 +2,8 @@
 
 #include <QVBoxLayout>
 
-#include "shell/ui/page_index.h"
-#include "shell/ui/page_parts.h"
+#include "station/ui/page_index.h"
+#include "station/ui/page_parts.h"
 
 CompanyPage::CompanyPage(QWidget* parent)
     : StationPage(tab::kCompany, QStringLiteral("企业信息"), parent) {

@@ -2,7 +2,7 @@
 // which orders may be changed.
 #pragma once
 
-#include "shell/ui/station_page.h"
+#include "station/ui/station_page.h"
 
 class CompanyPage : public StationPage {
   Q_OBJECT

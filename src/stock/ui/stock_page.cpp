@@ -2,8 +2,8 @@
 
 #include <QVBoxLayout>
 
-#include "shell/ui/page_index.h"
-#include "shell/ui/page_parts.h"
+#include "station/ui/page_index.h"
+#include "station/ui/page_parts.h"
 
 StockPage::StockPage(QWidget* parent)
     : StationPage(tab::kStock, QStringLiteral("库存管理"), parent) {

@@ -1,7 +1,7 @@
 // Page 10, "库存管理": goods coming into and going out of the store.
 #pragma once
 
-#include "shell/ui/station_page.h"
+#include "station/ui/station_page.h"
 
 class StockPage : public StationPage {
   Q_OBJECT

@@ -6,7 +6,7 @@
 #include <QHeaderView>
 
 #include "data/ui/text_grid_model.h"
-#include "shell/ui/page_parts.h"
+#include "station/ui/page_parts.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "mall/ui/mall_page.h"
 #include "mall/ui/mall_sign_in_window.h"
 #include "mall/ui/shop_application_page.h"
-#include "shell/app_context.h"
+#include "station/app_context.h"
 #include "support/fake_prompts.h"
 #include "support/local_http_server.h"
 #include "support/temp_dir.h"

@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 #include "data/clock.h"
-#include "shell/ui/page_parts.h"
+#include "station/ui/page_parts.h"
 
 namespace {
 

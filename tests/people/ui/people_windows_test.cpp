@@ -19,22 +19,22 @@
 
 #include "data/text.h"
 #include "data/text_grid.h"
-#include "people/people_fixture.h"
+#include "support/station_fixture.h"
 #include "people/ui/people_views.h"
-#include "people/ui/product_edit_window.h"
-#include "people/ui/product_view.h"
+#include "products/ui/product_edit_window.h"
+#include "products/ui/product_view.h"
 #include "people/ui/staff_edit_window.h"
 #include "people/ui/staff_view.h"
 #include "retail/goods_catalog.h"
 #include "retail/ui/base_data_window.h"
-#include "shell/main_startup.h"
-#include "shell/ui/app_font.h"
+
+#include "station/ui/app_font.h"
 #include "support/local_http_server.h"
 #include "support/window_shots.h"
 
 namespace {
 
-using peopletest::StationTest;
+using stationtest::StationTest;
 
 void saveShot(QWidget& w, const QString& name) {
   if (qgetenv("MS_SCREENSHOT_DIR").isEmpty()) return;

@@ -25,7 +25,7 @@
 #include "retail/supplier_catalog.h"
 #include "retail/ui/goods_edit_window.h"
 #include "retail/ui/supplier_edit_window.h"
-#include "shell/app_context.h"
+#include "station/app_context.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"
 

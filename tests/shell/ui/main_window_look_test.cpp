@@ -14,8 +14,8 @@
 
 #include "data/clock.h"
 #include "qr_png.h"
-#include "shell/app_context.h"
-#include "shell/ui/app_font.h"
+#include "station/app_context.h"
+#include "station/ui/app_font.h"
 #include "shell/ui/home_page.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/mascot_window.h"

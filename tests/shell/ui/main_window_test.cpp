@@ -21,9 +21,9 @@
 #include <memory>
 
 #include "data/clock.h"
-#include "shell/app_context.h"
+#include "station/app_context.h"
 #include "shell/ui/home_page.h"
-#include "shell/ui/page_parts.h"
+#include "station/ui/page_parts.h"
 #include "shell/ui/progress_canvas.h"
 #include "shell/ui/tools_page.h"
 #include "support/fake_prompts.h"

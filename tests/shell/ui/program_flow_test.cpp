@@ -17,7 +17,7 @@
 #include "data/clock.h"
 #include "data/relay_client.h"
 #include "data/text.h"
-#include "shell/app_context.h"
+#include "station/app_context.h"
 #include "shell/sign_in.h"
 #include "shell/ui/glued_field.h"
 #include "shell/ui/main_window.h"

@@ -6,7 +6,7 @@
 #include <QElapsedTimer>
 #include <QProgressBar>
 
-#include "shell/caches.h"
+#include "station/caches.h"
 #include "shell/ui/progress_canvas.h"
 #include "shell/ui/progress_window.h"
 

@@ -10,7 +10,7 @@
 #include <QLabel>
 
 #include "data/clock.h"
-#include "shell/app_context.h"
+#include "station/app_context.h"
 #include "shell/sign_in.h"
 #include "shell/ui/sign_in_window.h"
 #include "support/cloud_env.h"

@@ -1,4 +1,4 @@
-#include "shell/ui/qt_prompts.h"
+#include "station/ui/qt_prompts.h"
 
 #include <gtest/gtest.h>
 

@@ -12,9 +12,9 @@
 #include <QTest>
 
 #include "data/clock.h"
-#include "shell/app_context.h"
+#include "station/app_context.h"
 #include "shell/sign_in.h"
-#include "shell/ui/app_font.h"
+#include "station/ui/app_font.h"
 #include "shell/ui/glued_field.h"
 #include "support/cloud_env.h"
 #include "support/fake_prompts.h"

@@ -1,4 +1,4 @@
-#include "mall/mall_session.h"
+#include "station/mall_session.h"
 
 #include "data/relay_client.h"
 

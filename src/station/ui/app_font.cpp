@@ -1,4 +1,4 @@
-#include "shell/ui/app_font.h"
+#include "station/ui/app_font.h"
 
 #include <QApplication>
 #include <QFont>

@@ -2,20 +2,20 @@
 // checks, what add and modify store in `bz`, texts stored as typed, ids that
 // must be numbers, deletion, the purchase-price column, and the
 // synchronisation with the local retail goods both ways.
-#include "people/product_admin.h"
+#include "products/product_admin.h"
 
 #include "data/text_grid.h"
-#include "people/product_sync.h"
-#include "people_fixture.h"
-#include "retail/retail_database.h"
+#include "products/product_sync.h"
+#include "support/station_fixture.h"
+#include "data/retail_database.h"
 #include "retail/retail_text.h"
-#include "shell/main_startup.h"
-#include "shell/settings.h"
+
+#include "station/settings.h"
 #include "support/local_http_server.h"
 
 namespace {
 
-using peopletest::StationTest;
+using stationtest::StationTest;
 
 class ProductAdminTest : public StationTest {
  protected:

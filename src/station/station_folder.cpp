@@ -1,4 +1,4 @@
-#include "shell/station_folder.h"
+#include "station/station_folder.h"
 
 #include <unistd.h>
 
@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "data/deployment.h"
-#include "retail/retail_database.h"
+#include "data/retail_database.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "shell/account_client.h"
+#include "station/account_client.h"
 
 #include "data/http_access.h"
 #include "data/text.h"

@@ -1,4 +1,4 @@
-#include "shell/remembered_account.h"
+#include "station/remembered_account.h"
 
 #include "data/atomic_file.h"
 #include "data/text.h"

@@ -8,12 +8,12 @@
 #include <optional>
 #include <string>
 
-#include "shell/caches.h"
+#include "station/caches.h"
 
 class AppContext;
 class Prompts;
 
-namespace people_admin {
+namespace station_rows {
 
 // The shared database of the staff and product tables.
 inline constexpr const char* kDb = "hrdb";
@@ -70,4 +70,4 @@ void forgetRow(Cache<Row>& cache, const std::string& id) {
   cache.replace(std::move(rows));
 }
 
-}  // namespace people_admin
+}  // namespace station_rows

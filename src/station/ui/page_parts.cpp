@@ -1,4 +1,4 @@
-#include "shell/ui/page_parts.h"
+#include "station/ui/page_parts.h"
 
 #include <QFrame>
 #include <QHeaderView>

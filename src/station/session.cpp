@@ -1,4 +1,4 @@
-#include "shell/session.h"
+#include "station/session.h"
 
 #include "data/text.h"
 

@@ -1,11 +1,11 @@
-#include "people/ui/product_view.h"
+#include "products/ui/product_view.h"
 
 #include <QAction>
 #include <QMenu>
 
 #include "data/prompts.h"
 #include "retail/ui/base_data_window.h"
-#include "shell/app_context.h"
+#include "station/app_context.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "people/admin_steps.h"
-#include "shell/caches.h"
+#include "station/station_rows.h"
+#include "station/caches.h"
 
 class AppContext;
 class Settings;
@@ -33,7 +33,7 @@ struct ProductForm {
 
 class ProductAdmin {
  public:
-  using Outcome = people_admin::Outcome;
+  using Outcome = station_rows::Outcome;
 
   explicit ProductAdmin(AppContext& app);
 

@@ -1,4 +1,4 @@
-#include "people/ui/product_edit_window.h"
+#include "products/ui/product_edit_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,7 +14,7 @@
 
 #include "data/text_grid.h"
 #include "people/ui/edit_window_parts.h"
-#include "shell/app_context.h"
+#include "station/app_context.h"
 
 using peopleui::lineBox;
 using peopleui::qs;

@@ -9,7 +9,7 @@
 #include <QString>
 #include <QTableView>
 
-#include "shell/ui/station_page.h"
+#include "station/ui/station_page.h"
 
 class QFrame;
 class QPushButton;

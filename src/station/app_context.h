@@ -11,14 +11,14 @@
 #include "data/http_access.h"
 #include "data/relay_client.h"
 #include "data/record_file.h"
-#include "mall/mall_session.h"
-#include "retail/base_data_opening.h"
-#include "retail/retail_database.h"
-#include "shell/account_client.h"
-#include "shell/caches.h"
-#include "shell/remembered_account.h"
-#include "shell/session.h"
-#include "shell/settings.h"
+#include "station/mall_session.h"
+#include "station/base_data_opening.h"
+#include "data/retail_database.h"
+#include "station/account_client.h"
+#include "station/caches.h"
+#include "station/remembered_account.h"
+#include "station/session.h"
+#include "station/settings.h"
 
 class Prompts;
 

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "people/product_admin.h"
+#include "products/product_admin.h"
 #include "people/ui/people_list_view.h"
-#include "people/ui/product_edit_window.h"
+#include "products/ui/product_edit_window.h"
 
 class AppContext;
 

@@ -1,4 +1,4 @@
-#include "retail/retail_database.h"
+#include "data/retail_database.h"
 
 #include <sqlite3.h>
 

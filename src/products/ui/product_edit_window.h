@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "people/product_admin.h"
+#include "products/product_admin.h"
 
 class AppContext;
 class QCheckBox;

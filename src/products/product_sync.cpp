@@ -1,12 +1,12 @@
-#include "people/product_sync.h"
+#include "products/product_sync.h"
 
 #include "data/numbers.h"
 #include "data/relay_client.h"
-#include "people/admin_steps.h"
-#include "retail/retail_database.h"
+#include "station/station_rows.h"
+#include "data/retail_database.h"
 #include "retail/retail_text.h"
-#include "shell/app_context.h"
-#include "shell/main_startup.h"
+#include "station/app_context.h"
+#include "station/cache_loaders.h"
 
 namespace {
 constexpr const char* kDb = "hrdb";
@@ -41,7 +41,7 @@ ProductSync::Upload ProductSync::uploadGoods(const std::vector<Goods>& goods) {
           "UPDATE `product` SET `spec` = " + sqlQuote(good.spec) +
           ", `com` = " + sqlQuote(good.unit) + ", `sales` = " + sqlQuote(good.price) +
           ", `bz` = " + sqlQuote(p.mallGoodsId + "|" + cloudBarcode(good)) +
-          " WHERE " + people_admin::ownIdCondition(app_, "product", p.id) + "; ";
+          " WHERE " + station_rows::ownIdCondition(app_, "product", p.id) + "; ";
       if (app_.relay().execute(kDb, statement)) {
         present = true;
         ++result.updated;

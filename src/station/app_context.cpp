@@ -1,6 +1,6 @@
-#include "shell/app_context.h"
+#include "station/app_context.h"
 
-#include "shell/station_folder.h"
+#include "station/station_folder.h"
 
 namespace {
 

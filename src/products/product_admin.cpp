@@ -1,13 +1,13 @@
-#include "people/product_admin.h"
+#include "products/product_admin.h"
 
 #include "data/prompts.h"
 #include "data/relay_client.h"
 #include "data/text_grid.h"
-#include "people/admin_steps.h"
+#include "station/station_rows.h"
 #include "retail/retail_text.h"
-#include "shell/app_context.h"
-#include "shell/main_startup.h"
-#include "shell/settings.h"
+#include "station/app_context.h"
+#include "station/cache_loaders.h"
+#include "station/settings.h"
 
 ProductAdmin::ProductAdmin(AppContext& app) : app_(app) {}
 
@@ -94,7 +94,7 @@ bool ProductAdmin::checkRoleAndUnit(const ProductForm& form) {
     return false;
   }
   if (!mayManage()) {
-    people_admin::warnNoRight(app_.prompts());
+    station_rows::warnNoRight(app_.prompts());
     return false;
   }
   return true;
@@ -115,19 +115,19 @@ ProductAdmin::Outcome ProductAdmin::add(ProductForm& form) {
       "INSERT INTO `product` (`id`, `name`, `spec`, `com`, `buy`, `sales`, `tockr`, `tockc`, "
       "`rice1`, `rice2`, `rice3`, `rice4`, `rice5`, `pym`, `bz`, `milkname`) VALUES (" +
       values + "); ";
-  if (!people_admin::insert(app_, statement)) return Outcome::Failed;
+  if (!station_rows::insert(app_, statement)) return Outcome::Failed;
   reloadCache();
-  form.id = people_admin::newestId(app_, "product", "milkname");
+  form.id = station_rows::newestId(app_, "product", "milkname");
   return Outcome::Done;
 }
 
 ProductAdmin::Outcome ProductAdmin::modify(const ProductForm& form,
                                            const std::optional<ProductRow>& selected) {
   if (!checkRoleAndUnit(form)) return Outcome::Refused;
-  const auto id = people_admin::idToModify(app_.prompts(), selected.has_value(), form.id);
+  const auto id = station_rows::idToModify(app_.prompts(), selected.has_value(), form.id);
   if (!id) return Outcome::Refused;
   // The typed id may name another station's product: not ours to change.
-  if (!people_admin::checkOwnRow(app_, "product", *id, "本站没有编号为" + *id + "的产品")) {
+  if (!station_rows::checkOwnRow(app_, "product", *id, "本站没有编号为" + *id + "的产品")) {
     return Outcome::Refused;
   }
   const std::string code = form.code.empty() ? "*" : form.code;
@@ -140,8 +140,8 @@ ProductAdmin::Outcome ProductAdmin::modify(const ProductForm& form,
       ", `rice4` = " + sqlQuote(form.vip[3]) + ", `rice5` = " + sqlQuote(form.vip[4]) +
       ", `pym` = " + sqlQuote(PinyinCode(form.name)) +
       ", `bz` = " + sqlQuote(selected->mallGoodsId + "|" + code) +
-      " WHERE " + people_admin::ownIdCondition(app_, "product", *id) + "; ";
-  if (!app_.relay().execute(people_admin::kDb, statement)) return Outcome::Failed;
+      " WHERE " + station_rows::ownIdCondition(app_, "product", *id) + "; ";
+  if (!app_.relay().execute(station_rows::kDb, statement)) return Outcome::Failed;
   reloadCache();
   return Outcome::Done;
 }
@@ -149,14 +149,14 @@ ProductAdmin::Outcome ProductAdmin::modify(const ProductForm& form,
 ProductAdmin::Outcome ProductAdmin::remove(const std::optional<ProductRow>& selected) {
   if (!app_.prompts().okCancel("确定要删除")) return Outcome::Refused;
   if (!mayManage()) {
-    people_admin::warnNoRight(app_.prompts());
+    station_rows::warnNoRight(app_.prompts());
     return Outcome::Refused;
   }
   const Outcome removed =
-      people_admin::removeSelected(app_, "product", selected ? &selected->id : nullptr);
+      station_rows::removeSelected(app_, "product", selected ? &selected->id : nullptr);
   // No row back: the last product is gone.
   if (removed == Outcome::Done && reloadCache() == CacheLoad::Failed)
-    people_admin::forgetRow(app_.productCache(), selected->id);
+    station_rows::forgetRow(app_.productCache(), selected->id);
   return removed;
 }
 

@@ -1,11 +1,11 @@
-#include "people/admin_steps.h"
+#include "station/station_rows.h"
 
 #include "data/prompts.h"
 #include "data/relay_client.h"
 #include "data/text.h"
-#include "shell/app_context.h"
+#include "station/app_context.h"
 
-namespace people_admin {
+namespace station_rows {
 
 namespace {
 
@@ -95,4 +95,4 @@ Outcome removeSelected(AppContext& app, const std::string& table, const std::str
   return Outcome::Done;
 }
 
-}  // namespace people_admin
+}  // namespace station_rows

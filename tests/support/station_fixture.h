@@ -17,12 +17,12 @@
 #include "mall/mall_hooks.h"
 #include "mall/mall_sign_in.h"
 #include "mall/shop_application.h"
-#include "shell/app_context.h"
+#include "station/app_context.h"
 #include "support/cloud_env.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"
 
-namespace peopletest {
+namespace stationtest {
 
 // A mobile number no other test of this run uses.
 inline std::string uniqueMobile() {
@@ -94,4 +94,4 @@ class StationTest : public ::testing::Test {
   std::unique_ptr<AppContext> app_;
 };
 
-}  // namespace peopletest
+}  // namespace stationtest
