@@ -11,9 +11,10 @@
 //   to ASCII case and blanks around names and values are not part of them (as
 //   with the Windows profile routines the format comes from).
 // - Writing creates the file, the section or the key as needed and keeps every
-//   other line (unknown sections and keys, comments) in its place. Line breaks
-//   inside a value become blanks, so a value can never add lines of its own.
-//   Characters GBK cannot hold are stored as a substitution character.
+//   other line (unknown sections and keys, comments) in its place, byte for
+//   byte, also where its bytes are not GBK. Line breaks inside a value become
+//   blanks, so a value can never add lines of its own. Characters GBK cannot
+//   hold are stored as a substitution character.
 // - A write replaces the file in one step (temporary file, flush, rename), so
 //   no reader in any process sees half a file. Writers are serialised by a
 //   lock inside the process and an advisory lock on the folder across
