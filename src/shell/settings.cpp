@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -88,6 +89,22 @@ std::vector<Line> splitLines(const std::string& gbkBytes) {
     pos = nl + 1;
   }
   return lines;
+}
+
+// Temporary files of writes that never finished: a writer holds the folder
+// lock until its file is renamed into place, so under the lock any that are
+// left belong to a process that died mid-write. They hold a whole copy of the
+// settings (the mall cookie among them), so they are not left lying about.
+void removeUnfinishedWrites(const std::string& folder) {
+  static constexpr std::string_view kPrefix = "config.ini.tmp";
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() == kPrefix.size() + 6 && name.compare(0, kPrefix.size(), kPrefix) == 0) {
+      std::error_code ignored;
+      std::filesystem::remove(entry.path(), ignored);
+    }
+  }
 }
 
 // The section named by a "[name]" line, if it is one.
@@ -192,6 +209,7 @@ void Settings::writeSetting(std::string_view section, std::string_view key,
     out += line.bytes;
     out += "\r\n";
   }
+  removeUnfinishedWrites(folder_);
   files::writeAtomically(settingsPath(), out, 0600);
 }
 

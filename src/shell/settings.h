@@ -18,7 +18,9 @@
 // - A write replaces the file in one step (temporary file, flush, rename), so
 //   no reader in any process sees half a file. Writers are serialised by a
 //   lock inside the process and an advisory lock on the folder across
-//   processes, so concurrent writes of different keys lose nothing.
+//   processes, so concurrent writes of different keys lose nothing. A process
+//   killed mid-write leaves the file of the last finished write; the next
+//   write removes the temporary file it left.
 // - The file is created readable and writable by its owner only: it holds the
 //   mall session cookie.
 // - Write failures are not reported; when the file exists but cannot be read,
