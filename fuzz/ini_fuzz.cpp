@@ -92,12 +92,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int s = 0; s < 4; ++s)
     for (int k = 0; k < 4; ++k) before[{s, k}] = settings.readSetting(kSections[s], kKeys[k]);
   settings.writeSetting(section, key, value);
-  // What reads back: blanks around it gone, line breaks made blanks, and
-  // characters GBK has no code for made "?".
-  std::string cleaned = value;
+  // What reads back: line breaks made blanks, characters GBK has no code for
+  // made "?" (or dropped, for the invisible ones such as U+FEFF), and blanks
+  // around it gone.
+  std::string cleaned = settingsTrim(value);
   for (char& c : cleaned)
     if (c == '\r' || c == '\n') c = ' ';
-  const std::string expected = text::fromGbk(text::toGbk(settingsTrim(cleaned)));
+  const std::string expected = settingsTrim(text::fromGbk(text::toGbk(cleaned)));
   FUZZ_CHECK(settings.readSetting(section, key) == expected);
   for (int s = 0; s < 4; ++s) {
     for (int k = 0; k < 4; ++k) {

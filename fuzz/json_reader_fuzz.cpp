@@ -3,8 +3,10 @@
 // one must read as absent, never crash.
 //
 // Input: an optional first line "#<path>" followed by the document.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -63,6 +65,19 @@ void checkPath(const JsonReader& reader, std::string_view path) {
   FUZZ_CHECK(again.getText("") == text);
 }
 
+// A number reads as plain decimal text (no exponent) that is the value to 13
+// significant digits.
+void checkNumberText(const JsonReader& reader, std::string_view path, const nlohmann::json& v) {
+  if (!v.is_number_float()) return;
+  const std::string text = reader.getText(path);
+  const double d = v.get<double>();
+  if (!std::isfinite(d)) return;
+  FUZZ_CHECK(!text.empty());
+  FUZZ_CHECK(text.find_first_of("eE") == std::string::npos);
+  const double back = std::strtod(text.c_str(), nullptr);
+  FUZZ_CHECK(std::fabs(back - d) <= std::fabs(d) * 1e-12);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -97,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const std::string& name = it.key();
       if (name.empty() || name.find_first_of(".[ \t\r\n") != std::string::npos) continue;
       checkPath(reader, name);
+      checkNumberText(reader, name, it.value());
       FUZZ_CHECK(reader.getJson(name) ==
                  it.value().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     }
@@ -104,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (std::size_t i = 0; i < reference.size() && i < 8; ++i) {
       const std::string p = "[" + std::to_string(i) + "]";
       checkPath(reader, p);
+      checkNumberText(reader, p, reference[i]);
       FUZZ_CHECK(reader.getJson(p) ==
                  reference[i].dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     }
