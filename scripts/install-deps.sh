@@ -2,9 +2,13 @@
 # Installs every Debian package that building, testing and running the station
 # programs need. Idempotent: packages already present are skipped, so a machine
 # that has everything pays one dpkg query and nothing else.
+#
+# With package names as arguments it installs those instead, the same way:
+# scripts that need more than the build (fuzz.sh) name theirs.
 set -euo pipefail
 
-PACKAGES=(
+PACKAGES=("$@")
+[ ${#PACKAGES[@]} -gt 0 ] || PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-multimedia-dev qt6-charts-dev
   libcurl4-openssl-dev nlohmann-json3-dev libsqlite3-dev sqlite3

@@ -1,10 +1,9 @@
 #include "data/http_access.h"
 
-#include <atomic>
-
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -173,10 +172,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     t->headers.clear();
     t->body.clear();
     t->blockComplete = false;
-    std::size_t blank = line.find(' ');
-    t->statusCode = blank == std::string_view::npos
-                        ? 0
-                        : std::atoi(std::string(line.substr(blank + 1, 3)).c_str());
+    t->statusCode = HttpAccess::statusCodeOf(line);
   }
   t->headers.append(line);
   if (line == "\r\n" || line == "\n") {
@@ -484,7 +480,6 @@ void collect(const Run& run, const std::string& givenCookies, bool merge, HttpRe
   out.bytes = run.t.body;
 }
 
-
 // What every call starts with: its outputs cleared, the wait hook of this
 // thread (if any) and the failure path that stores the error text.
 struct Call {
@@ -786,6 +781,12 @@ std::string HttpAccess::normaliseHeaderNames(const std::string& headers) {
     out += line.substr(colon);
   }
   return out;
+}
+
+int HttpAccess::statusCodeOf(std::string_view statusLine) {
+  std::size_t blank = statusLine.find(' ');
+  if (blank == std::string_view::npos) return 0;
+  return std::atoi(std::string(statusLine.substr(blank + 1, 3)).c_str());
 }
 
 std::string HttpAccess::headerValue(const std::string& headers, const std::string& name) {

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "data/cookie_store.h"
@@ -76,6 +77,8 @@ class HttpAccess {
 
   // Exposed pieces of the header and cookie handling (pure functions).
   static std::string normaliseHeaderNames(const std::string& headers);
+  // The status code of a status line ("HTTP/1.1 200 OK" → 200).
+  static int statusCodeOf(std::string_view statusLine);
   static std::string headerValue(const std::string& headers, const std::string& name);
   static std::string cookiesFromHeaders(const std::string& headers);
   static std::string mergeCookies(const std::string& given, const std::string& returned);

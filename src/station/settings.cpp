@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -64,20 +65,48 @@ bool sameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The file as lines of in-memory text, line ends removed.
-std::vector<std::string> splitLines(const std::string& gbkBytes) {
-  const std::string s = text::fromGbk(gbkBytes);
-  std::vector<std::string> lines;
+// One line of the file: its bytes as they are (line end removed) and its
+// in-memory text. A write puts back the bytes of every line it does not
+// change, so bytes that are not GBK (a file an editor saved as UTF-8, half a
+// character) are never rewritten as substitution characters.
+struct Line {
+  std::string bytes;
+  std::string text;
+};
+
+Line lineOf(std::string content) { return Line{text::toGbk(content), std::move(content)}; }
+
+// "\n" and "\r" are never part of a GBK character, so the bytes are split
+// before they are decoded.
+std::vector<Line> splitLines(const std::string& gbkBytes) {
+  std::vector<Line> lines;
   std::size_t pos = 0;
-  while (pos < s.size()) {
-    std::size_t nl = s.find('\n', pos);
-    if (nl == std::string::npos) nl = s.size();
-    std::string line = s.substr(pos, nl - pos);
+  while (pos < gbkBytes.size()) {
+    std::size_t nl = gbkBytes.find('\n', pos);
+    if (nl == std::string::npos) nl = gbkBytes.size();
+    std::string line = gbkBytes.substr(pos, nl - pos);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
+    std::string decoded = text::fromGbk(line);
+    lines.push_back(Line{std::move(line), std::move(decoded)});
     pos = nl + 1;
   }
   return lines;
+}
+
+// Temporary files of writes that never finished: a writer holds the folder
+// lock until its file is renamed into place, so under the lock any that are
+// left belong to a process that died mid-write. They hold a whole copy of the
+// settings (the mall cookie among them), so they are not left lying about.
+void removeUnfinishedWrites(const std::string& folder) {
+  static constexpr std::string_view kPrefix = "config.ini.tmp";
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() == kPrefix.size() + 6 && name.compare(0, kPrefix.size(), kPrefix) == 0) {
+      std::error_code ignored;
+      std::filesystem::remove(entry.path(), ignored);
+    }
+  }
 }
 
 // The section named by a "[name]" line, if it is one.
@@ -101,9 +130,9 @@ bool keyValueOf(std::string_view line, std::string_view& key, std::string_view& 
 }
 
 // Index of the first "[section]" line, or -1.
-int findSection(const std::vector<std::string>& lines, std::string_view section) {
+int findSection(const std::vector<Line>& lines, std::string_view section) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    auto name = sectionOf(lines[i]);
+    auto name = sectionOf(lines[i].text);
     if (name && sameName(*name, section)) return static_cast<int>(i);
   }
   return -1;
@@ -129,13 +158,13 @@ std::string Settings::settingsPath() const { return folder_ + "/config.ini"; }
 std::string Settings::readSetting(std::string_view section, std::string_view key) const {
   const std::optional<std::string> bytes = files::readWhole(settingsPath());
   if (!bytes) return {};
-  const std::vector<std::string> lines = splitLines(*bytes);
+  const std::vector<Line> lines = splitLines(*bytes);
   const int start = findSection(lines, trim(section));
   if (start < 0) return {};
   for (std::size_t i = static_cast<std::size_t>(start) + 1; i < lines.size(); ++i) {
-    if (sectionOf(lines[i])) break;
+    if (sectionOf(lines[i].text)) break;
     std::string_view k, v;
-    if (keyValueOf(lines[i], k, v) && sameName(k, trim(key))) return std::string(v);
+    if (keyValueOf(lines[i].text, k, v) && sameName(k, trim(key))) return std::string(v);
   }
   return {};
 }
@@ -152,37 +181,38 @@ void Settings::writeSetting(std::string_view section, std::string_view key,
   bool missing = false;
   const std::optional<std::string> bytes = files::readWhole(settingsPath(), &missing);
   if (!bytes && !missing) return;  // keep a file we cannot read
-  std::vector<std::string> lines = bytes ? splitLines(*bytes) : std::vector<std::string>{};
+  std::vector<Line> lines = bytes ? splitLines(*bytes) : std::vector<Line>{};
 
   const int start = findSection(lines, sectionName);
   if (start < 0) {
-    lines.push_back("[" + std::string(sectionName) + "]");
-    lines.push_back(newLine);
+    lines.push_back(lineOf("[" + std::string(sectionName) + "]"));
+    lines.push_back(lineOf(newLine));
   } else {
     std::size_t end = static_cast<std::size_t>(start) + 1;
     std::size_t lastFilled = static_cast<std::size_t>(start);
     bool replaced = false;
-    for (; end < lines.size() && !sectionOf(lines[end]); ++end) {
+    for (; end < lines.size() && !sectionOf(lines[end].text); ++end) {
       std::string_view k, v;
-      if (keyValueOf(lines[end], k, v) && sameName(k, keyName)) {
-        lines[end] = newLine;
+      if (keyValueOf(lines[end].text, k, v) && sameName(k, keyName)) {
+        lines[end] = lineOf(newLine);
         replaced = true;
         break;
       }
-      if (!trim(lines[end]).empty()) lastFilled = end;
+      if (!trim(lines[end].text).empty()) lastFilled = end;
     }
     // A new key goes after the section's last line, before any blank lines
     // that separate it from the next section.
     if (!replaced)
-      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastFilled + 1), newLine);
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastFilled + 1), lineOf(newLine));
   }
 
   std::string out;
-  for (const std::string& line : lines) {
-    out += line;
+  for (const Line& line : lines) {
+    out += line.bytes;
     out += "\r\n";
   }
-  files::writeAtomically(settingsPath(), text::toGbk(out), 0600);
+  removeUnfinishedWrites(folder_);
+  files::writeAtomically(settingsPath(), out, 0600);
 }
 
 void Settings::resetSettings() {

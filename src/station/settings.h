@@ -11,13 +11,16 @@
 //   to ASCII case and blanks around names and values are not part of them (as
 //   with the Windows profile routines the format comes from).
 // - Writing creates the file, the section or the key as needed and keeps every
-//   other line (unknown sections and keys, comments) in its place. Line breaks
-//   inside a value become blanks, so a value can never add lines of its own.
-//   Characters GBK cannot hold are stored as a substitution character.
+//   other line (unknown sections and keys, comments) in its place, byte for
+//   byte, also where its bytes are not GBK. Line breaks inside a value become
+//   blanks, so a value can never add lines of its own. Characters GBK cannot
+//   hold are stored as a substitution character.
 // - A write replaces the file in one step (temporary file, flush, rename), so
 //   no reader in any process sees half a file. Writers are serialised by a
 //   lock inside the process and an advisory lock on the folder across
-//   processes, so concurrent writes of different keys lose nothing.
+//   processes, so concurrent writes of different keys lose nothing. A process
+//   killed mid-write leaves the file of the last finished write; the next
+//   write removes the temporary file it left.
 // - The file is created readable and writable by its owner only: it holds the
 //   mall session cookie.
 // - Write failures are not reported; when the file exists but cannot be read,

@@ -8,10 +8,12 @@
 
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "data/text.h"
+#include "support/kill_child.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -451,49 +453,47 @@ TEST_F(RecordFileTest, ReopeningNeverWritesTheTemplateOverRecords) {
   }
 }
 
+// Killed at a random moment while it appends, again and again into the same
+// file: the file opens each time with every record reported added, and every
+// record in it whole.
 TEST_F(RecordFileTest, AProcessKilledWhileAppendingLosesNoRecordItAdded) {
-  int pipeFds[2];
-  ASSERT_EQ(::pipe(pipeFds), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(pipeFds[0]);
-    RecordFile rf(dir.path());
-    if (!rf.openTable("订单")) ::_exit(2);
-    for (int i = 1;; ++i) {
-      if (!rf.append(orderValues(i))) ::_exit(3);
-      // Report each hundred added; the parent kills us somewhere after 300.
-      if (i % 100 == 0) {
-        int done = i;
-        if (::write(pipeFds[1], &done, sizeof done) != sizeof done) ::_exit(4);
-      }
+  std::random_device seed;
+  const unsigned seedValue = seed();
+  SCOPED_TRACE("random seed " + std::to_string(seedValue));
+  std::mt19937 random(seedValue);
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    long long before = 0;
+    {
+      RecordFile rf(dir.path());
+      ASSERT_TRUE(rf.openTable("订单"));
+      before = rf.count();
     }
-  }
-  ::close(pipeFds[1]);
-  int reported = 0;
-  while (reported < 300) ASSERT_EQ(::read(pipeFds[0], &reported, sizeof reported), 4);
-  ASSERT_EQ(::kill(child, SIGKILL), 0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ::close(pipeFds[0]);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    const KilledWriter killed = killWhileWriting(
+        [&](const ReportCommitted& report) {
+          RecordFile rf(dir.path());
+          if (!rf.openTable("订单")) ::_exit(2);
+          for (int i = static_cast<int>(rf.count()) + 1;; ++i) {
+            if (!rf.append(orderValues(i))) ::_exit(3);
+            report(i);
+          }
+        },
+        static_cast<int>(before) + 100, 20, random);
+    ASSERT_EQ(killed.failure, "");
 
-  int after = 0;
-  {
     RecordFile rf(dir.path());
     ASSERT_TRUE(rf.openTable("订单"));
-    ASSERT_GE(rf.count(), reported);
+    // At most the one record the child added without living to report it.
+    ASSERT_GE(rf.count(), killed.committed);
+    ASSERT_LE(rf.count(), killed.committed + 1);
     rf.first();
     for (int i = 1; i <= rf.count(); ++i, rf.next()) ASSERT_NO_FATAL_FAILURE(expectOrder(rf, i));
     // The file goes on taking records after the crash.
-    after = static_cast<int>(rf.count()) + 1;
+    const int after = static_cast<int>(rf.count()) + 1;
     ASSERT_TRUE(rf.append(orderValues(after)));
+    ASSERT_TRUE(rf.goTo(after));
+    expectOrder(rf, after);
   }
-  RecordFile again(dir.path());
-  ASSERT_TRUE(again.openTable("订单"));
-  ASSERT_EQ(again.count(), after);
-  ASSERT_TRUE(again.goTo(after));
-  expectOrder(again, after);
 }
 
 TEST_F(RecordFileTest, ADeletedFileStartsAgainEmptyWhateverJournalItLeft) {

@@ -111,6 +111,44 @@ TEST(Settings, KeepsForeignLinesAndReadsHandEditedFiles) {
             "[其它]\r\n键=值\r\n[set]\r\nhide=假\r\n");
 }
 
+// A write re-encodes only the line it writes: lines holding bytes that are
+// not GBK (a file once saved as UTF-8 by an editor, a truncated character)
+// keep their bytes and read the same afterwards.
+TEST(Settings, AWriteKeepsTheBytesOfEveryOtherLine) {
+  struct Case {
+    const char* name;
+    std::string file;
+    const char* otherSection;
+    const char* otherKey;
+  };
+  const Case cases[] = {
+      // Found by the INI fuzz target: half a GBK character after a CR at the end.
+      {"half character at the end",
+       "[b2b]\r\ncookie=PH[deploymtte\nn][emp]\r\n\xb0\xe6\xb1\xbe\xba\xc5=2.(.1\r\n"
+       "; comment\r\n[\xb4\xf2\xd3\xa1]\r\newm=\xd5\xe6\r\xfa",
+       "打印", "ewm"},
+      // "中" in UTF-8: its last byte is no GBK character.
+      {"a line saved as UTF-8", "[b2b]\r\nnote=\xe4\xb8\xad\r\n", "b2b", "note"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Settings s(dir.str());
+    writeFileBytes(s.settingsPath(), c.file);
+    const std::string before = s.readSetting(c.otherSection, c.otherKey);
+    s.writeSetting("temp", "版本号", "a b");
+    EXPECT_EQ(s.readSetting("temp", "版本号"), "a b");
+    EXPECT_EQ(s.readSetting(c.otherSection, c.otherKey), before);
+    // Every line is still in the file, byte for byte (the key went into a new
+    // section).
+    const std::string after = readFileBytes(s.settingsPath());
+    for (std::string line : text::splitNonEmpty(c.file, "\n")) {
+      if (line.back() == '\r') line.pop_back();
+      EXPECT_NE(after.find(line), std::string::npos) << line;
+    }
+  }
+}
+
 TEST(Settings, ValueLineBreaksCannotAddLines) {
   TempDir dir;
   Settings s(dir.str());
