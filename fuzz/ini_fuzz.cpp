@@ -20,7 +20,7 @@
 #include "data/ini_reader.h"
 #include "data/text.h"
 #include "fuzz_check.h"
-#include "shell/settings.h"
+#include "station/settings.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "data/text.h"
-#include "shell/settings.h"
+#include "station/settings.h"
 #include "support/kill_child.h"
 #include "support/temp_dir.h"
 

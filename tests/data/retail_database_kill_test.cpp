@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "retail/retail_database.h"
+#include "data/retail_database.h"
 #include "support/kill_child.h"
 #include "support/temp_dir.h"
 
