@@ -16,15 +16,18 @@ CloudContext::Lease::~Lease() {
 }
 
 CloudContext::Lease CloudContext::relayConnection(const std::string& db) {
+  std::unique_ptr<MysqlConnection> pooled;
   {
     std::lock_guard lock(poolMutex_);
     auto& free = pool_[db];
     if (!free.empty()) {
-      auto conn = std::move(free.back());
+      pooled = std::move(free.back());
       free.pop_back();
-      return Lease(this, db, std::move(conn));
     }
   }
+  // The reset clears what the last command left in the session and shows a
+  // connection the server has closed; that one is replaced by a new one.
+  if (pooled && pooled->resetSession()) return Lease(this, db, std::move(pooled));
   return Lease(this, db, connectAs(config_.relayDbUser, config_.relayDbPassword, db));
 }
 
@@ -76,8 +79,8 @@ bool isStationDatabaseName(const std::string& db) {
   if (db == "hrdb" || db == "wz") return true;
   if (db.size() <= 3 || db.size() > 64 || db.compare(0, 3, "lx_") != 0) return false;
   for (char c : db.substr(3)) {
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-              c == '_';
+    bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
     if (!ok) return false;
   }
   return true;

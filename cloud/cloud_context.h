@@ -16,12 +16,12 @@
 // program's own deployment settings (the same file); the rest is the
 // "[cloud]" section of that file.
 struct CloudConfig {
-  std::string path;        // the deployment file
+  std::string path;  // the deployment file
   Deployment deployment;
   std::string bindAddress = "127.0.0.1";
   int port = 18980;
   std::string dbHost = "127.0.0.1";
-  int dbPort = 3306;       // the server's port; deployment.dbPort is what stations use
+  int dbPort = 3306;  // the server's port; deployment.dbPort is what stations use
   std::string dbAdminUser = "cloudadmin";
   std::string dbAdminPasswordFile;  // the administrator's password lives in its own 0600 file
   std::string dbAdminPassword;
@@ -30,15 +30,15 @@ struct CloudConfig {
   std::string adminToken;  // guards the /admin/ actions
   std::string iniVersion = "2.1.1";
   std::string iniText = "修复已知问题，提升稳定性";
-  std::string iniUrl;      // download address of the update package
-  int tlsPort = 0;         // HTTPS listener of the download service; 0 = none
-  std::string tlsCert;     // its certificate and key, PEM files
+  std::string iniUrl;   // download address of the update package
+  int tlsPort = 0;      // HTTPS listener of the download service; 0 = none
+  std::string tlsCert;  // its certificate and key, PEM files
   std::string tlsKey;
-  std::string downloadDir; // the folder "/download/" serves (update packages)
+  std::string downloadDir;  // the folder "/download/" serves (update packages)
   std::string notice = "今日配送请注意天气变化，按时送达。";
   int pbkdf2Iterations = 20000;
-  int wxPollSeconds = 20;  // longest wait of the WeChat QR status long poll
-  int qrPort = 0;          // own listener of the QR-image service "/ewm/"; 0 = none
+  int wxPollSeconds = 20;    // longest wait of the WeChat QR status long poll
+  int qrPort = 0;            // own listener of the QR-image service "/ewm/"; 0 = none
   std::string staffSiteDir;  // files of the staff site: "uploads/lxdz/<id>.jpg"
   int mallSessionDays = 30;  // how long a mall seller's sign-in lasts
   // What the IP-location pages and service say about any address.
@@ -59,7 +59,8 @@ class CloudContext {
 
   // Connections to the named database as the relay user (data only) or the
   // administrator (schema, accounts). A borrowed relay connection goes back
-  // to a small pool when the lease ends.
+  // to a small pool when the lease ends; one taken from the pool has been
+  // reset (no session state of earlier commands) and checked to be alive.
   class Lease {
    public:
     Lease(CloudContext* owner, std::string db, std::unique_ptr<MysqlConnection> conn);
