@@ -194,6 +194,10 @@ bool addAccount(CloudContext& ctx, const AccountSpec& s, std::string* error) {
   const std::string dbUser = quote(*conn, db);
   const std::string pw = quote(*conn, s.password);
   const std::string hash = hashPassword(s.password, ctx.config().pbkdf2Iterations);
+  if (hash.empty()) {
+    if (error) *error = "no random salt for the password";
+    return false;
+  }
   const std::string openid = s.openid.empty() ? "NULL" : quote(*conn, s.openid);
   // The account rows go in last and together, so a failure on the way leaves
   // no account that can sign in without its database or its password.
@@ -244,10 +248,12 @@ bool addAccount(CloudContext& ctx, const AccountSpec& s, std::string* error) {
 
 std::string hashPassword(const std::string& password, int iterations) {
   unsigned char salt[16];
-  RAND_bytes(salt, sizeof salt);
+  if (RAND_bytes(salt, sizeof salt) != 1) return {};
   unsigned char out[32];
-  PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt, sizeof salt,
-                    iterations, EVP_sha256(), sizeof out, out);
+  if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt, sizeof salt,
+                        iterations, EVP_sha256(), sizeof out, out) != 1) {
+    return {};
+  }
   return "pbkdf2_sha256$" + std::to_string(iterations) + "$" +
          text::toHex(std::string(reinterpret_cast<char*>(salt), sizeof salt)) + "$" +
          text::toHex(std::string(reinterpret_cast<char*>(out), sizeof out));
@@ -263,9 +269,12 @@ bool verifyPassword(const std::string& password, const std::string& stored) {
   std::string expected = text::fromHex(parts[3], &ok);
   if (!ok || expected.empty()) return false;
   std::string out(expected.size(), '\0');
-  PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
-                    reinterpret_cast<const unsigned char*>(salt.data()),
-                    static_cast<int>(salt.size()), iterations, EVP_sha256(),
-                    static_cast<int>(out.size()), reinterpret_cast<unsigned char*>(out.data()));
+  if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                        reinterpret_cast<const unsigned char*>(salt.data()),
+                        static_cast<int>(salt.size()), iterations, EVP_sha256(),
+                        static_cast<int>(out.size()),
+                        reinterpret_cast<unsigned char*>(out.data())) != 1) {
+    return false;
+  }
   return CRYPTO_memcmp(out.data(), expected.data(), out.size()) == 0;
 }

@@ -7,33 +7,35 @@
 
 CloudContext::CloudContext(CloudConfig config) : config_(std::move(config)) {}
 
-CloudContext::Lease::Lease(CloudContext* owner, std::string db,
+CloudContext::Lease::Lease(CloudContext* owner, DbUser who, std::string db,
                            std::unique_ptr<MysqlConnection> conn)
-    : owner_(owner), db_(std::move(db)), conn_(std::move(conn)) {}
+    : owner_(owner), who_(who), db_(std::move(db)), conn_(std::move(conn)) {}
 
 CloudContext::Lease::~Lease() {
-  if (owner_ && conn_ && conn_->isOpen()) owner_->giveBack(db_, std::move(conn_));
+  if (owner_ && conn_ && conn_->isOpen()) owner_->giveBack({who_, db_}, std::move(conn_));
 }
 
-CloudContext::Lease CloudContext::relayConnection(const std::string& db) {
+CloudContext::Lease CloudContext::connection(DbUser who, const std::string& db) {
   std::unique_ptr<MysqlConnection> pooled;
   {
     std::lock_guard lock(poolMutex_);
-    auto& free = pool_[db];
+    auto& free = pool_[{who, db}];
     if (!free.empty()) {
       pooled = std::move(free.back());
       free.pop_back();
     }
   }
-  // The reset clears what the last command left in the session and shows a
+  // The reset clears what the last use left in the session and shows a
   // connection the server has closed; that one is replaced by a new one.
-  if (pooled && pooled->resetSession()) return Lease(this, db, std::move(pooled));
-  return Lease(this, db, connectAs(config_.relayDbUser, config_.relayDbPassword, db));
+  if (pooled && pooled->resetSession()) return Lease(this, who, db, std::move(pooled));
+  return who == DbUser::Relay
+             ? Lease(this, who, db, connectAs(config_.relayDbUser, config_.relayDbPassword, db))
+             : Lease(this, who, db, adminConnection(db));
 }
 
-void CloudContext::giveBack(const std::string& db, std::unique_ptr<MysqlConnection> conn) {
+void CloudContext::giveBack(const PoolKey& key, std::unique_ptr<MysqlConnection> conn) {
   std::lock_guard lock(poolMutex_);
-  auto& free = pool_[db];
+  auto& free = pool_[key];
   if (free.size() < 8) free.push_back(std::move(conn));
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/deployment.h"
@@ -57,13 +58,18 @@ class CloudContext {
 
   const CloudConfig& config() const { return config_; }
 
-  // Connections to the named database as the relay user (data only) or the
-  // administrator (schema, accounts). A borrowed relay connection goes back
-  // to a small pool when the lease ends; one taken from the pool has been
-  // reset (no session state of earlier commands) and checked to be alive.
+  // Who a database connection signs in as: the relay's user (rows of the
+  // stations' data only) or the administrator (schema, accounts, the mall).
+  enum class DbUser { Relay, Admin };
+
+  // A pooled connection, borrowed until the lease ends; it then goes back
+  // to the pool unless it was closed (the server went away). A connection
+  // taken from the pool has been reset, so no session state of its earlier
+  // use reaches the new one, and thereby checked to be alive; one the server
+  // has closed is replaced by a new connection.
   class Lease {
    public:
-    Lease(CloudContext* owner, std::string db, std::unique_ptr<MysqlConnection> conn);
+    Lease(CloudContext* owner, DbUser who, std::string db, std::unique_ptr<MysqlConnection> conn);
     Lease(Lease&&) = default;
     ~Lease();
     MysqlConnection* operator->() { return conn_.get(); }
@@ -72,21 +78,26 @@ class CloudContext {
 
    private:
     CloudContext* owner_;
+    DbUser who_;
     std::string db_;
     std::unique_ptr<MysqlConnection> conn_;
   };
-  Lease relayConnection(const std::string& db);
+  Lease connection(DbUser who, const std::string& db);
+  Lease relayConnection(const std::string& db) { return connection(DbUser::Relay, db); }
+  // A connection of its own as the administrator, for one-off work (schema,
+  // accounts, sign-in).
+  std::unique_ptr<MysqlConnection> adminConnection(const std::string& db = {});
 
   // Access tokens handed out by the mall's login check after a confirmed
   // scan. A WeChat sign-in must bring one, issued for the same open id in the
   // last few minutes, and each is good once: an open id alone signs nobody in.
   void issueWxToken(const std::string& token, const std::string& openid);
   bool redeemWxToken(const std::string& token, const std::string& openid);
-  std::unique_ptr<MysqlConnection> adminConnection(const std::string& db = {});
 
  private:
   friend class Lease;
-  void giveBack(const std::string& db, std::unique_ptr<MysqlConnection> conn);
+  using PoolKey = std::pair<DbUser, std::string>;
+  void giveBack(const PoolKey& key, std::unique_ptr<MysqlConnection> conn);
   std::unique_ptr<MysqlConnection> connectAs(const std::string& user, const std::string& password,
                                              const std::string& db) const;
 
@@ -98,7 +109,7 @@ class CloudContext {
   };
   std::mutex tokenMutex_;
   std::map<std::string, WxToken> wxTokens_;
-  std::map<std::string, std::vector<std::unique_ptr<MysqlConnection>>> pool_;
+  std::map<PoolKey, std::vector<std::unique_ptr<MysqlConnection>>> pool_;
 };
 
 // A database name the relay may touch: "hrdb", "wz" or "lx_" + letters,

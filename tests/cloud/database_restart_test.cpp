@@ -1,11 +1,13 @@
-// A restart of MariaDB under a running station-cloud costs no failed command.
-// The test restarts a database server, so it brings its own: a private
+// A restart of MariaDB under a running station-cloud costs no failed command,
+// neither of the relay nor of the mall's stores (both use the one pool of
+// connections). The test restarts a database server, so it brings its own: a private
 // MariaDB (scripts/mariadb.sh, data in the test's folder) and a station-cloud
 // process in front of it, on ports of their own, so tests running beside it
 // keep theirs.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -159,7 +161,7 @@ class OwnCloud {
   pid_t cloudPid_ = 0;
 };
 
-TEST(RelayRestart, FirstCommandsAfterADatabaseRestartSucceed) {
+TEST(DatabaseRestart, FirstCommandsAfterwardsSucceed) {
   OwnCloud own;
   ASSERT_TRUE(own.start()) << own.log();
   HttpAccess http;
@@ -186,8 +188,18 @@ TEST(RelayRestart, FirstCommandsAfterADatabaseRestartSucceed) {
     return ok.load();
   };
   ASSERT_EQ(burst(1), 12);
+  // The mall's stores borrow from the same pool (as the administrator).
+  httplib::Client mall(own.url());
+  const httplib::Headers admin = {{"X-Admin-Token", OwnCloud::adminToken()}};
+  auto registerMember = [&](const std::string& mobile) {
+    auto res = mall.Post("/admin/mall/member", admin,
+                         httplib::Params{{"username", mobile}, {"nickname", "张三"}});
+    return res ? res->status : -1;
+  };
+  ASSERT_EQ(registerMember("13900000001"), 200);
 
   ASSERT_TRUE(own.restartDatabase());
+  EXPECT_EQ(registerMember("13900000002"), 200);
   // The very first command after the restart, then more at once (each may
   // take one of the pooled connections the restart cut).
   EXPECT_TRUE(relay.insert(db, table, "`staff`", "'2'"));
