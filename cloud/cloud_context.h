@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,9 +49,14 @@ struct CloudConfig {
   std::string ipCity = "无锡市";
   std::string ipIsp = "电信";
 
-  // Reads the deployment file (and the password file it names).
-  bool load(const std::string& file);
+  // Reads the deployment file (and the password file it names). A setting
+  // that is not what it should be (a port that is no port number, a count
+  // that is no whole number) is an error, said in *error.
+  bool load(const std::string& file, std::string* error = nullptr);
 };
+
+// A TCP port number, 1 to 65535, written in decimal digits only.
+std::optional<int> parsePort(const std::string& value);
 
 class CloudContext {
  public:
