@@ -9,15 +9,15 @@
 // the sign-in object's members are JSON strings, since the program strips
 // their first and last character.
 #include <httplib.h>
-#include <nlohmann/json.hpp>
-#include <openssl/rand.h>
 
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "accounts.h"
 #include "cloud_context.h"
 #include "data/clock.h"
 #include "data/text.h"
+#include "replies.h"
 #include "services.h"
 
 namespace {
@@ -68,30 +68,34 @@ bool signatureOk(const CloudContext& ctx, const std::string& action, const std::
   return false;
 }
 
-std::string newToken() {
-  unsigned char b[16];
-  RAND_bytes(b, sizeof b);
-  return text::md5Hex(std::string(reinterpret_cast<char*>(b), sizeof b));
-}
-
-// The sign-in object of an account row: uid, username, pic, name, fen,
-// diary, workhours (in that column order).
-json signInObject(CloudContext& ctx, const MysqlConnection::Row& r) {
+// The sign-in reply for an account row: uid, username, pic, name, fen,
+// diary, workhours (in that column order), with a new token; a short error
+// when no token can be drawn.
+std::string signInReply(CloudContext& ctx, const MysqlConnection::Row& r) {
   auto col = [&](std::size_t i) { return r[i] ? *r[i] : std::string(); };
-  std::string token = newToken();
+  const auto token = randomHex(16);
+  if (!token) return msgReply("服务器忙");
   auto conn = ctx.adminConnection("wz");
   if (conn->isOpen()) {
-    conn->run("UPDATE `eruyi_user` SET `token`='" + conn->escape(token) + "' WHERE `uid`=" +
-              col(0));
+    conn->run("UPDATE `eruyi_credential` SET `token`='" + conn->escape(*token) +
+              "' WHERE `uid`=" + col(0));
   }
-  return json{{"uid", col(0)},      {"user", col(1)},      {"pic", col(2)},
-              {"name", col(3)},     {"token", token},      {"workhours", col(6)},
-              {"fen", col(4)},      {"diary", col(5)}};
+  return msgReply(json{{"uid", col(0)},
+                       {"user", col(1)},
+                       {"pic", col(2)},
+                       {"name", col(3)},
+                       {"token", *token},
+                       {"workhours", col(6)},
+                       {"fen", col(4)},
+                       {"diary", col(5)}});
 }
 
+// The account with its password hash, which lives apart in the credentials
+// table (out of the relay's reach).
 const char* kAccountColumns =
-    "SELECT `uid`,`username`,`pic`,`name`,`fen`,`diary`,`workhours`,`password` FROM "
-    "`eruyi_user` WHERE ";
+    "SELECT `u`.`uid`,`u`.`username`,`u`.`pic`,`u`.`name`,`u`.`fen`,`u`.`diary`,`u`.`workhours`,"
+    "`c`.`password` FROM `eruyi_user` `u` JOIN `eruyi_credential` `c` ON `c`.`uid`=`u`.`uid` "
+    "WHERE ";
 
 std::string login(CloudContext& ctx, const std::map<std::string, std::string>& form) {
   auto user = form.find("user");
@@ -101,14 +105,14 @@ std::string login(CloudContext& ctx, const std::map<std::string, std::string>& f
   }
   auto conn = ctx.adminConnection("wz");
   std::vector<MysqlConnection::Row> rows;
-  if (!conn->isOpen() ||
-      !conn->run(std::string(kAccountColumns) + "`username`='" + conn->escape(user->second) + "'",
-                 &rows)) {
+  if (!conn->isOpen() || !conn->run(std::string(kAccountColumns) + "`u`.`username`='" +
+                                        conn->escape(user->second) + "'",
+                                    &rows)) {
     return msgReply("服务器忙");
   }
   if (rows.empty()) return msgReply("账号不存在");
   if (!rows[0][7] || !verifyPassword(pass->second, *rows[0][7])) return msgReply("密码错误");
-  return msgReply(signInObject(ctx, rows[0]));
+  return signInReply(ctx, rows[0]);
 }
 
 std::string wxLogin(CloudContext& ctx, std::map<std::string, std::string>& form) {
@@ -119,13 +123,13 @@ std::string wxLogin(CloudContext& ctx, std::map<std::string, std::string>& form)
   if (!ctx.redeemWxToken(form["access_token"], openid->second)) return msgReply("授权无效");
   auto conn = ctx.adminConnection("wz");
   std::vector<MysqlConnection::Row> rows;
-  if (!conn->isOpen() ||
-      !conn->run(std::string(kAccountColumns) + "`openid`='" + conn->escape(openid->second) + "'",
-                 &rows)) {
+  if (!conn->isOpen() || !conn->run(std::string(kAccountColumns) + "`c`.`openid`='" +
+                                        conn->escape(openid->second) + "'",
+                                    &rows)) {
     return msgReply("服务器忙");
   }
   if (rows.empty()) return msgReply("微信未绑定账号");
-  return msgReply(signInObject(ctx, rows[0]));
+  return signInReply(ctx, rows[0]);
 }
 
 }  // namespace

@@ -72,20 +72,58 @@ const char* kSharedSchema[] = {
     " `start` VARCHAR(20) NOT NULL DEFAULT '0',"
     " KEY `login` (`login`)"
     ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
+    // The account table holds nothing secret: the relay may read it and
+    // the program writes "workhours" through the relay.
     "CREATE TABLE IF NOT EXISTS `wz`.`eruyi_user` ("
     " `uid` INT NOT NULL AUTO_INCREMENT PRIMARY KEY,"
     " `username` VARCHAR(64) NOT NULL,"
-    " `password` VARCHAR(200) NOT NULL,"
     " `pic` VARCHAR(255) NOT NULL DEFAULT '',"
     " `name` VARCHAR(100) NOT NULL DEFAULT '',"
     " `fen` VARCHAR(32) NOT NULL DEFAULT '0',"
     " `diary` TEXT,"
     " `workhours` TEXT,"
+    " UNIQUE KEY `username` (`username`)"
+    ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
+    // The credentials of each account, out of the relay's reach: password
+    // hash, linked WeChat open id, last sign-in token.
+    "CREATE TABLE IF NOT EXISTS `wz`.`eruyi_credential` ("
+    " `uid` INT NOT NULL PRIMARY KEY,"
+    " `password` VARCHAR(200) NOT NULL,"
     " `openid` VARCHAR(64) NULL,"
     " `token` VARCHAR(64) NOT NULL DEFAULT '',"
-    " UNIQUE KEY `username` (`username`), UNIQUE KEY `openid` (`openid`)"
+    " UNIQUE KEY `openid` (`openid`),"
+    " CONSTRAINT `credential_user` FOREIGN KEY (`uid`) REFERENCES `eruyi_user` (`uid`)"
+    "   ON DELETE CASCADE"
     ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
 };
+
+// The columns of the account table the relay may read; of these it may
+// change "workhours" only.
+const char* kRelayAccountColumns = "`uid`,`username`,`pic`,`name`,`fen`,`diary`,`workhours`";
+
+// Databases made before the credentials had a table of their own keep them
+// in the account table: move them over, then drop them there. Safe to run
+// again after a failure half-way.
+bool moveCredentialsOut(MysqlConnection& conn, std::string* error) {
+  std::vector<MysqlConnection::Row> rows;
+  if (!conn.run("SELECT 1 FROM `information_schema`.`COLUMNS` WHERE `TABLE_SCHEMA`='wz' AND "
+                "`TABLE_NAME`='eruyi_user' AND `COLUMN_NAME`='password'",
+                &rows)) {
+    if (error) *error = conn.error();
+    return false;
+  }
+  if (rows.empty()) return true;
+  return run(conn,
+             "INSERT INTO `wz`.`eruyi_credential` (`uid`,`password`,`openid`,`token`) "
+             "SELECT `uid`,`password`,`openid`,`token` FROM `wz`.`eruyi_user` "
+             "ON DUPLICATE KEY UPDATE `password`=VALUES(`password`),`openid`=VALUES(`openid`),"
+             "`token`=VALUES(`token`)",
+             error) &&
+         run(conn,
+             "ALTER TABLE `wz`.`eruyi_user` DROP COLUMN `password`, DROP COLUMN `openid`,"
+             " DROP COLUMN `token`",
+             error);
+}
 
 std::string quote(MysqlConnection& conn, const std::string& v) {
   return "'" + conn.escape(v) + "'";
@@ -116,15 +154,21 @@ bool initSchema(CloudContext& ctx, std::string* error) {
   for (const char* sql : kSharedSchema) {
     if (!run(*conn, sql, error)) return false;
   }
-  if (!initMallSchema(*conn, error)) return false;
+  if (!moveCredentialsOut(*conn, error) || !initMallSchema(*conn, error)) return false;
   const CloudConfig& cfg = ctx.config();
   const std::string relayUser = quote(*conn, cfg.relayDbUser) + "@'127.0.0.1'";
   const std::string pw = quote(*conn, cfg.relayDbPassword);
+  // The relay's rights are set afresh each time, so rights of an earlier
+  // version (all of "wz") don't linger.
   return run(*conn, "CREATE USER IF NOT EXISTS " + relayUser + " IDENTIFIED BY " + pw, error) &&
          run(*conn, "ALTER USER " + relayUser + " IDENTIFIED BY " + pw, error) &&
+         run(*conn, "REVOKE ALL PRIVILEGES, GRANT OPTION FROM " + relayUser, error) &&
          run(*conn, "GRANT SELECT, INSERT, UPDATE, DELETE ON `hrdb`.* TO " + relayUser, error) &&
-         run(*conn, "GRANT SELECT, INSERT, UPDATE, DELETE ON `wz`.* TO " + relayUser, error) &&
-         run(*conn, "GRANT SELECT, INSERT, UPDATE, DELETE ON `lx\\_%`.* TO " + relayUser, error);
+         run(*conn, "GRANT SELECT, INSERT, UPDATE, DELETE ON `lx\\_%`.* TO " + relayUser, error) &&
+         run(*conn,
+             std::string("GRANT SELECT (") + kRelayAccountColumns +
+                 "), UPDATE (`workhours`) ON `wz`.`eruyi_user` TO " + relayUser,
+             error);
 }
 
 bool accountExists(CloudContext& ctx, const std::string& user) {
@@ -150,48 +194,66 @@ bool addAccount(CloudContext& ctx, const AccountSpec& s, std::string* error) {
   const std::string dbUser = quote(*conn, db);
   const std::string pw = quote(*conn, s.password);
   const std::string hash = hashPassword(s.password, ctx.config().pbkdf2Iterations);
-  std::string openid = s.openid.empty() ? "NULL" : quote(*conn, s.openid);
-  // The account row goes in last, so a failure on the way leaves no account
-  // that can sign in without its database.
-  return run(*conn,
-             "CREATE DATABASE IF NOT EXISTS `" + db +
-                 "` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci",
-             error) &&
-         run(*conn,
-             "CREATE TABLE IF NOT EXISTS `" + db + "`.`" + s.user +
-                 "_milk` ("
-                 " `id` INT NOT NULL AUTO_INCREMENT PRIMARY KEY,"
-                 " `date` VARCHAR(16) NOT NULL DEFAULT '',"
-                 " `staff` VARCHAR(100) NOT NULL DEFAULT '',"
-                 " `product` VARCHAR(20) NOT NULL DEFAULT '',"
-                 " `milkname` VARCHAR(200) NOT NULL DEFAULT '',"
-                 " `company` VARCHAR(20) NOT NULL DEFAULT '',"
-                 " `number` VARCHAR(20) NOT NULL DEFAULT '',"
-                 " KEY `staff_date` (`staff`, `date`), KEY `date` (`date`)"
-                 ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
-             error) &&
-         run(*conn, "CREATE USER IF NOT EXISTS " + dbUser + "@'127.0.0.1' IDENTIFIED BY " + pw,
-             error) &&
-         run(*conn, "ALTER USER " + dbUser + "@'127.0.0.1' IDENTIFIED BY " + pw, error) &&
-         run(*conn,
-             "GRANT SELECT, INSERT, UPDATE, DELETE ON `" + text::replaceAll(db, "_", "\\_") +
-                 "`.* TO " + dbUser + "@'127.0.0.1'",
-             error) &&
-         run(*conn,
-             "INSERT INTO `wz`.`eruyi_user` (`username`,`password`,`pic`,`name`,`fen`,"
-             "`diary`,`workhours`,`openid`) VALUES (" +
-                 quote(*conn, s.user) + "," + quote(*conn, hash) + "," + quote(*conn, s.pic) +
-                 "," + quote(*conn, s.name) + "," + quote(*conn, s.fen) + "," +
-                 quote(*conn, s.diary) + "," + quote(*conn, s.workhours) + "," + openid + ")",
-             error);
+  if (hash.empty()) {
+    if (error) *error = "no random salt for the password";
+    return false;
+  }
+  const std::string openid = s.openid.empty() ? "NULL" : quote(*conn, s.openid);
+  // The account rows go in last and together, so a failure on the way leaves
+  // no account that can sign in without its database or its password.
+  const bool ready =
+      run(*conn,
+          "CREATE DATABASE IF NOT EXISTS `" + db +
+              "` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci",
+          error) &&
+      run(*conn,
+          "CREATE TABLE IF NOT EXISTS `" + db + "`.`" + s.user +
+              "_milk` ("
+              " `id` INT NOT NULL AUTO_INCREMENT PRIMARY KEY,"
+              " `date` VARCHAR(16) NOT NULL DEFAULT '',"
+              " `staff` VARCHAR(100) NOT NULL DEFAULT '',"
+              " `product` VARCHAR(20) NOT NULL DEFAULT '',"
+              " `milkname` VARCHAR(200) NOT NULL DEFAULT '',"
+              " `company` VARCHAR(20) NOT NULL DEFAULT '',"
+              " `number` VARCHAR(20) NOT NULL DEFAULT '',"
+              " KEY `staff_date` (`staff`, `date`), KEY `date` (`date`)"
+              ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
+          error) &&
+      run(*conn, "CREATE USER IF NOT EXISTS " + dbUser + "@'127.0.0.1' IDENTIFIED BY " + pw,
+          error) &&
+      run(*conn, "ALTER USER " + dbUser + "@'127.0.0.1' IDENTIFIED BY " + pw, error) &&
+      run(*conn,
+          "GRANT SELECT, INSERT, UPDATE, DELETE ON `" + text::replaceAll(db, "_", "\\_") +
+              "`.* TO " + dbUser + "@'127.0.0.1'",
+          error);
+  if (!ready || !run(*conn, "START TRANSACTION", error)) return false;
+  if (run(*conn,
+          "INSERT INTO `wz`.`eruyi_user` (`username`,`pic`,`name`,`fen`,`diary`,`workhours`) "
+          "VALUES (" +
+              quote(*conn, s.user) + "," + quote(*conn, s.pic) + "," + quote(*conn, s.name) + "," +
+              quote(*conn, s.fen) + "," + quote(*conn, s.diary) + "," + quote(*conn, s.workhours) +
+              ")",
+          error) &&
+      run(*conn,
+          "INSERT INTO `wz`.`eruyi_credential` (`uid`,`password`,`openid`) VALUES "
+          "(LAST_INSERT_ID()," +
+              quote(*conn, hash) + "," + openid + ")",
+          error) &&
+      run(*conn, "COMMIT", error)) {
+    return true;
+  }
+  conn->run("ROLLBACK");
+  return false;
 }
 
 std::string hashPassword(const std::string& password, int iterations) {
   unsigned char salt[16];
-  RAND_bytes(salt, sizeof salt);
+  if (RAND_bytes(salt, sizeof salt) != 1) return {};
   unsigned char out[32];
-  PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt, sizeof salt,
-                    iterations, EVP_sha256(), sizeof out, out);
+  if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt, sizeof salt,
+                        iterations, EVP_sha256(), sizeof out, out) != 1) {
+    return {};
+  }
   return "pbkdf2_sha256$" + std::to_string(iterations) + "$" +
          text::toHex(std::string(reinterpret_cast<char*>(salt), sizeof salt)) + "$" +
          text::toHex(std::string(reinterpret_cast<char*>(out), sizeof out));
@@ -207,9 +269,12 @@ bool verifyPassword(const std::string& password, const std::string& stored) {
   std::string expected = text::fromHex(parts[3], &ok);
   if (!ok || expected.empty()) return false;
   std::string out(expected.size(), '\0');
-  PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
-                    reinterpret_cast<const unsigned char*>(salt.data()),
-                    static_cast<int>(salt.size()), iterations, EVP_sha256(),
-                    static_cast<int>(out.size()), reinterpret_cast<unsigned char*>(out.data()));
+  if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                        reinterpret_cast<const unsigned char*>(salt.data()),
+                        static_cast<int>(salt.size()), iterations, EVP_sha256(),
+                        static_cast<int>(out.size()),
+                        reinterpret_cast<unsigned char*>(out.data())) != 1) {
+    return false;
+  }
   return CRYPTO_memcmp(out.data(), expected.data(), out.size()) == 0;
 }

@@ -7,14 +7,14 @@
 class CloudContext;
 
 struct AccountSpec {
-  std::string user;       // letters, digits and "_", at least one letter
+  std::string user;  // letters, digits and "_", at least one letter
   std::string password;
-  std::string name;       // display name
+  std::string name;  // display name
   std::string pic = "/uploads/avatar/default.png";
   std::string fen = "0";
   std::string diary;
   std::string workhours = "|800|1700|||||||";
-  std::string openid;     // WeChat open id linked to the account, may be empty
+  std::string openid;  // WeChat open id linked to the account, may be empty
 };
 
 // Creates the shared databases and tables (idempotent) and the relay's
@@ -27,6 +27,7 @@ bool addAccount(CloudContext& ctx, const AccountSpec& spec, std::string* error =
 bool accountExists(CloudContext& ctx, const std::string& user);
 bool isValidAccountName(const std::string& user);
 
-// Salted PBKDF2-HMAC-SHA256 in the form "pbkdf2_sha256$iterations$salt$hash".
+// Salted PBKDF2-HMAC-SHA256 in the form "pbkdf2_sha256$iterations$salt$hash";
+// empty when the system's random source gives no salt.
 std::string hashPassword(const std::string& password, int iterations);
 bool verifyPassword(const std::string& password, const std::string& stored);

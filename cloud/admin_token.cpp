@@ -5,6 +5,7 @@
 #include <openssl/evp.h>
 
 #include "cloud_context.h"
+#include "replies.h"
 
 bool sameSecret(const std::string& given, const std::string& expected) {
   if (expected.empty()) return false;
@@ -19,8 +20,6 @@ bool sameSecret(const std::string& given, const std::string& expected) {
 
 bool checkAdminToken(const httplib::Request& req, httplib::Response& res, const CloudContext& ctx) {
   if (sameSecret(req.get_header_value("X-Admin-Token"), ctx.config().adminToken)) return true;
-  res.status = 403;
-  res.set_header("Cache-Control", "no-store");
-  res.set_content("forbidden\n", "text/plain; charset=utf-8");
+  answer(res, "forbidden\n", 403, kPlainType);
   return false;
 }

@@ -6,7 +6,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/deployment.h"
@@ -16,12 +18,12 @@
 // program's own deployment settings (the same file); the rest is the
 // "[cloud]" section of that file.
 struct CloudConfig {
-  std::string path;        // the deployment file
+  std::string path;  // the deployment file
   Deployment deployment;
   std::string bindAddress = "127.0.0.1";
   int port = 18980;
   std::string dbHost = "127.0.0.1";
-  int dbPort = 3306;       // the server's port; deployment.dbPort is what stations use
+  int dbPort = 3306;  // the server's port; deployment.dbPort is what stations use
   std::string dbAdminUser = "cloudadmin";
   std::string dbAdminPasswordFile;  // the administrator's password lives in its own 0600 file
   std::string dbAdminPassword;
@@ -30,15 +32,15 @@ struct CloudConfig {
   std::string adminToken;  // guards the /admin/ actions
   std::string iniVersion = "2.1.1";
   std::string iniText = "修复已知问题，提升稳定性";
-  std::string iniUrl;      // download address of the update package
-  int tlsPort = 0;         // HTTPS listener of the download service; 0 = none
-  std::string tlsCert;     // its certificate and key, PEM files
+  std::string iniUrl;   // download address of the update package
+  int tlsPort = 0;      // HTTPS listener of the download service; 0 = none
+  std::string tlsCert;  // its certificate and key, PEM files
   std::string tlsKey;
-  std::string downloadDir; // the folder "/download/" serves (update packages)
+  std::string downloadDir;  // the folder "/download/" serves (update packages)
   std::string notice = "今日配送请注意天气变化，按时送达。";
   int pbkdf2Iterations = 20000;
-  int wxPollSeconds = 20;  // longest wait of the WeChat QR status long poll
-  int qrPort = 0;          // own listener of the QR-image service "/ewm/"; 0 = none
+  int wxPollSeconds = 20;    // longest wait of the WeChat QR status long poll
+  int qrPort = 0;            // own listener of the QR-image service "/ewm/"; 0 = none
   std::string staffSiteDir;  // files of the staff site: "uploads/lxdz/<id>.jpg"
   int mallSessionDays = 30;  // how long a mall seller's sign-in lasts
   // What the IP-location pages and service say about any address.
@@ -47,9 +49,14 @@ struct CloudConfig {
   std::string ipCity = "无锡市";
   std::string ipIsp = "电信";
 
-  // Reads the deployment file (and the password file it names).
-  bool load(const std::string& file);
+  // Reads the deployment file (and the password file it names). A setting
+  // that is not what it should be (a port that is no port number, a count
+  // that is no whole number) is an error, said in *error.
+  bool load(const std::string& file, std::string* error = nullptr);
 };
+
+// A TCP port number, 1 to 65535, written in decimal digits only.
+std::optional<int> parsePort(const std::string& value);
 
 class CloudContext {
  public:
@@ -57,12 +64,18 @@ class CloudContext {
 
   const CloudConfig& config() const { return config_; }
 
-  // Connections to the named database as the relay user (data only) or the
-  // administrator (schema, accounts). A borrowed relay connection goes back
-  // to a small pool when the lease ends.
+  // Who a database connection signs in as: the relay's user (rows of the
+  // stations' data only) or the administrator (schema, accounts, the mall).
+  enum class DbUser { Relay, Admin };
+
+  // A pooled connection, borrowed until the lease ends; it then goes back
+  // to the pool unless it was closed (the server went away). A connection
+  // taken from the pool has been reset, so no session state of its earlier
+  // use reaches the new one, and thereby checked to be alive; one the server
+  // has closed is replaced by a new connection.
   class Lease {
    public:
-    Lease(CloudContext* owner, std::string db, std::unique_ptr<MysqlConnection> conn);
+    Lease(CloudContext* owner, DbUser who, std::string db, std::unique_ptr<MysqlConnection> conn);
     Lease(Lease&&) = default;
     ~Lease();
     MysqlConnection* operator->() { return conn_.get(); }
@@ -71,21 +84,26 @@ class CloudContext {
 
    private:
     CloudContext* owner_;
+    DbUser who_;
     std::string db_;
     std::unique_ptr<MysqlConnection> conn_;
   };
-  Lease relayConnection(const std::string& db);
+  Lease connection(DbUser who, const std::string& db);
+  Lease relayConnection(const std::string& db) { return connection(DbUser::Relay, db); }
+  // A connection of its own as the administrator, for one-off work (schema,
+  // accounts, sign-in).
+  std::unique_ptr<MysqlConnection> adminConnection(const std::string& db = {});
 
   // Access tokens handed out by the mall's login check after a confirmed
   // scan. A WeChat sign-in must bring one, issued for the same open id in the
   // last few minutes, and each is good once: an open id alone signs nobody in.
   void issueWxToken(const std::string& token, const std::string& openid);
   bool redeemWxToken(const std::string& token, const std::string& openid);
-  std::unique_ptr<MysqlConnection> adminConnection(const std::string& db = {});
 
  private:
   friend class Lease;
-  void giveBack(const std::string& db, std::unique_ptr<MysqlConnection> conn);
+  using PoolKey = std::pair<DbUser, std::string>;
+  void giveBack(const PoolKey& key, std::unique_ptr<MysqlConnection> conn);
   std::unique_ptr<MysqlConnection> connectAs(const std::string& user, const std::string& password,
                                              const std::string& db) const;
 
@@ -97,7 +115,7 @@ class CloudContext {
   };
   std::mutex tokenMutex_;
   std::map<std::string, WxToken> wxTokens_;
-  std::map<std::string, std::vector<std::unique_ptr<MysqlConnection>>> pool_;
+  std::map<PoolKey, std::vector<std::unique_ptr<MysqlConnection>>> pool_;
 };
 
 // A database name the relay may touch: "hrdb", "wz" or "lx_" + letters,

@@ -26,8 +26,8 @@ bool fail(std::string* error, const std::string& message) {
 }  // namespace
 
 bool seedDemoMall(CloudContext& ctx, const DemoAccount& demo, std::string* error) {
-  MallStore store(ctx);
-  const int shop = store.putSeller(demo.user, demo.password, kDemoShopId, error);
+  MallStores store(ctx);
+  const int shop = store.sellers.putSeller(demo.user, demo.password, kDemoShopId, error);
   if (shop == 0) return false;
 
   auto conn = ctx.adminConnection("hrdb");
@@ -61,7 +61,7 @@ bool seedDemoMall(CloudContext& ctx, const DemoAccount& demo, std::string* error
     m.password = digest;
     m.milkstation = shop;
     m.milkstaff = true;
-    if (store.registerMember(m) == 0) return fail(error, "cannot register mall member");
+    if (store.members.registerMember(m) == 0) return fail(error, "cannot register mall member");
   }
 
   const std::string& site = ctx.config().staffSiteDir;

@@ -18,11 +18,10 @@
 #include <string>
 
 #include "cloud_context.h"
+#include "replies.h"
 #include "services.h"
 
 namespace {
-
-constexpr const char* kHtml = "text/html; charset=utf-8";
 
 std::string place(const CloudConfig& c) { return c.ipRegion + c.ipCity + " " + c.ipIsp; }
 
@@ -39,39 +38,29 @@ std::string baseOf(const httplib::Request& req, const CloudContext& ctx) {
 
 void registerIpLookupService(httplib::Server& server, CloudContext& ctx) {
   server.Get(R"(/ip/?)", [&ctx](const httplib::Request& req, httplib::Response& res) {
-    res.set_header("Cache-Control", "no-store");
-    res.set_content(
-        "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
-        "<title>IP地址查询</title>\n</head>\n<body>\n<h1>IP地址查询</h1>\n"
-        "<p>您的IP地址和所在地：</p>\n"
-        "<iframe src=\"" +
-            baseOf(req, ctx) +
-            "/inner\" rel=\"nofollow\" width=\"100%\" height=\"60\" frameborder=\"0\" "
-            "scrolling=\"no\"></iframe>\n</body>\n</html>\n",
-        kHtml);
+    answer(res, htmlPage("IP地址查询",
+                         "<h1>IP地址查询</h1>\n<p>您的IP地址和所在地：</p>\n<iframe src=\"" +
+                             baseOf(req, ctx) +
+                             "/inner\" rel=\"nofollow\" width=\"100%\" height=\"60\" "
+                             "frameborder=\"0\" scrolling=\"no\"></iframe>\n"));
   });
 
   server.Get("/ip/inner", [&ctx](const httplib::Request& req, httplib::Response& res) {
-    res.set_header("Cache-Control", "no-store");
-    res.set_content("<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>您的IP地址是：" +
-                        req.remote_addr +
-                        "</title>\r\n</head>\r\n<body style=\"margin:0px\">\r\n"
-                        "<p align=\"center\">您的IP是：[" +
-                        req.remote_addr + "] 来自：" + place(ctx.config()) +
-                        "\r\n</p>\r\n</body>\r\n</html>\r\n",
-                    kHtml);
+    // Lines end in CR LF here, as the place ends in one before "</p>".
+    answer(res, "<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>您的IP地址是：" +
+                    req.remote_addr +
+                    "</title>\r\n</head>\r\n<body style=\"margin:0px\">\r\n"
+                    "<p align=\"center\">您的IP是：[" +
+                    req.remote_addr + "] 来自：" + place(ctx.config()) +
+                    "\r\n</p>\r\n</body>\r\n</html>\r\n");
   });
 
   server.Get("/ip/where", [&ctx](const httplib::Request& req, httplib::Response& res) {
     const CloudConfig& c = ctx.config();
-    res.set_header("Cache-Control", "no-store");
-    res.set_content(
-        "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>我的IP</title>\n"
-        "</head>\n<body>\n<p>您的IP：<code>" +
-            req.remote_addr + "</code></p><p>所在地理位置：<code>" + place(c) +
-            "</code></p><p>GeoIP: " + c.ipCity + ", " + c.ipRegion + ", " + c.ipCountry +
-            "</p>\n</body>\n</html>\n",
-        kHtml);
+    answer(res, htmlPage("我的IP", "<p>您的IP：<code>" + req.remote_addr +
+                                       "</code></p><p>所在地理位置：<code>" + place(c) +
+                                       "</code></p><p>GeoIP: " + c.ipCity + ", " + c.ipRegion +
+                                       ", " + c.ipCountry + "</p>\n"));
   });
 
   server.Get(
@@ -83,8 +72,7 @@ void registerIpLookupService(httplib::Server& server, CloudContext& ctx) {
             {"ip", ip},         {"country", c.ipCountry}, {"area", ""},    {"region", c.ipRegion},
             {"city", c.ipCity}, {"county", ""},           {"isp", c.ipIsp}};
         nlohmann::json reply = {{"code", 0}, {"data", data}};
-        res.set_header("Cache-Control", "no-store");
-        res.set_content(reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                        "application/json; charset=utf-8");
+        answer(res, reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), 200,
+               "application/json; charset=utf-8");
       });
 }

@@ -52,14 +52,21 @@ int main(int argc, char** argv) {
     opt[k.substr(2)] = argv[i + 1];
   }
   CloudConfig config;
-  if (!config.load(opt["config"])) {
-    std::fprintf(stderr, "station-cloud: cannot read the settings file %s\n",
-                 opt["config"].c_str());
+  std::string error;
+  if (!config.load(opt["config"], &error)) {
+    std::fprintf(stderr, "station-cloud: %s\n", error.c_str());
     return 1;
   }
-  if (opt.count("port")) config.port = std::stoi(opt["port"]);
+  if (opt.count("port")) {
+    const auto port = parsePort(opt["port"]);
+    if (!port) {
+      std::fprintf(stderr, "station-cloud: --port %s is not a port number (1 to 65535)\n",
+                   opt["port"].c_str());
+      return 2;
+    }
+    config.port = *port;
+  }
   CloudContext ctx(config);
-  std::string error;
 
   if (cmd == "init-schema") {
     if (!initSchema(ctx, &error)) {

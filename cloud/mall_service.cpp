@@ -14,11 +14,15 @@
 //        registers a member (a registered mobile number stays as it is);
 //        answers "1" when registered now, "0" when it already was
 //
-// Controller and action names are matched without regard to case, as the
-// program writes some of them both ways. Every seller page but the sign-in
-// needs the two session cookies; without a live session it answers the
-// sign-in page, whose title "登录 - 商户管理系统" is how the program sees
-// that its stored cookie has run out.
+// The seller pages are a route table: controller and action (matched
+// without regard to case, as the program writes some of them both ways) to
+// a handler, with the method it takes, whether it needs a session and the
+// parameters it can't do without. One dispatcher checks all of that before
+// any handler runs. Every seller page but the sign-in needs the two session
+// cookies; without a live session it answers the sign-in page, whose title
+// "登录 - 商户管理系统" is how the program sees that its stored cookie has
+// run out. A page that doesn't exist answers 404, a request without a
+// required parameter 400.
 //
 //   POST /admin/shop/approve   login=L       opens the shop applied for by L
 //   POST /admin/mall/expire    username=U    ends the seller's sessions
@@ -31,38 +35,29 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "admin_token.h"
 #include "cloud_context.h"
 #include "data/relay_client.h"
 #include "data/text.h"
 #include "mall_store.h"
+#include "replies.h"
 #include "services.h"
 
 namespace {
 
-constexpr const char* kHtml = "text/html; charset=utf-8";
-constexpr const char* kPlain = "text/plain; charset=utf-8";
-
-void answer(httplib::Response& res, const std::string& body, int status = 200,
-            const char* type = kHtml) {
-  res.status = status;
-  res.set_header("Cache-Control", "no-store");
-  res.set_content(body, type);
-}
-
 std::string signInPage(const std::string& message) {
-  std::string page =
-      "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
-      "<title>登录 - 商户管理系统</title>\n</head>\n<body>\n"
+  std::string form =
       "<form method=\"post\" action=\"/seller_api/Login/login\">\n"
       "<h1>商户管理系统</h1>\n";
-  if (!message.empty()) page += "<p class=\"error\">" + message + "</p>\n";
-  page +=
+  if (!message.empty()) form += "<p class=\"error\">" + message + "</p>\n";
+  form +=
       "<p><label>用户名 <input name=\"username\"></label></p>\n"
       "<p><label>密码 <input type=\"password\" name=\"password\"></label></p>\n"
-      "<p><button type=\"submit\">登录</button></p>\n</form>\n</body>\n</html>\n";
-  return page;
+      "<p><button type=\"submit\">登录</button></p>\n</form>\n";
+  return htmlPage("登录 - 商户管理系统", form);
 }
 
 // Text that came as bytes: UTF-8 as it should be, else taken as GBK (the
@@ -87,11 +82,6 @@ std::map<std::string, std::string> requestCookies(const httplib::Request& req) {
   return out;
 }
 
-int sessionShop(MallStore& store, const httplib::Request& req) {
-  auto cookies = requestCookies(req);
-  return store.sessionShop(cookies["PHPSESSID"], cookies["seller_auth"]);
-}
-
 struct Credentials {
   std::string user, password;
 };
@@ -105,44 +95,6 @@ std::optional<Credentials> rawCredentials(const std::string& body) {
   if (at == std::string::npos) return std::nullopt;
   return Credentials{body.substr(kUser.size(), at - kUser.size()),
                      body.substr(at + kPassword.size())};
-}
-
-void signIn(MallStore& store, const httplib::Request& req, httplib::Response& res) {
-  const auto raw = rawCredentials(req.body);
-  int shop = raw ? store.checkSeller(asText(raw->user), asText(raw->password)) : 0;
-  // A browser sends the sign-in page's form URL-encoded.
-  if (!shop && req.has_param("username")) {
-    Credentials form{req.get_param_value("username"), req.get_param_value("password")};
-    if (!raw || form.user != raw->user || form.password != raw->password) {
-      shop = store.checkSeller(asText(form.user), asText(form.password));
-    }
-  }
-  if (!shop) {
-    answer(res, signInPage("用户名或密码错误，或该账户还没有开通商铺"));
-    return;
-  }
-  const auto session = store.openSession(shop);
-  if (!session) {
-    answer(res, signInPage("系统繁忙，请稍后再试"), 500);
-    return;
-  }
-  res.set_header("Set-Cookie", "PHPSESSID=" + session->sid + "; path=/");
-  res.set_header("Set-Cookie", "seller_auth=" + session->auth + "; path=/; HttpOnly");
-  answer(res,
-         "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
-         "<title>商户管理系统</title>\n</head>\n<body>\n<p>登录成功</p>\n</body>\n</html>\n");
-}
-
-std::string staffSummary(MallStore& store, int shop) {
-  const auto staff = store.shopStaff(shop);
-  const std::string name = "商铺" + std::to_string(shop);
-  if (staff.empty()) return name + "还没有注册的商城员工";
-  std::string out = name + "的商城员工共" + std::to_string(staff.size()) + "人：";
-  for (const MallMember& m : staff) {
-    out += "\n" + (m.nickname.empty() ? std::string("（未填姓名）") : m.nickname) + "  手机" +
-           m.username + "  商城ID：" + std::to_string(m.id);
-  }
-  return out;
 }
 
 // A whole number parameter: missing or empty gives the default; anything
@@ -190,112 +142,200 @@ std::optional<MallMember> memberFrom(const httplib::Request& req, int defaultSho
   return std::nullopt;
 }
 
-void registerMember(MallStore& store, const httplib::Request& req, httplib::Response& res,
-                    int shop) {
+// ---- seller pages -----------------------------------------------------------
+
+// One request to a seller page, as its handler gets it: the stores and, for
+// pages behind the sign-in, the shop of the live session.
+struct SellerCall {
+  const httplib::Request& req;
+  httplib::Response& res;
+  MallStores& stores;
+  int shop = 0;
+};
+
+enum class Method { Get, Post, Any };
+
+struct SellerRoute {
+  std::string_view controller;  // lower case
+  std::string_view action;      // lower case
+  Method method;
+  bool session;                            // needs a live seller session
+  std::vector<std::string_view> required;  // parameters it can't do without
+  void (*handler)(SellerCall&);
+};
+
+void signInForm(SellerCall& call) { answer(call.res, signInPage("")); }
+
+void signIn(SellerCall& call) {
+  SellerStore& sellers = call.stores.sellers;
+  const auto raw = rawCredentials(call.req.body);
+  int shop = raw ? sellers.checkSeller(asText(raw->user), asText(raw->password)) : 0;
+  // A browser sends the sign-in page's form URL-encoded.
+  if (!shop && call.req.has_param("username")) {
+    Credentials form{call.req.get_param_value("username"), call.req.get_param_value("password")};
+    if (!raw || form.user != raw->user || form.password != raw->password) {
+      shop = sellers.checkSeller(asText(form.user), asText(form.password));
+    }
+  }
+  if (!shop) {
+    answer(call.res, signInPage("用户名或密码错误，或该账户还没有开通商铺"));
+    return;
+  }
+  const auto session = sellers.openSession(shop);
+  if (!session) {
+    answer(call.res, signInPage("系统繁忙，请稍后再试"), 500);
+    return;
+  }
+  call.res.set_header("Set-Cookie", "PHPSESSID=" + session->sid + "; path=/");
+  call.res.set_header("Set-Cookie", "seller_auth=" + session->auth + "; path=/; HttpOnly");
+  answer(call.res, htmlPage("商户管理系统", "<p>登录成功</p>\n"));
+}
+
+void shopId(SellerCall& call) { answer(call.res, std::to_string(call.shop)); }
+
+void newOrder(SellerCall& call) {
+  answer(call.res, "");  // no orders are kept yet
+}
+
+std::string staffSummary(MemberStore& members, int shop) {
+  const auto staff = members.shopStaff(shop);
+  const std::string name = "商铺" + std::to_string(shop);
+  if (staff.empty()) return name + "还没有注册的商城员工";
+  std::string out = name + "的商城员工共" + std::to_string(staff.size()) + "人：";
+  for (const MallMember& m : staff) {
+    out += "\n" + (m.nickname.empty() ? std::string("（未填姓名）") : m.nickname) + "  手机" +
+           m.username + "  商城ID：" + std::to_string(m.id);
+  }
+  return out;
+}
+
+void staff(SellerCall& call) {
+  if (call.req.has_param("username")) {
+    const std::string mobile = call.req.get_param_value("username");
+    const long id = isMobile(mobile) ? call.stores.members.memberId(mobile) : 0;
+    answer(call.res, id ? std::to_string(id) : std::string());
+  } else {
+    answer(call.res, staffSummary(call.stores.members, call.shop));
+  }
+}
+
+void registerMember(SellerCall& call) {
   std::string error;
-  const auto member = memberFrom(req, shop, &error);
+  const auto member = memberFrom(call.req, call.shop, &error);
   if (!member) {
-    answer(res, error, 400);
+    answer(call.res, error, 400);
     return;
   }
   bool created = false;
-  if (store.registerMember(*member, &created) == 0) {
-    answer(res, "系统繁忙，请稍后再试", 500);
+  if (call.stores.members.registerMember(*member, &created) == 0) {
+    answer(call.res, "系统繁忙，请稍后再试", 500);
     return;
   }
-  answer(res, created ? "1" : "0");
+  answer(call.res, created ? "1" : "0");
 }
 
-void sellerPage(MallStore& store, const httplib::Request& req, httplib::Response& res) {
-  const std::string route = text::toLowerAscii(req.matches[1].str());
-  const auto parts = text::splitNonEmpty(route, "/");
-  const std::string action = parts.size() >= 2 ? parts[0] + "/" + parts[1] : route;
-  const bool post = req.method == "POST";
+const std::vector<SellerRoute>& sellerRoutes() {
+  static const std::vector<SellerRoute> routes = {
+      {"login", "login", Method::Get, false, {}, signInForm},
+      {"login", "login", Method::Post, false, {}, signIn},
+      {"index", "shop", Method::Any, true, {}, shopId},
+      {"order", "neworder", Method::Any, true, {}, newOrder},
+      {"index", "staff", Method::Any, true, {}, staff},
+      {"index", "plreg", Method::Post, true, {"username"}, registerMember},
+  };
+  return routes;
+}
 
-  if (action == "login/login") {
-    if (post) {
-      signIn(store, req, res);
-    } else {
+// Finds the page of "/seller_api/<controller>/<action>[/...]" for the
+// request's method, checks its session and parameters, and runs it.
+void dispatchSellerPage(MallStores& stores, const httplib::Request& req, httplib::Response& res) {
+  const auto parts = text::splitNonEmpty(text::toLowerAscii(req.matches[1].str()), "/");
+  const bool post = req.method == "POST";
+  const SellerRoute* route = nullptr;
+  for (const SellerRoute& r : sellerRoutes()) {
+    if (parts.size() >= 2 && r.controller == parts[0] && r.action == parts[1] &&
+        (r.method == Method::Any || (r.method == Method::Post) == post)) {
+      route = &r;
+      break;
+    }
+  }
+  SellerCall call{req, res, stores};
+  // Pages that don't exist are behind the sign-in too: without a session
+  // every page but the sign-in answers the sign-in page.
+  if (!route || route->session) {
+    auto cookies = requestCookies(req);
+    call.shop = stores.sellers.sessionShop(cookies["PHPSESSID"], cookies["seller_auth"]);
+    if (call.shop == 0) {
       answer(res, signInPage(""));
+      return;
     }
-    return;
   }
-  const int shop = sessionShop(store, req);
-  if (shop == 0) {
-    answer(res, signInPage(""));
-    return;
-  }
-  if (action == "index/shop") {
-    answer(res, std::to_string(shop));
-  } else if (action == "order/neworder") {
-    answer(res, "");  // no orders are kept yet
-  } else if (action == "index/staff") {
-    if (req.has_param("username")) {
-      const std::string mobile = req.get_param_value("username");
-      const long id = isMobile(mobile) ? store.memberId(mobile) : 0;
-      answer(res, id ? std::to_string(id) : std::string());
-    } else {
-      answer(res, staffSummary(store, shop));
-    }
-  } else if (action == "index/plreg" && post) {
-    registerMember(store, req, res, shop);
-  } else {
+  if (!route) {
     answer(res, "没有这个页面", 404);
+    return;
   }
+  for (std::string_view name : route->required) {
+    if (!req.has_param(std::string(name))) {
+      answer(res, "缺少参数" + std::string(name), 400);
+      return;
+    }
+  }
+  route->handler(call);
 }
 
 }  // namespace
 
 void registerMallService(httplib::Server& server, CloudContext& ctx) {
-  auto store = std::make_shared<MallStore>(ctx);
-  auto seller = [store](const httplib::Request& req, httplib::Response& res) {
-    sellerPage(*store, req, res);
+  auto stores = std::make_shared<MallStores>(ctx);
+  auto seller = [stores](const httplib::Request& req, httplib::Response& res) {
+    dispatchSellerPage(*stores, req, res);
   };
   server.Get(R"(/seller_api/(.*))", seller);
   server.Post(R"(/seller_api/(.*))", seller);
 
-  server.Post("/admin/shop/approve", [&ctx, store](const httplib::Request& req,
-                                                   httplib::Response& res) {
-    if (!checkAdminToken(req, res, ctx)) return;
-    const std::string login = req.get_param_value("login");
-    std::string error;
-    const int shop = login.empty() ? 0 : store->approveShop(login, &error);
-    if (shop == 0) {
-      answer(res, "not approved: " + (login.empty() ? "login missing" : error) + "\n",
-             login.empty() ? 400 : 404, kPlain);
-      return;
-    }
-    answer(res, "approved login=" + login + " shop=" + std::to_string(shop) + "\n", 200, kPlain);
-  });
-
-  server.Post("/admin/mall/expire",
-              [&ctx, store](const httplib::Request& req, httplib::Response& res) {
+  server.Post("/admin/shop/approve",
+              [&ctx, stores](const httplib::Request& req, httplib::Response& res) {
                 if (!checkAdminToken(req, res, ctx)) return;
-                const std::string user = req.get_param_value("username");
-                const long n = user.empty() ? -1 : store->expireSessions(user);
-                if (n < 0) {
-                  answer(res, "not expired\n", user.empty() ? 400 : 500, kPlain);
+                const std::string login = req.get_param_value("login");
+                std::string error;
+                const int shop = login.empty() ? 0 : stores->sellers.approveShop(login, &error);
+                if (shop == 0) {
+                  answer(res, "not approved: " + (login.empty() ? "login missing" : error) + "\n",
+                         login.empty() ? 400 : 404, kPlainType);
                   return;
                 }
-                answer(res, "expired " + std::to_string(n) + "\n", 200, kPlain);
+                answer(res, "approved login=" + login + " shop=" + std::to_string(shop) + "\n", 200,
+                       kPlainType);
+              });
+
+  server.Post("/admin/mall/expire",
+              [&ctx, stores](const httplib::Request& req, httplib::Response& res) {
+                if (!checkAdminToken(req, res, ctx)) return;
+                const std::string user = req.get_param_value("username");
+                const long n = user.empty() ? -1 : stores->sellers.expireSessions(user);
+                if (n < 0) {
+                  answer(res, "not expired\n", user.empty() ? 400 : 500, kPlainType);
+                  return;
+                }
+                answer(res, "expired " + std::to_string(n) + "\n", 200, kPlainType);
               });
 
   server.Post("/admin/mall/member",
-              [&ctx, store](const httplib::Request& req, httplib::Response& res) {
+              [&ctx, stores](const httplib::Request& req, httplib::Response& res) {
                 if (!checkAdminToken(req, res, ctx)) return;
                 std::string error;
                 auto member = memberFrom(req, 0, &error);
                 if (!member) {
-                  answer(res, error + "\n", 400, kPlain);
+                  answer(res, error + "\n", 400, kPlainType);
                   return;
                 }
                 if (!req.has_param("milkstaff")) member->milkstaff = true;
                 bool created = false;
-                const long id = store->registerMember(*member, &created);
+                const long id = stores->members.registerMember(*member, &created);
                 if (id == 0) {
-                  answer(res, "not registered\n", 500, kPlain);
+                  answer(res, "not registered\n", 500, kPlainType);
                   return;
                 }
-                answer(res, std::to_string(id) + "\n", 200, kPlain);
+                answer(res, std::to_string(id) + "\n", 200, kPlainType);
               });
 }

@@ -1,17 +1,50 @@
 // The data relay. A command arrives as RC4-enciphered, hex-written text:
-// nonce, verb and the verb's fields, each followed by "| |". Reads answer the
-// rows joined by "<br>" with fields joined by "*&*" (NULL as empty text);
-// writes answer "1". Anything malformed answers an error text that starts
-// with "错误" and never reads as the number 1.
+// nonce, verb and the verb's fields, each followed by "| |".
 //
-// Inside a value, the two separators are written as HTML entities so that a
-// value can never split a row or a field: "<br>" becomes "&lt;br&gt;" and
-// "*&*" becomes "*&amp;*".
+// Replies. A read answers its rows joined by "<br>", the fields of a row
+// joined by "*&*" (NULL as empty text); a read that finds nothing answers an
+// empty body. A write answers "1". Every command the relay can't run (a
+// malformed or refused command, a database error, no database connection)
+// answers a text that starts with "错误：", which the program takes as a
+// failure; it never reads as the number 1, and no successful read starts
+// with it (see the escaping below).
 //
-// The relay's database user may only read and write rows (SELECT, INSERT,
-// UPDATE, DELETE) of "hrdb", "wz" and the stations' "lx_" databases, and
-// runs one statement per command, so a command can't change the schema,
-// accounts or privileges.
+// Escaping. The program splits a read at the separators and shows what it
+// gets, so a value is changed only where it would otherwise form a
+// separator, and ordinary text ("A&B", "a*b", "&lt;") arrives as stored:
+//  - "<br>" inside a value is sent as "&lt;br&gt;". "<br>" has no beginning
+//    that is also its end and shares no character with "*&*", so only a
+//    value that contains it whole can form one.
+//  - An "&" of a value that would stand between two "*" once the row is
+//    joined is sent as "&amp;". Around a value stand the "*" of the field
+//    separators where it has a neighbouring field, and nothing that is a "*"
+//    at the start or end of a row. So "*&*" inside a value, a value ending
+//    in "*&" or starting with "&*" (when a field follows or precedes), and a
+//    value that is exactly "&" between two fields are all changed, and every
+//    "*&*" of the reply is a separator: its "&" is either a separator's own
+//    or a value's "&" flanked by "*", and those were all replaced.
+//  - When the first value of the reply starts with "错误" (as the failure
+//    texts do), its "错" is sent as "&#38169;", so data never reads as one.
+// None of these replacements puts a "*" after an "&" or makes "<br>".
+//
+// Verbs. "QUE" reads: SELECT field list FROM table condition; a field list
+// of exactly "`*`" (how the program sends "*") reads every column. "UPD"
+// updates, inserts or deletes. "SQL" runs one statement of its own, which
+// must be a single SELECT, INSERT, UPDATE or DELETE without comments (a
+// closing ";" is allowed); anything else (SET, USE, CREATE, GRANT, a second
+// statement ...) is refused, so no command can change the session, the
+// schema, accounts or privileges.
+//
+// Connections are pooled per database. A connection is reset before it is
+// used again, so nothing one command leaves in the session (a transaction,
+// autocommit off, variables, locks, another default database or character
+// set) reaches the next; a connection the server has closed (idle limit,
+// restart) shows up in that reset and is replaced by a new one.
+//
+// The relay's database user may only read and write rows of "hrdb" and the
+// stations' "lx_" databases; of "wz"."eruyi_user" it may read the columns
+// that are not secret and update "workhours". Account credentials live in a
+// table of "wz" it has no rights on.
 #include <httplib.h>
 
 #include <string_view>
@@ -26,7 +59,53 @@ namespace {
 
 const std::string kSep = "| |";
 
-std::string fail(const std::string& why) { return "错误：" + why; }
+const std::string kFailure = "错误：";
+
+std::string fail(const std::string& why) { return kFailure + why; }
+
+bool isWordChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// The statement of the "SQL" verb: one SELECT, INSERT, UPDATE or DELETE.
+// Quoted text ('...', "..." with backslash escapes, `...`) is skipped; outside
+// it a ";" may only close the statement, and comments are refused, since an
+// executable comment ("/*!...*/") runs as part of the statement. An empty
+// text means the statement may run, else it is the reason it may not.
+std::string refuseStatement(std::string_view sql) {
+  std::size_t i = 0;
+  while (i < sql.size() && isBlank(sql[i])) ++i;
+  std::size_t wordEnd = i;
+  while (wordEnd < sql.size() && isWordChar(sql[wordEnd])) ++wordEnd;
+  const std::string verb = text::toLowerAscii(sql.substr(i, wordEnd - i));
+  if (verb != "select" && verb != "insert" && verb != "update" && verb != "delete") {
+    return "只能执行SELECT、INSERT、UPDATE或DELETE语句";
+  }
+  for (i = wordEnd; i < sql.size(); ++i) {
+    const char c = sql[i];
+    if (c == '\'' || c == '"' || c == '`') {
+      std::size_t j = i + 1;
+      while (j < sql.size() && sql[j] != c) j += (c != '`' && sql[j] == '\\') ? 2 : 1;
+      if (j >= sql.size()) return "引号不成对";
+      i = j;
+    } else if (c == '#' || (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') ||
+               (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-' &&
+                (i + 2 >= sql.size() || static_cast<unsigned char>(sql[i + 2]) <= ' '))) {
+      return "语句中不能有注释";
+    } else if (c == ';') {
+      for (std::size_t j = i + 1; j < sql.size(); ++j) {
+        if (!isBlank(sql[j])) return "只能执行一条语句";
+      }
+      break;
+    }
+  }
+  return {};
+}
 
 // Splits at every "| |". The command ends with a separator, so the last
 // piece is empty and dropped; empty fields in the middle are kept.
@@ -56,25 +135,43 @@ bool fitFields(std::vector<std::string>& f, std::size_t want, std::size_t freeIn
   return true;
 }
 
-std::string rowsReply(const std::vector<MysqlConnection::Row>& rows) {
+}  // namespace
+
+std::string escapeRelayValue(const std::string& value, bool fieldBefore, bool fieldAfter,
+                             bool replyStart) {
+  std::string v = value.find("<br>") == std::string::npos
+                      ? value
+                      : text::replaceAll(value, "<br>", "&lt;br&gt;");
+  // Checked on "错误" rather than the whole prefix, so that even a reader
+  // that looks at those two characters only is not misled.
+  static const std::string kCuo = "错";
+  if (replyStart && v.rfind(kCuo + "误", 0) == 0) v = "&#38169;" + v.substr(kCuo.size());
+  if (v.find('&') == std::string::npos) return v;
   std::string out;
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    if (r) out += "<br>";
-    for (std::size_t c = 0; c < rows[r].size(); ++c) {
-      if (c) out += "*&*";
-      if (rows[r][c]) out += escapeRelayValue(*rows[r][c]);
+  out.reserve(v.size() + 8);
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const bool starBefore = i == 0 ? fieldBefore : v[i - 1] == '*';
+    const bool starAfter = i + 1 == v.size() ? fieldAfter : v[i + 1] == '*';
+    if (v[i] == '&' && starBefore && starAfter) {
+      out += "&amp;";
+    } else {
+      out.push_back(v[i]);
     }
   }
   return out;
 }
 
-}  // namespace
-
-std::string escapeRelayValue(const std::string& value) {
-  if (value.find("<br>") == std::string::npos && value.find("*&*") == std::string::npos) {
-    return value;
+std::string relayRowsReply(const std::vector<MysqlConnection::Row>& rows) {
+  std::string out;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    if (r) out += "<br>";
+    const std::size_t n = rows[r].size();
+    for (std::size_t c = 0; c < n; ++c) {
+      if (c) out += "*&*";
+      if (rows[r][c]) out += escapeRelayValue(*rows[r][c], c > 0, c + 1 < n, r == 0 && c == 0);
+    }
   }
-  return text::replaceAll(text::replaceAll(value, "<br>", "&lt;br&gt;"), "*&*", "*&amp;*");
+  return out;
 }
 
 std::string runRelayRequest(CloudContext& ctx, const std::string& hexData) {
@@ -99,7 +196,10 @@ std::string runRelayRequest(CloudContext& ctx, const std::string& hexData) {
   bool isRead = false;
   if (verb == "QUE") {
     if (!fitFields(f, 6, 5)) return fail("字段数不对");
-    sql = "SELECT " + f[4] + " FROM " + f[3] + f[5];
+    // The program wraps a field list without backticks in one pair, so "*"
+    // arrives as "`*`", which MariaDB would take for a column name.
+    const std::string fields = f[4] == "`*`" ? "*" : f[4];
+    sql = "SELECT " + fields + " FROM " + f[3] + f[5];
     isRead = true;
   } else if (verb == "UPD") {
     const std::string kind = f[3];
@@ -118,6 +218,7 @@ std::string runRelayRequest(CloudContext& ctx, const std::string& hexData) {
   } else if (verb == "SQL") {
     if (!fitFields(f, 4, 3)) return fail("字段数不对");
     sql = f[3];
+    if (std::string why = refuseStatement(sql); !why.empty()) return fail(why);
   } else {
     return fail("未知的命令");
   }
@@ -132,7 +233,7 @@ std::string runRelayRequest(CloudContext& ctx, const std::string& hexData) {
     if (conn->errorNumber() >= 2000) conn->close();
     return fail(why);
   }
-  if (isRead || !rows.empty()) return rowsReply(rows);
+  if (isRead || !rows.empty()) return relayRowsReply(rows);
   return "1";
 }
 

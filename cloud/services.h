@@ -2,7 +2,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace httplib {
 class Server;
@@ -13,8 +15,15 @@ class CloudContext;
 void registerRelayService(httplib::Server& server, CloudContext& ctx);
 // The relay's work for one "data=" value: the reply body.
 std::string runRelayRequest(CloudContext& ctx, const std::string& hexData);
-// Escapes the row and field separators inside one value of a read reply.
-std::string escapeRelayValue(const std::string& value);
+// The body of a read reply: rows joined by "<br>", fields by "*&*", each
+// value escaped so that it forms no separator with its neighbours and the
+// body never starts with the failure prefix "错误：" (rules in
+// relay_service.cpp).
+std::string relayRowsReply(const std::vector<std::vector<std::optional<std::string>>>& rows);
+// One value of such a reply: fieldBefore/fieldAfter tell whether a field
+// separator precedes/follows it, replyStart that it opens the body.
+std::string escapeRelayValue(const std::string& value, bool fieldBefore, bool fieldAfter,
+                             bool replyStart);
 
 // Account service "/api.php": version, sign-in, WeChat sign-in, notice.
 void registerAccountService(httplib::Server& server, CloudContext& ctx);

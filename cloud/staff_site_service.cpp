@@ -14,21 +14,19 @@
 #include "cloud_context.h"
 #include "data/atomic_file.h"
 #include "data/relay_client.h"
+#include "replies.h"
 #include "services.h"
 
 namespace {
 
-const char* kFrontPage =
-    "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
-    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-    "<title>配送员登录 - 奶站商城</title>\n</head>\n<body>\n"
+const char* kFrontBody =
     "<h1>奶站商城 · 配送员</h1>\n"
     "<p>配送员请用手机号码登录，录入和修改订单。初始密码请向站长索取，登录后请修改密码。</p>\n"
     "<form method=\"post\" action=\"/staff/login\">\n"
     "<p><label>手机号码 <input name=\"mobile\" type=\"tel\"></label></p>\n"
     "<p><label>密码 <input name=\"password\" type=\"password\"></label></p>\n"
     "<p><button type=\"submit\">登录</button></p>\n"
-    "</form>\n</body>\n</html>\n";
+    "</form>\n";
 
 }  // namespace
 
@@ -41,14 +39,17 @@ bool isPictureName(const std::string& name) {
 
 void registerStaffSiteService(httplib::Server& server, CloudContext& ctx) {
   server.Get("/", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content(kFrontPage, "text/html; charset=utf-8");
+    static const std::string page =
+        htmlPage("配送员登录 - 奶站商城", kFrontBody,
+                 "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n");
+    res.set_content(page, kHtmlType);
   });
 
   server.Get(R"(/uploads/lxdz/(.*))", [&ctx](const httplib::Request& req, httplib::Response& res) {
     const std::string name = req.matches[1];
     if (!isPictureName(name)) {
       res.status = 400;
-      res.set_content("bad picture name\n", "text/plain; charset=utf-8");
+      res.set_content("bad picture name\n", kPlainType);
       return;
     }
     const std::string& dir = ctx.config().staffSiteDir;
@@ -56,7 +57,7 @@ void registerStaffSiteService(httplib::Server& server, CloudContext& ctx) {
     std::error_code ec;
     if (dir.empty() || !std::filesystem::is_regular_file(path, ec)) {
       res.status = 404;
-      res.set_content("no such picture\n", "text/plain; charset=utf-8");
+      res.set_content("no such picture\n", kPlainType);
       return;
     }
     auto bytes = files::readWhole(path.string());

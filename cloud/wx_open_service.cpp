@@ -17,9 +17,6 @@
 // Everything is kept in memory; QR codes and unspent codes are forgotten a
 // few minutes after they were made, as the real platform does.
 #include <httplib.h>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <algorithm>
 #include <atomic>
@@ -35,6 +32,7 @@
 #include "data/relay_client.h"
 #include "data/text.h"
 #include "qr_png.h"
+#include "replies.h"
 #include "services.h"
 
 namespace {
@@ -50,27 +48,6 @@ constexpr auto kShutdownCheck = std::chrono::milliseconds(250);
 // it stays true until every handler has returned.
 std::atomic<bool> gStopping{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
-
-// Letters and digits from the system's random source, without modulo bias.
-std::string randomAlnum(std::size_t length) {
-  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::string out;
-  while (out.size() < length) {
-    unsigned char b[32];
-    if (RAND_bytes(b, sizeof b) != 1) continue;
-    for (unsigned char c : b) {
-      if (c < 248 && out.size() < length) out.push_back(kChars[c % 62]);
-    }
-  }
-  return out;
-}
-
-std::string randomHex(std::size_t bytes) {
-  std::string raw(bytes, '\0');
-  while (RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), static_cast<int>(bytes)) != 1) {
-  }
-  return text::toLowerAscii(text::toHex(raw));
-}
 
 // WeChat open ids are letters, digits, "-" and "_".
 bool isOpenId(const std::string& s) {
@@ -113,57 +90,56 @@ struct WxOpenState {
 };
 
 const char* kPageHead =
-    "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-    "<title>微信登录</title>\n<style>\n"
+    "<style>\n"
     "body{margin:0;background:#333;color:#fff;font-family:\"Microsoft YaHei\",sans-serif;"
     "text-align:center}\n"
     ".title{font-size:20px;margin:60px 0 24px}\n"
     ".qrcode{width:280px;height:280px}\n.lightBorder{border:1px solid #e2e2e2}\n"
     ".info p{font-size:13px;line-height:1.8em;margin:0}\n"
-    "</style>\n</head>\n<body>\n";
+    "</style>\n";
+
+std::string wxPage(const std::string& body) { return htmlPage("微信登录", body, kPageHead); }
 
 std::string errorPage(const std::string& message) {
-  return std::string(kPageHead) +
-         "<div class=\"main impowerBox\">\n  <div class=\"title\">微信登录</div>\n"
-         "  <div class=\"errorBox\"><p class=\"error_msg\">" +
-         message + "</p></div>\n</div>\n</body>\n</html>\n";
+  return wxPage(
+      "<div class=\"main impowerBox\">\n  <div class=\"title\">微信登录</div>\n"
+      "  <div class=\"errorBox\"><p class=\"error_msg\">" +
+      message + "</p></div>\n</div>\n");
 }
 
 // The sign-in page. The program reads the picture's address from the img tag
 // and the long-poll address from the "fordevtool" line, so both keep exactly
 // this form.
 std::string signInPage(const std::string& wxOpenBase, const std::string& uuid) {
-  return std::string(kPageHead) +
-         "<div class=\"main impowerBox\">\n"
-         "  <div class=\"loginPanel normalPanel\">\n"
-         "    <div class=\"title\">微信登录</div>\n"
-         "    <div class=\"waiting panelContent\">\n"
-         "      <div class=\"wrp_code\"><img class=\"qrcode lightBorder\" src=\"/connect/qrcode/" +
-         uuid +
-         "\" /></div>\n"
-         "      <div class=\"info\">\n"
-         "        <div class=\"status status_browser js_status normal\" id=\"wx_default_tip\">\n"
-         "          <p>请使用微信扫描二维码登录</p>\n"
-         "          <p>“奶站管理系统”</p>\n"
-         "        </div>\n"
-         "      </div>\n"
-         "    </div>\n"
-         "  </div>\n"
-         "</div>\n"
-         "<script>\n"
-         "\tvar fordevtool = \"" +
-         wxOpenBase + "/connect/l/qrconnect?uuid=" + uuid +
-         "\"\n"
-         "\tconsole.log('devtool use', fordevtool)\n"
-         "</script>\n</body>\n</html>\n";
+  return wxPage(
+      "<div class=\"main impowerBox\">\n"
+      "  <div class=\"loginPanel normalPanel\">\n"
+      "    <div class=\"title\">微信登录</div>\n"
+      "    <div class=\"waiting panelContent\">\n"
+      "      <div class=\"wrp_code\"><img class=\"qrcode lightBorder\" src=\"/connect/qrcode/" +
+      uuid +
+      "\" /></div>\n"
+      "      <div class=\"info\">\n"
+      "        <div class=\"status status_browser js_status normal\" id=\"wx_default_tip\">\n"
+      "          <p>请使用微信扫描二维码登录</p>\n"
+      "          <p>“奶站管理系统”</p>\n"
+      "        </div>\n"
+      "      </div>\n"
+      "    </div>\n"
+      "  </div>\n"
+      "</div>\n"
+      "<script>\n"
+      "\tvar fordevtool = \"" +
+      wxOpenBase + "/connect/l/qrconnect?uuid=" + uuid +
+      "\"\n"
+      "\tconsole.log('devtool use', fordevtool)\n"
+      "</script>\n");
 }
 
 std::string pollAnswer(int errcode, const std::string& code = {}) {
   return "window.wx_errcode=" + std::to_string(errcode) + ";window.wx_code='" + code + "';";
 }
-
-void noStore(httplib::Response& res) { res.set_header("Cache-Control", "no-store"); }
 
 // The long poll's answer: as soon as the QR code's scan is confirmed (405 and
 // the code), or when it is unknown or expires (402), else after the wait (408).
@@ -193,7 +169,6 @@ void registerWxOpenService(httplib::Server& server, CloudContext& ctx) {
 
   server.Get("/connect/qrconnect", [&ctx, st](const httplib::Request& req, httplib::Response& res) {
     const Deployment& d = ctx.config().deployment;
-    noStore(res);
     std::string error;
     if (req.get_param_value("appid") != d.wxAppId) {
       error = "AppID参数错误";
@@ -207,24 +182,23 @@ void registerWxOpenService(httplib::Server& server, CloudContext& ctx) {
       error = "state参数过长";
     }
     if (!error.empty()) {
-      res.set_content(errorPage(error), "text/html; charset=utf-8");
+      answer(res, errorPage(error));
       return;
     }
     const std::string state = req.get_param_value("state");
-    std::string uuid = randomAlnum(16);
+    const auto uuid = randomAlnum(16);
     {
       std::lock_guard lock(st->mutex);
       st->purge();
-      if (st->scans.size() >= kMaxQrCodes) {
-        res.status = 503;
-        res.set_content(errorPage("系统繁忙，请稍后再试"), "text/html; charset=utf-8");
+      if (!uuid || st->scans.size() >= kMaxQrCodes) {
+        answer(res, errorPage("系统繁忙，请稍后再试"), 503);
         return;
       }
-      st->scans[uuid] = Scan{state, {}, Clock::now() + kQrLifetime};
-      st->latestQr[state] = uuid;
+      st->scans[*uuid] = Scan{state, {}, Clock::now() + kQrLifetime};
+      st->latestQr[state] = *uuid;
       st->lastState = state;
     }
-    res.set_content(signInPage(d.wxOpenBase, uuid), "text/html; charset=utf-8");
+    answer(res, signInPage(d.wxOpenBase, *uuid));
   });
 
   server.Get(R"(/connect/qrcode/([A-Za-z0-9]{1,64}))", [&ctx, st](const httplib::Request& req,
@@ -238,9 +212,8 @@ void registerWxOpenService(httplib::Server& server, CloudContext& ctx) {
         return;
       }
     }
-    noStore(res);
-    res.set_content(qrPng(ctx.config().deployment.wxOpenBase + "/connect/confirm?uuid=" + uuid),
-                    "image/png");
+    answer(res, qrPng(ctx.config().deployment.wxOpenBase + "/connect/confirm?uuid=" + uuid), 200,
+           "image/png");
   });
 
   server.Get(
@@ -248,18 +221,21 @@ void registerWxOpenService(httplib::Server& server, CloudContext& ctx) {
         int seconds = std::max(0, ctx.config().wxPollSeconds);
         const std::string wait = req.get_param_value("wait");
         if (isDigits(wait) && wait.size() < 6) seconds = std::min(seconds, std::stoi(wait));
-        noStore(res);
-        res.set_content(pollStatus(*st, req.get_param_value("uuid"), std::chrono::seconds(seconds)),
-                        "application/javascript");
+        answer(res, pollStatus(*st, req.get_param_value("uuid"), std::chrono::seconds(seconds)),
+               200, "application/javascript");
       });
 
   server.Get("/loginyz.php", [&ctx, st](const httplib::Request& req, httplib::Response& res) {
     const std::string code = req.get_param_value("code");
     const std::string state = req.get_param_value("state");
-    noStore(res);
+    // The token is drawn first, so that a failing random source spends no
+    // code.
+    const auto token = randomHex(24);
     std::string body;
     if (code.empty()) {
       body = R"({"errcode":41008,"errmsg":"missing code"})";
+    } else if (!token) {
+      body = R"({"errcode":-1,"errmsg":"system busy"})";
     } else {
       std::lock_guard lock(st->mutex);
       st->purge();
@@ -277,26 +253,24 @@ void registerWxOpenService(httplib::Server& server, CloudContext& ctx) {
         if (grant.state != state) {
           body = R"({"errcode":40029,"errmsg":"state mismatch"})";
         } else {
-          const std::string token = randomHex(24);
-          ctx.issueWxToken(token, grant.openid);
-          body = token + "|||||" + grant.openid;
+          ctx.issueWxToken(*token, grant.openid);
+          body = *token + "|||||" + grant.openid;
         }
       }
     }
-    res.set_content(body, "text/plain; charset=utf-8");
+    answer(res, body, 200, kPlainType);
   });
 
   server.Post("/admin/wx/confirm", [&ctx, st](const httplib::Request& req, httplib::Response& res) {
-    noStore(res);
-    if (!sameSecret(req.get_header_value("X-Admin-Token"), ctx.config().adminToken)) {
-      res.status = 403;
-      res.set_content("forbidden\n", "text/plain; charset=utf-8");
-      return;
-    }
+    if (!checkAdminToken(req, res, ctx)) return;
     const std::string openid = req.get_param_value("openid");
     if (!isOpenId(openid)) {
-      res.status = 400;
-      res.set_content("openid missing or malformed\n", "text/plain; charset=utf-8");
+      answer(res, "openid missing or malformed\n", 400, kPlainType);
+      return;
+    }
+    const auto code = randomAlnum(32);
+    if (!code) {
+      answer(res, "no random source\n", 500, kPlainType);
       return;
     }
     std::lock_guard lock(st->mutex);
@@ -304,18 +278,16 @@ void registerWxOpenService(httplib::Server& server, CloudContext& ctx) {
     std::string state = req.has_param("state") ? req.get_param_value("state") : st->lastState;
     auto qr = st->latestQr.find(state);
     if (qr == st->latestQr.end()) {
-      res.status = 404;
-      res.set_content("no QR code shown for this state (or it expired)\n",
-                      "text/plain; charset=utf-8");
+      answer(res, "no QR code shown for this state (or it expired)\n", 404, kPlainType);
       return;
     }
     Scan& scan = st->scans[qr->second];
     // One code per confirmation; a new confirmation replaces an unspent one.
     if (!scan.code.empty()) st->grants.erase(scan.code);
-    scan.code = randomAlnum(32);
+    scan.code = *code;
     st->grants[scan.code] = Grant{qr->second, state, openid, Clock::now() + kCodeLifetime};
     st->changed.notify_all();
-    res.set_content("confirmed state=" + state + "\n", "text/plain; charset=utf-8");
+    answer(res, "confirmed state=" + state + "\n", 200, kPlainType);
   });
 }
 

@@ -6,6 +6,8 @@ struct MysqlConnection::Impl {
   MYSQL* handle = nullptr;
   std::string lastError;
   unsigned int lastErrno = 0;
+  std::string charset;  // what connect() was given, put back by resetSession()
+  std::string database;
 
   void remember() {
     if (handle) {
@@ -39,6 +41,8 @@ bool MysqlConnection::connect(const MysqlParams& p) {
     impl_->handle = nullptr;
     return false;
   }
+  impl_->charset = p.charset;
+  impl_->database = p.database;
   return true;
 }
 
@@ -57,7 +61,24 @@ bool MysqlConnection::selectDatabase(const std::string& db) {
     impl_->remember();
     return false;
   }
+  impl_->database = db;
   return true;
+}
+
+bool MysqlConnection::resetSession() {
+  if (!impl_->handle) return false;
+  // The reset keeps the default database and leaves the client library
+  // believing in whatever character set a "SET NAMES" chose, so both are set
+  // again explicitly.
+  bool ok =
+      mysql_reset_connection(impl_->handle) == 0 &&
+      mysql_set_character_set(impl_->handle, impl_->charset.c_str()) == 0 &&
+      (impl_->database.empty() || mysql_select_db(impl_->handle, impl_->database.c_str()) == 0);
+  if (!ok) {
+    impl_->remember();
+    close();
+  }
+  return ok;
 }
 
 bool MysqlConnection::run(std::string_view sql, std::vector<Row>* rows,

@@ -33,6 +33,14 @@ class MysqlConnection {
   bool isOpen() const;
   void close();
   bool selectDatabase(const std::string& db);
+  // Clears what earlier statements left in the session (an open transaction,
+  // autocommit and other session variables, user variables, locks, temporary
+  // tables) and puts back the character set and default database the
+  // connection was opened with (or last given to selectDatabase), so that a
+  // reused connection behaves like a new one. Also tells whether the server
+  // is still there: false when it has closed the connection (idle limit,
+  // restart), which is then closed here.
+  bool resetSession();
 
   // Runs one statement (never several: multi-statements stay off). A
   // statement with a result set replaces `rows` with its rows; others report

@@ -69,8 +69,8 @@ class MallService : public ::testing::Test {
     ASSERT_GT(shop_, 0);
   }
 
-  static MallStore& store() {
-    static MallStore s(cloudAdmin());
+  static SellerStore& store() {
+    static SellerStore s(cloudAdmin());
     return s;
   }
 
@@ -228,6 +228,54 @@ TEST_F(MallService, StaffRegistrationAndLookup) {
   // A registration without a usable mobile number registers nobody.
   EXPECT_NE(seller(plregPath("12a45678901", "无效"), cookies, true), "1");
   EXPECT_EQ(seller("/seller_api/Index/staff?username=12a45678901", cookies), "");
+}
+
+TEST_F(MallService, EveryPageIsCheckedForSessionMethodAndParametersFirst) {
+  const std::string cookies = signIn(seller_, password_);
+  ASSERT_NE(cookies, "");
+  auto call = [&](const std::string& path, const std::string& cookie, bool post, int* status) {
+    httplib::Client client(cloudDeployment().mallBase);
+    httplib::Headers headers;
+    if (!cookie.empty()) headers.emplace("Cookie", cookie);
+    auto res = post ? client.Post(path.c_str(), headers, "", "text/plain")
+                    : client.Get(path.c_str(), headers);
+    *status = res ? res->status : -1;
+    return res ? res->body : std::string();
+  };
+  const std::string mobile = uniqueMobile();
+  struct Case {
+    std::string path;
+    bool post;
+    bool session;
+    int status;
+    std::string body;  // "" = the sign-in page
+  } cases[] = {
+      // Without a session, known or unknown, every page is the sign-in page.
+      {"/seller_api/Index/nosuchpage", false, false, 200, ""},
+      {"/seller_api/index/plreg?username=" + mobile, true, false, 200, ""},
+      {"/seller_api/", false, false, 200, ""},
+      // With one: a page that doesn't exist, or not by this method, is 404.
+      {"/seller_api/Index/nosuchpage", false, true, 404, "没有这个页面"},
+      {"/seller_api/Index", false, true, 404, "没有这个页面"},
+      {"/seller_api/index/plreg?username=" + mobile, false, true, 404, "没有这个页面"},
+      // A registration without its mobile number says so and registers nobody.
+      {"/seller_api/index/plreg?nickname=x&milkstaff=1", true, true, 400, "缺少参数username"},
+      // The page itself runs once all is there.
+      {"/seller_api/INDEX/SHOP/extra", false, true, 200, std::to_string(shop_)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + (c.post ? " POST" : " GET") + (c.session ? " with session" : ""));
+    int status = 0;
+    const std::string body = call(c.path, c.session ? cookies : "", c.post, &status);
+    EXPECT_EQ(status, c.status);
+    if (c.body.empty()) {
+      EXPECT_NE(body.find(kSignInTitle), std::string::npos) << body;
+    } else {
+      EXPECT_EQ(body, c.body);
+    }
+  }
+  int status = 0;
+  EXPECT_EQ(call("/seller_api/Index/staff?username=" + mobile, cookies, false, &status), "");
 }
 
 TEST_F(MallService, ApprovedShopApplicationOpensASellerWhoCanSignIn) {

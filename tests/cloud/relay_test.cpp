@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "cloud_context.h"
+#include "data/clock.h"
 #include "data/http_access.h"
+#include "data/json_reader.h"
 #include "data/rc4.h"
 #include "data/relay_client.h"
 #include "data/text.h"
 #include "services.h"
+#include "shell/account_client.h"
 #include "support/cloud_env.h"
 
 namespace {
@@ -59,8 +62,9 @@ TEST(RelayClient, WriteSucceedsExactlyOnTheNumberOne) {
   struct Case {
     const char* body;
     bool ok;
-  } cases[] = {{"1", true},   {"  1", true}, {"1\n", true}, {"01", true}, {"0", false},
-               {"", false},   {"11", false}, {"2", false},  {"错误：Duplicate entry", false},
+  } cases[] = {{"1", true},   {"  1", true}, {"1\n", true},
+               {"01", true},  {"0", false},  {"", false},
+               {"11", false}, {"2", false},  {"错误：Duplicate entry", false},
                {"-1", false}, {" x1", false}};
   for (const auto& c : cases) EXPECT_EQ(RelayClient::isWriteSuccess(c.body), c.ok) << c.body;
 }
@@ -89,7 +93,91 @@ TEST(SqlSafe, EscapesQuotesAndBackslashesAndChecksDigits) {
   EXPECT_EQ(sqlQuote("a\\b"), "'a\\\\b'");
   EXPECT_EQ(sqlQuote("1' OR '1'='1"), "'1\\' OR \\'1\\'=\\'1'");
   EXPECT_TRUE(isDigits("0123"));
-  for (const char* bad : {"", "12a", "1 ", "-1", "1;DROP", "１２"}) EXPECT_FALSE(isDigits(bad)) << bad;
+  for (const char* bad : {"", "12a", "1 ", "-1", "1;DROP", "１２"})
+    EXPECT_FALSE(isDigits(bad)) << bad;
+}
+
+// How each value is sent, by where it stands in its row: the only field,
+// first, between two fields, last. Ordinary text is never changed.
+struct EscapeCase {
+  std::string value, alone, first, middle, last;
+};
+const std::vector<EscapeCase>& escapeCases() {
+  static const std::vector<EscapeCase> cases = {
+      {"A&B", "A&B", "A&B", "A&B", "A&B"},
+      {"a*b", "a*b", "a*b", "a*b", "a*b"},
+      {"&lt;", "&lt;", "&lt;", "&lt;", "&lt;"},
+      {"x<br", "x<br", "x<br", "x<br", "x<br"},
+      {"br>y", "br>y", "br>y", "br>y", "br>y"},
+      {"**&&**", "**&&**", "**&&**", "**&&**", "**&&**"},
+      {"", "", "", "", ""},
+      {"<br>", "&lt;br&gt;", "&lt;br&gt;", "&lt;br&gt;", "&lt;br&gt;"},
+      {"*&*", "*&amp;*", "*&amp;*", "*&amp;*", "*&amp;*"},
+      {"*&*&*", "*&amp;*&amp;*", "*&amp;*&amp;*", "*&amp;*&amp;*", "*&amp;*&amp;*"},
+      {"a<br>b*&*c", "a&lt;br&gt;b*&amp;*c", "a&lt;br&gt;b*&amp;*c", "a&lt;br&gt;b*&amp;*c",
+       "a&lt;br&gt;b*&amp;*c"},
+      // Half a separator at an edge forms one with the field separator.
+      {"x*&", "x*&", "x*&amp;", "x*&amp;", "x*&"},
+      {"*&", "*&", "*&amp;", "*&amp;", "*&"},
+      {"&*y", "&*y", "&*y", "&amp;*y", "&amp;*y"},
+      {"&*", "&*", "&*", "&amp;*", "&amp;*"},
+      {"&", "&", "&", "&amp;", "&"},
+  };
+  return cases;
+}
+
+TEST(RelayReply, EscapesAValueOnlyWhereItWouldFormASeparator) {
+  for (const auto& c : escapeCases()) {
+    EXPECT_EQ(escapeRelayValue(c.value, false, false, false), c.alone) << c.value;
+    EXPECT_EQ(escapeRelayValue(c.value, false, true, false), c.first) << c.value;
+    EXPECT_EQ(escapeRelayValue(c.value, true, true, false), c.middle) << c.value;
+    EXPECT_EQ(escapeRelayValue(c.value, true, false, false), c.last) << c.value;
+  }
+}
+
+TEST(RelayReply, EveryJoinOfValuesSplitsBackIntoTheSameFields) {
+  // Every ordered triple of the values above, in rows of three, two and one
+  // field: split at the separators (empty pieces kept), the reply gives back
+  // exactly the rows and fields it was made of, each as escaped.
+  const auto& cases = escapeCases();
+  for (const auto& a : cases) {
+    for (const auto& b : cases) {
+      for (const auto& c : cases) {
+        const std::vector<MysqlConnection::Row> rows = {
+            {a.value, b.value, c.value}, {c.value, a.value}, {b.value}};
+        const std::vector<std::vector<std::string>> expected = {
+            {a.first, b.middle, c.last}, {c.first, a.last}, {b.alone}};
+        const std::string body = relayRowsReply(rows);
+        std::vector<std::vector<std::string>> got;
+        for (const std::string& row : text::splitKeepEmpty(body, "<br>")) {
+          got.push_back(text::splitKeepEmpty(row, "*&*"));
+        }
+        ASSERT_EQ(got, expected) << "[" << a.value << "][" << b.value << "][" << c.value << "] -> "
+                                 << body;
+      }
+    }
+  }
+}
+
+TEST(RelayReply, DataNeverStartsWithTheFailurePrefix) {
+  using Row = MysqlConnection::Row;
+  struct Case {
+    std::vector<Row> rows;
+    std::string body;
+  } cases[] = {
+      {{{"错误：库存不足", "2"}}, "&#38169;误：库存不足*&*2"},
+      {{{"错误"}}, "&#38169;误"},
+      // Only the opening of the reply can be mistaken for a failure.
+      {{{"1", "错误：x"}, {"错误：y"}}, "1*&*错误：x<br>错误：y"},
+      {{{"出错误"}}, "出错误"},
+      {{{std::nullopt, "x"}}, "*&*x"},
+      {{}, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string body = relayRowsReply(c.rows);
+    EXPECT_EQ(body, c.body);
+    EXPECT_NE(body.rfind("错误", 0), 0u) << body;
+  }
 }
 
 class RelayOverCloud : public ::testing::Test {
@@ -111,8 +199,8 @@ class RelayOverCloud : public ::testing::Test {
 TEST_F(RelayOverCloud, EveryVerbRoundTripsChineseText) {
   RelayClient& r = *relay_;
   const std::string cols = "`date`,`staff`,`product`,`milkname`,`company`,`number`";
-  ASSERT_TRUE(r.insert(db(), table(), cols,
-                       "'1567267200','5','1'," + sqlQuote("鲜牛奶") + ",'袋','12'"));
+  ASSERT_TRUE(
+      r.insert(db(), table(), cols, "'1567267200','5','1'," + sqlQuote("鲜牛奶") + ",'袋','12'"));
   ASSERT_TRUE(r.insert(db(), table(), cols, "'1567267200','5','2','纯牛奶','瓶','3'"));
 
   std::string reply = r.query(db(), table(), "`product`, `milkname`, `number`",
@@ -138,12 +226,179 @@ TEST_F(RelayOverCloud, EveryVerbRoundTripsChineseText) {
   EXPECT_EQ(*pieces, (std::vector<std::string>{"1567267200*&*盒"}));
 }
 
+TEST_F(RelayOverCloud, ValuesWithHalfSeparatorsKeepTheirRowsAndFields) {
+  RelayClient& r = *relay_;
+  const std::string cols = "`staff`,`product`,`milkname`,`company`,`number`";
+  // Each row: a value ending in half a separator, one starting with the other
+  // half, and ordinary text with "&" and "*"; or a lone "&" in the middle.
+  const std::vector<std::vector<std::string>> stored = {
+      {"x*&", "&*y", "A&B"}, {"*&", "&", "a*b"}, {"<br", "br>", "错误：z"}};
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    ASSERT_TRUE(r.insert(db(), table(), cols,
+                         "'12','" + std::to_string(i) + "'," + sqlQuote(stored[i][0]) + "," +
+                             sqlQuote(stored[i][1]) + "," + sqlQuote(stored[i][2])));
+  }
+  const std::string reply = r.query(db(), table(), "`milkname`, `company`, `number`, `staff`",
+                                    "`staff`='12' order by `product`")
+                                .text;
+  const auto rows = RelayClient::rows(reply, 4);
+  ASSERT_EQ(rows.size(), 3u) << reply;
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"x*&amp;", "&amp;*y", "A&B", "12"}));
+  EXPECT_EQ(rows[1], (std::vector<std::string>{"*&amp;", "&amp;", "a*b", "12"}));
+  EXPECT_EQ(rows[2], (std::vector<std::string>{"<br", "br>", "错误：z", "12"}));
+
+  // A read whose first value looks like the failure text is still data.
+  const RelayRead firstRead =
+      r.query(db(), table(), "`number`", "`staff`='12' and `product`='2'");
+  EXPECT_TRUE(firstRead.ok);
+  const std::string first = firstRead.text;
+  EXPECT_EQ(first, "&#38169;误：z");
+}
+
+TEST_F(RelayOverCloud, StarFieldListReadsEveryColumn) {
+  ASSERT_TRUE(relay_->insert(db(), table(),
+                             "`date`,`staff`,`product`,`milkname`,`company`,`number`",
+                             "'1567267200','13','4','鲜牛奶','袋','6'"));
+  // The program sends "*" as "`*`".
+  const std::string reply = relay_->query(db(), table(), "*", "`staff`='13'").text;
+  const auto rows = RelayClient::rows(reply, 7);
+  ASSERT_EQ(rows.size(), 1u) << reply;
+  EXPECT_TRUE(isDigits(rows[0][0]));
+  EXPECT_EQ(std::vector<std::string>(rows[0].begin() + 1, rows[0].end()),
+            (std::vector<std::string>{"1567267200", "13", "4", "鲜牛奶", "袋", "6"}));
+}
+
+TEST_F(RelayOverCloud, SqlVerbRunsOneDataStatementAndNothingElse) {
+  const std::string t = "`" + table() + "`";
+  auto sql = [&](const std::string& statement) {
+    // The reply's text, or the relay's error text when it refused.
+    const RelayRead reply = relay_->send(RelayCommand::execute(RelayClient::nonce(), db(), statement));
+    return reply.ok ? reply.text : reply.error;
+  };
+  for (const std::string& refused : {std::string("SET autocommit=0"),
+                                     std::string("set names latin1"),
+                                     std::string("USE wz"),
+                                     std::string("SET PASSWORD = PASSWORD('x')"),
+                                     std::string("CREATE TABLE `x` (`a` INT)"),
+                                     "DROP TABLE " + t,
+                                     std::string("GRANT ALL ON *.* TO CURRENT_USER"),
+                                     std::string("SELECT 1; SELECT 2"),
+                                     "SELECT 1;DELETE FROM " + t,
+                                     std::string("/*!SET autocommit=0*/"),
+                                     std::string("SELECT 1 /*!, SLEEP(0)*/"),
+                                     std::string("-- x\nSELECT 1"),
+                                     std::string("SELECT 1 # x"),
+                                     "REPLACE INTO " + t + " (`staff`) VALUES ('1')",
+                                     "LOCK TABLES " + t + " WRITE",
+                                     std::string("DO 1"),
+                                     std::string("CALL p()"),
+                                     std::string("SELECTION"),
+                                     std::string("SELECT 'open"),
+                                     std::string(""),
+                                     std::string("   ")}) {
+    const std::string reply = sql(refused);
+    EXPECT_EQ(reply.rfind("错误：", 0), 0u) << refused << " -> " << reply;
+  }
+  // Quoted text may hold what would be refused outside it; a closing ";" and
+  // leading blanks are fine; "--" without a blank after it is arithmetic.
+  for (const std::string& write : {
+           "INSERT INTO " + t + " (`staff`,`milkname`) VALUES ('14','a;b -- /*c*/ #d')",
+           "  update " + t + " SET `company`=\"x'y;\" WHERE `staff`='14';  ",
+           "DELETE FROM " + t + " WHERE `staff`='none' AND `id`=1--1",
+       }) {
+    EXPECT_TRUE(RelayClient::isWriteSuccess(sql(write))) << write;
+  }
+  EXPECT_EQ(sql("SELECT `milkname`,`company` FROM `" + table() + "` WHERE `staff`='14'"),
+            "a;b -- /*c*/ #d*&*x'y;");
+
+  // The refused "SET autocommit=0" left nothing behind: a write through the
+  // relay is committed, as another connection sees.
+  ASSERT_TRUE(relay_->insert(db(), table(), "`staff`", "'15'"));
+  auto admin = cloudAdmin().adminConnection(db());
+  std::vector<MysqlConnection::Row> rows;
+  ASSERT_TRUE(admin->run("SELECT COUNT(*) FROM `" + table() + "` WHERE `staff`='15'", &rows));
+  EXPECT_EQ(rows.at(0).at(0).value_or(""), "1");
+  // Nor did "USE wz" or "SET NAMES latin1".
+  EXPECT_EQ(sql("SELECT DATABASE()"), db());
+  ASSERT_TRUE(relay_->insert(db(), table(), "`staff`,`milkname`", "'16','纯牛奶'"));
+  EXPECT_EQ(relay_->query(db(), table(), "`milkname`", "`staff`='16'").text, "纯牛奶");
+}
+
+TEST_F(RelayOverCloud, NothingACommandLeavesInTheSessionReachesTheNext) {
+  auto sql = [&](const std::string& statement) {
+    // The reply's text, or the relay's error text when it refused.
+    const RelayRead reply = relay_->send(RelayCommand::execute(RelayClient::nonce(), db(), statement));
+    return reply.ok ? reply.text : reply.error;
+  };
+  // A user variable, a named lock and the last insert id are session state
+  // that a single SELECT or INSERT can set.
+  const std::string lock = "'relay-" + account_ + "'";
+  EXPECT_EQ(sql("SELECT @carried := 42"), "42");
+  EXPECT_EQ(sql("SELECT GET_LOCK(" + lock + ", 0)"), "1");
+  ASSERT_TRUE(relay_->insert(db(), table(), "`staff`", "'17'"));
+  EXPECT_EQ(sql("SELECT COALESCE(@carried, 'none')"), "none");
+  EXPECT_EQ(sql("SELECT IS_USED_LOCK(" + lock + ") IS NULL"), "1");
+  EXPECT_EQ(sql("SELECT LAST_INSERT_ID()"), "0");
+}
+
+TEST_F(RelayOverCloud, AccountTableOffersOnlyWhatTheProgramUses) {
+  RelayClient& r = *relay_;
+  std::vector<MysqlConnection::Row> rows;
+  auto admin = cloudAdmin().adminConnection("wz");
+  ASSERT_TRUE(
+      admin->run("SELECT `uid` FROM `eruyi_user` WHERE `username`='" + account_ + "'", &rows));
+  ASSERT_EQ(rows.size(), 1u);
+  const std::string uid = rows[0][0].value_or("");
+  const std::string byUid = "`uid`=" + uid;
+
+  // The program's one write: the company details in "workhours".
+  const std::string hours = "|700|1900|新名称|0510-2|n@x|城西|||";
+  ASSERT_TRUE(r.update("wz", "eruyi_user", "`workhours`=" + sqlQuote(hours), byUid));
+  EXPECT_EQ(r.query("wz", "eruyi_user", "`workhours`", byUid).text, hours);
+  // Every column the relay can read is free of secrets.
+  const std::string all = r.query("wz", "eruyi_user", "*", byUid).text;
+  EXPECT_EQ(text::splitKeepEmpty(all, "*&*").size(), 7u) << all;
+  EXPECT_EQ(all.find("pbkdf2"), std::string::npos) << all;
+  // Sign-in still works and hands out the new value.
+  HttpAccess http;
+  SystemClock clock;
+  JsonReader reply, msg;
+  ASSERT_TRUE(reply.parse(AccountClient(http, cloudDeployment(), clock)
+                              .call("login", {{"user", account_}, {"password", "secret1"}})));
+  ASSERT_TRUE(msg.parse(reply.getJson("msg")));
+  EXPECT_EQ(msg.getText("workhours"), hours);
+
+  // Credentials can't be read, and nothing else of an account can be changed.
+  for (const std::string& reply : {
+           r.query("wz", "eruyi_user", "`password`", byUid).error,
+           r.query("wz", "eruyi_credential", "`password`", byUid).error,
+           r.query("wz", "eruyi_credential", "`openid`, `token`", "").error,
+       }) {
+    EXPECT_EQ(reply.rfind("错误：", 0), 0u) << reply;
+  }
+  EXPECT_FALSE(r.update("wz", "eruyi_user", "`username`='taken'", byUid));
+  EXPECT_FALSE(r.update("wz", "eruyi_user", "`workhours`='x', `name`='x'", byUid));
+  EXPECT_FALSE(r.update("wz", "eruyi_credential", "`password`='x'", byUid));
+  EXPECT_FALSE(r.insert("wz", "eruyi_user", "`username`", "'intruder'"));
+  EXPECT_FALSE(r.remove("wz", "eruyi_user", byUid));
+
+  // Nor its own password: the relay's account still opens with the
+  // configured one after it tried.
+  EXPECT_FALSE(r.execute(db(), "SET PASSWORD = PASSWORD('changed')"));
+  MysqlConnection relayUser;
+  MysqlParams p;
+  p.host = cloudConfig().dbHost;
+  p.port = cloudConfig().dbPort;
+  p.user = cloudConfig().relayDbUser;
+  p.password = cloudConfig().relayDbPassword;
+  EXPECT_TRUE(relayUser.connect(p)) << relayUser.error();
+}
+
 TEST_F(RelayOverCloud, QuotedValuesAreStoredIntactAndInjectionStaysLiteral) {
   RelayClient& r = *relay_;
   const std::string cols = "`date`,`staff`,`product`,`milkname`,`company`,`number`";
   for (std::string name : {"特's", "a\\b", "x\"y", "<br>in*&*data"}) {
-    ASSERT_TRUE(r.insert(db(), table(), cols,
-                         "'1','9','7'," + sqlQuote(name) + ",'袋','1'"))
+    ASSERT_TRUE(r.insert(db(), table(), cols, "'1','9','7'," + sqlQuote(name) + ",'袋','1'"))
         << name;
   }
   std::string reply = r.query(db(), table(), "`milkname`", "`staff`='9' order by `id`").text;
@@ -167,8 +422,12 @@ TEST_F(RelayOverCloud, FailuresReadAsFalseAndErrorsNeverAsOne) {
   const RelayRead refused = r.query("mysql", "user", "`User`", "");
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.text, "");
-  EXPECT_EQ(refused.error.rfind("错误", 0), 0u);
+  EXPECT_EQ(refused.error.rfind("错误：", 0), 0u);
   EXPECT_FALSE(r.queryPieces("mysql", "user", "`User`", ""));
+  // A read the database refuses is a failure too, not rows.
+  const RelayRead badColumn = r.query(db(), table(), "`nosuchcolumn`", "");
+  EXPECT_FALSE(badColumn.ok);
+  EXPECT_EQ(badColumn.error.rfind("错误：", 0), 0u);
   // The table is still there.
   EXPECT_TRUE(r.insert(db(), table(), "`staff`", "'1'"));
 
@@ -204,7 +463,7 @@ TEST_F(RelayOverCloud, MalformedRequestsGetErrorTextsAndServiceGoesOn) {
            relay_->send("abc| |QUE| |hrdb| |`staff`| |`id`| || |").error,  // nonce not digits
            relay_->send("1| |QUE| |hrdb| |`staff`| |`id`| |").error,       // no trailing field
        }) {
-    EXPECT_EQ(reply.rfind("错误", 0), 0u) << reply;
+    EXPECT_EQ(reply.rfind("错误：", 0), 0u) << reply;
     EXPECT_FALSE(RelayClient::isWriteSuccess(reply));
   }
   // The service still answers properly afterwards.
