@@ -203,9 +203,9 @@ TEST(DatabaseRestart, FirstCommandsAfterwardsSucceed) {
   // The very first command after the restart, then more at once (each may
   // take one of the pooled connections the restart cut).
   EXPECT_TRUE(relay.insert(db, table, "`staff`", "'2'"));
-  EXPECT_EQ(relay.query(db, table, "`staff`", "`staff`='2'"), "2");
+  EXPECT_EQ(relay.query(db, table, "`staff`", "`staff`='2'").text, "2");
   EXPECT_EQ(burst(3), 12);
-  EXPECT_EQ(RelayClient::rows(relay.query(db, table, "`id`", "`staff`='3'"), 1).size(), 12u);
+  EXPECT_EQ(RelayClient::rows(relay.query(db, table, "`id`", "`staff`='3'").text, 1).size(), 12u);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "data/relay_client.h"
 #include "data/text.h"
 #include "services.h"
-#include "shell/account_client.h"
+#include "station/account_client.h"
 #include "support/cloud_env.h"
 
 namespace {
