@@ -26,7 +26,8 @@
 // day and "datediff('m',XSSJ,?)=0" with "2024-3" those of March 2024.
 //
 // One connection, used on the window thread. A query that fails (no
-// connection, a bad statement) reads as no record.
+// connection, a bad statement) reads as no record. The file keeps a
+// write-ahead log ("-wal" and "-shm" beside it while it is open).
 #pragma once
 
 #include <cstddef>
@@ -134,6 +135,19 @@ class RetailDatabase {
   Opening openWithRecovery(const LocalDateTime& now);
   bool isOpen() const { return db_ != nullptr; }
   void close();
+
+  // A consistent copy of the database file `source` in `target`, made with
+  // SQLite's online backup through a connection of its own, so it may run on
+  // a worker thread while the counter goes on posting (the file keeps a
+  // write-ahead log, so the copy's read holds no one up). The copy is
+  // written beside the target and renamed when complete: `target` is a whole
+  // database or untouched. False with the reason in *error.
+  static bool backupFile(const std::string& source, const std::string& target, std::string* error);
+  // Replaces the whole content of this open database with the database in
+  // `source`, in one step (other connections see the old or the new content,
+  // never a mixture). `source` must be a sound database; false otherwise or
+  // when the copy fails, with the content unchanged.
+  bool restoreFrom(const std::string& source);
 
   // Runs one statement with its values bound in order; true on success.
   bool execute(std::string_view sql, const std::vector<SqlValue>& values = {});
