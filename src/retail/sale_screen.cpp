@@ -30,16 +30,6 @@ std::string NewReceiptNumberAt(const LocalDateTime& now) {
   return "LX" + std::to_string(unixSeconds(now)).substr(0, 10);
 }
 
-std::string likeLiteral(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == '%' || c == '_' || c == '\\') out.push_back('\\');
-    out.push_back(c);
-  }
-  return out;
-}
-
 const std::vector<std::string>& SaleScreen::headers() {
   static const std::vector<std::string> h = {"编号", "品名", "厂家", "规格",
                                              "单位", "数量", "单价", "合计"};

@@ -216,5 +216,3 @@ class SaleScreen {
 // The receipt number of a time: "LX" + the Unix seconds (UTC+8 rule), cut to
 // 10 digits.
 std::string NewReceiptNumberAt(const LocalDateTime& now);
-// "%" "_" and "\" of a text made literal for LIKE ... ESCAPE '\'.
-std::string likeLiteral(const std::string& text);
