@@ -274,8 +274,23 @@ RetailDatabase::Opening RetailDatabase::openWithRecovery(const LocalDateTime& no
 }
 
 void RetailDatabase::close() {
+  for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+  statements_.clear();
   if (db_) sqlite3_close(db_);
   db_ = nullptr;
+}
+
+// The statements the counter runs again and again (a sale's lines, the
+// lookups) are prepared once and kept; one taken out for a call is put back
+// reset when the call is done.
+void RetailDatabase::release(std::string_view sql, sqlite3_stmt* stmt) {
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  if (statements_.size() >= kKeptStatements || statements_.count(std::string(sql))) {
+    sqlite3_finalize(stmt);
+    return;
+  }
+  statements_.emplace(std::string(sql), stmt);
 }
 
 sqlite3_stmt* RetailDatabase::prepare(std::string_view sql, const std::vector<SqlValue>& values) {
@@ -284,20 +299,25 @@ sqlite3_stmt* RetailDatabase::prepare(std::string_view sql, const std::vector<Sq
     return nullptr;
   }
   sqlite3_stmt* stmt = nullptr;
-  const char* tail = nullptr;
-  if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail) !=
-          SQLITE_OK ||
-      !stmt) {
-    lastError_ = sqlite3_errmsg(db_);
-    if (stmt) sqlite3_finalize(stmt);
-    return nullptr;
-  }
-  // One statement per call: whatever follows it is refused, not ignored.
-  const std::string_view rest(tail, sql.data() + sql.size() - tail);
-  if (rest.find_first_not_of(" \t\r\n;") != std::string_view::npos) {
-    lastError_ = "more than one statement";
-    sqlite3_finalize(stmt);
-    return nullptr;
+  if (auto kept = statements_.find(std::string(sql)); kept != statements_.end()) {
+    stmt = kept->second;
+    statements_.erase(kept);
+  } else {
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail) !=
+            SQLITE_OK ||
+        !stmt) {
+      lastError_ = sqlite3_errmsg(db_);
+      if (stmt) sqlite3_finalize(stmt);
+      return nullptr;
+    }
+    // One statement per call: whatever follows it is refused, not ignored.
+    const std::string_view rest(tail, sql.data() + sql.size() - tail);
+    if (rest.find_first_not_of(" \t\r\n;") != std::string_view::npos) {
+      lastError_ = "more than one statement";
+      sqlite3_finalize(stmt);
+      return nullptr;
+    }
   }
   if (sqlite3_bind_parameter_count(stmt) != static_cast<int>(values.size())) {
     lastError_ = "the statement and its values do not agree";
@@ -333,7 +353,7 @@ bool RetailDatabase::execute(std::string_view sql, const std::vector<SqlValue>& 
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
   }
   if (rc != SQLITE_DONE) lastError_ = sqlite3_errmsg(db_);
-  sqlite3_finalize(stmt);
+  release(sql, stmt);
   return rc == SQLITE_DONE;
 }
 
@@ -372,10 +392,10 @@ RecordSet RetailDatabase::query(std::string_view sql, const std::vector<SqlValue
   }
   if (rc != SQLITE_DONE) {
     lastError_ = sqlite3_errmsg(db_);
-    sqlite3_finalize(stmt);
+    release(sql, stmt);
     return {};
   }
-  sqlite3_finalize(stmt);
+  release(sql, stmt);
   return RecordSet(std::move(columns), std::move(rows));
 }
 

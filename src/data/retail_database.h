@@ -34,6 +34,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -159,8 +160,12 @@ class RetailDatabase {
  private:
   bool openFile(bool* damaged);
   sqlite3_stmt* prepare(std::string_view sql, const std::vector<SqlValue>& values);
+  void release(std::string_view sql, sqlite3_stmt* stmt);
+
+  static constexpr std::size_t kKeptStatements = 64;
 
   std::string path_;
   sqlite3* db_ = nullptr;
+  std::unordered_map<std::string, sqlite3_stmt*> statements_;
   std::string lastError_;
 };
