@@ -25,7 +25,7 @@
 #include "shell/ui/home_page.h"
 #include "shell/ui/main_window.h"
 #include "station/ui/page_index.h"
-#include "shell/ui/progress_canvas.h"
+#include "station/ui/progress_canvas.h"
 #include "shell/ui/tools_page.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "shell/ui/home_page.h"
 #include "shell/ui/main_window.h"
 #include "station/ui/page_index.h"
-#include "shell/ui/progress_canvas.h"
+#include "station/ui/progress_canvas.h"
 #include "support/cloud_env.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"

@@ -24,7 +24,7 @@
 #include "station/app_context.h"
 #include "shell/ui/home_page.h"
 #include "station/ui/page_parts.h"
-#include "shell/ui/progress_canvas.h"
+#include "station/ui/progress_canvas.h"
 #include "shell/ui/tools_page.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"
