@@ -26,6 +26,16 @@ void OrderEntry::progress(int percent) const {
   if (progress_) progress_(percent < 0 ? -1 : std::min(percent, 100), kProgressCaption);
 }
 
+bool entryButtonEnabledFor(const std::string& role) {
+  return !role.empty() && std::string_view("超级管理员站长订单录入员").find(role) != std::string_view::npos;
+}
+
+bool mayOpenOrderEntry(AppContext& app) {
+  if (app.session().orderEntryAllowed) return true;
+  app.prompts().message(std::string(kOrderEntryRefused) + app.deployment().staffSiteBase);
+  return false;
+}
+
 // ---- the grid -----------------------------------------------------------------
 
 bool OrderEntry::menuAllowed() {
@@ -289,6 +299,7 @@ OrderEntry::Opened OrderEntry::openStaff(const std::string& staffBox, const Loca
   staff_ = staff;
   name_ = name;
   day_ = day.date();
+  if (staffShown_) staffShown_();
   progress(30);
 
   std::string error;

@@ -22,6 +22,17 @@
 
 class AppContext;
 
+// The roles whose "录入订单" button is enabled: those contained in the text
+// "超级管理员站长订单录入员" (超级管理员, 站长, 管理员 and 订单录入员).
+bool entryButtonEnabledFor(const std::string& role);
+// OpenOrderEntry's test: order entry is allowed now (role and time window);
+// otherwise the refusal names the site where delivery staff change their
+// orders themselves, and false.
+bool mayOpenOrderEntry(AppContext& app);
+inline constexpr const char* kOrderEntryRefused =
+    "权限不够或不在订单允许录入时间段请联系管理员修改设置→企业信息→开始时间→结束时间，"
+    "配送员自行录入订单请打开网址";
+
 class OrderEntry {
  public:
   enum Column { kId = 0, kProduct = 1, kName = 2, kUnit = 3, kNumber = 4 };
@@ -46,6 +57,9 @@ class OrderEntry {
   // Whether one member's renewal goes row by row through the relay (the tools
   // page's check box "读取数据网页中转") rather than in one bulk insert.
   void setViaRelay(std::function<bool()> viaRelay) { viaRelay_ = std::move(viaRelay); }
+  // Told when the grid is given to another staff member (before their rows
+  // are read), so the name label shows whose orders the questions are about.
+  void setStaffShown(std::function<void()> shown) { staffShown_ = std::move(shown); }
 
   // ---- the grid -----------------------------------------------------------
   // The pop-up menu "文件" may open (the permission is tested when the menu
@@ -117,6 +131,7 @@ class OrderEntry {
   TextGrid grid_;
   Progress progress_;
   std::function<bool()> viaRelay_;
+  std::function<void()> staffShown_;
   std::string staff_;
   std::string name_;
   std::optional<LocalDateTime> day_;

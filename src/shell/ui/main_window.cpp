@@ -106,6 +106,7 @@ MainWindow::MainWindow(AppContext& app, const StationPages& pages, QWidget* pare
     }
     tabs_->addWidget(page);
     connect(page, &StationPage::showTabRequested, this, &MainWindow::showTab);
+    connect(page, &StationPage::workhoursChanged, this, &MainWindow::workhoursChanged);
   }
   tabs_->setCurrentIndex(tab::kHome);
   if (ToolsPage* tools = toolsPage()) {

@@ -100,6 +100,8 @@ class MainWindow : public QMainWindow {
   // A side button was pressed (after its page was shown): features that add
   // to a side button's click connect here.
   void sideButtonClicked(int index);
+  // A page changed the station's `workhours` (see StationPage).
+  void workhoursChanged();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

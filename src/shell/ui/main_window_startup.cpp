@@ -60,7 +60,13 @@ void MainWindowStartup::run() {
   // 3. Orders are entered for tomorrow by default.
   if (auto* orders = window_.pageAs<OrdersPage>(tab::kOrders)) {
     orders->setStartDate(app_.clock().now().date().addDays(1));
+    // A renewal reads "读取数据网页中转" of the tools page; "退出（&Q）" of the
+    // service window ends the program as the exit button does.
+    orders->setViaRelay([tools] { return tools->readThroughWebRelay(); });
+    connect(orders, &OrdersPage::programEndRequested, &window_, &MainWindow::exitProgram,
+            Qt::QueuedConnection);
   }
+  connect(&window_, &MainWindow::workhoursChanged, this, &MainWindowStartup::workhoursChanged);
   // 4. The header of the mall goods grid.
   if (auto* goods = window_.pageAs<MallGoodsPage>(tab::kMallGoods)) goods->setUpGoodsHeader();
   // 5. The mall sign-in window when needed, the shop id, the session test.
@@ -203,6 +209,16 @@ void MainWindowStartup::connectMenus() {
           [this, toolsPicture] { actions_->menuStaffRegistration(toolsPicture); });
   connect(tools->shopStaffIdAction(), &QAction::triggered, this,
           [this] { actions_->showStaffIds(); });
+}
+
+void MainWindowStartup::workhoursChanged() {
+  // A new watcher for the new window; the flag it may clear is never set
+  // again before the next sign-in.
+  if (watcher_) watcher_->stop();
+  watcher_ = std::make_unique<OrderTimeWatcher>(app_.session(), app_.clock());
+  window_.setOrderWindowText(q(OrderTimeWindow(app_.session()).statusText()));
+  if (!stop_) watcher_->start();
+  if (auto* orders = window_.pageAs<OrdersPage>(tab::kOrders)) orders->workhoursChanged();
 }
 
 void MainWindowStartup::stop() {

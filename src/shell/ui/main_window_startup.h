@@ -35,6 +35,10 @@ class MainWindowStartup : public QObject {
 
   MallActions& mallActions() { return *actions_; }
 
+  // The station's `workhours` changed (the company page): the watcher, the
+  // status line and the open service window follow the new time window.
+  void workhoursChanged();
+
  private:
   void connectMenus();
   // Opens the retail database the first time it is needed; a damaged one is
