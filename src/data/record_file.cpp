@@ -377,7 +377,7 @@ struct RecordFile::Table {
 
   Stmt range;  // records from an id on, in id order, up to a count
   Stmt insert;
-  Stmt erase;  // made on first use
+  Stmt erase;                // made on first use
   std::vector<Stmt> update;  // per field, made on first use
   std::vector<Stmt> seek;    // per text field, made on first use
 

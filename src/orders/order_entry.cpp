@@ -27,7 +27,8 @@ void OrderEntry::progress(int percent) const {
 }
 
 bool entryButtonEnabledFor(const std::string& role) {
-  return !role.empty() && std::string_view("超级管理员站长订单录入员").find(role) != std::string_view::npos;
+  return !role.empty() &&
+         std::string_view("超级管理员站长订单录入员").find(role) != std::string_view::npos;
 }
 
 bool mayOpenOrderEntry(AppContext& app) {
@@ -100,8 +101,7 @@ void OrderEntry::deleteRow() {
     prompts.message("这一行的ID不对，不能删除");
     return;
   }
-  if (!prompts.yesNo("确定删除这一行订单吗？（" + grid_.cell(row, kName) + "）", "删除"))
-    return;
+  if (!prompts.yesNo("确定删除这一行订单吗？（" + grid_.cell(row, kName) + "）", "删除")) return;
   if (!OrderTable(app_).remove(id, staff_, DayStamp::of(*day_))) {
     prompts.message("删除失败：网络或服务器错误");
     return;
@@ -252,7 +252,8 @@ OrderEntry::Load OrderEntry::loadStaffOrders(const std::string& staff, const Loc
   if (read.rows.empty()) return Load::NoRows;
   std::vector<std::vector<std::string>> rows;
   rows.reserve(read.rows.size());
-  for (const StoredOrder& o : read.rows) rows.push_back({o.id, o.product, o.milkname, o.company, o.number});
+  for (const StoredOrder& o : read.rows)
+    rows.push_back({o.id, o.product, o.milkname, o.company, o.number});
   showRows(staff, day, rows);
   progress(-1);
   return Load::Rows;
@@ -348,9 +349,8 @@ OrderEntry::Opened OrderEntry::renew(const std::string& staff, const LocalDateTi
     }
   }
   if (all) {
-    result = renewal.renewAll(*sourceDay, day, [this](int percent, const std::string&) {
-      progress(percent);
-    });
+    result = renewal.renewAll(*sourceDay, day,
+                              [this](int percent, const std::string&) { progress(percent); });
     progress(-1);
     if (result.kind != RenewalResult::Cancelled) prompts.message(result.message);
   } else {

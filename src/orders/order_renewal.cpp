@@ -19,8 +19,8 @@ constexpr const char* kCaption = "正在加载订单信息";
 // cannot be written (no product id, a quantity that is no whole number in
 // range).
 std::optional<OrderRow> copyOf(const StoredOrder& stored, const std::string& targetStamp) {
-  OrderRow row{targetStamp,      stored.staff,   stored.product,
-               stored.milkname,  stored.company, num::readWhole(stored.number)};
+  OrderRow row{targetStamp,     stored.staff,   stored.product,
+               stored.milkname, stored.company, num::readWhole(stored.number)};
   if (!orderRowProblem(row).empty()) return std::nullopt;
   return row;
 }
@@ -113,8 +113,8 @@ RenewalResult OrderRenewal::renewAll(const LocalDateTime& source, const LocalDat
     return r;
   }
   if (!app_.prompts().okCancel("将把" + dayText(source) + "的订单续到" + dayText(target) + "：" +
-                               std::to_string(renewed.size()) + " 名配送员，共 " +
-                               std::to_string(rows.size()) + " 行。" + skipped + "\n是否续单？",
+                                   std::to_string(renewed.size()) + " 名配送员，共 " +
+                                   std::to_string(rows.size()) + " 行。" + skipped + "\n是否续单？",
                                "续单")) {
     r.kind = RenewalResult::Cancelled;
     return r;
@@ -161,8 +161,8 @@ RenewalResult OrderRenewal::copyStaff(const std::string& staff, const LocalDateT
     r.rows = in;
     if (in != static_cast<long long>(rows.size())) {
       r.kind = RenewalResult::Failed;
-      r.message = "续单未完成：" + std::to_string(rows.size() - static_cast<std::size_t>(in)) +
-                  " 行未写入";
+      r.message =
+          "续单未完成：" + std::to_string(rows.size() - static_cast<std::size_t>(in)) + " 行未写入";
       return r;
     }
   } else {

@@ -19,8 +19,8 @@ struct RenewalResult {
     Nothing,    // no row to copy
     Failed,     // a read or the writing failed; nothing was written
   } kind = Failed;
-  std::string message;  // for the user
-  long long rows = 0;   // rows written
+  std::string message;        // for the user
+  long long rows = 0;         // rows written
   int skippedWithOrders = 0;  // staff members who already had orders on the order day
   int skippedStopped = 0;     // staff members stopped on the order day
   int skippedRows = 0;        // source rows that cannot be written (no product id, bad quantity)

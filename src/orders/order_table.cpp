@@ -14,8 +14,8 @@ namespace {
 bool plainName(const std::string& name) {
   if (name.empty()) return false;
   for (char c : name) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                    c == '_';
+    const bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
     if (!ok) return false;
   }
   return true;
@@ -166,8 +166,9 @@ BulkInsert OrderTable::bulkInsert(const std::vector<OrderRow>& rows) {
 
   ProgressCounter& progress = app_.progress();
   progress.start(static_cast<long>(rows.size()));
-  const std::string head = "INSERT INTO `" + table() +
-                           "` (`date`, `staff`, `product`, `milkname`, `company`, `number`) VALUES ";
+  const std::string head =
+      "INSERT INTO `" + table() +
+      "` (`date`, `staff`, `product`, `milkname`, `company`, `number`) VALUES ";
   std::vector<std::string> statements;
   std::string sql = head;
   bool first = true;

@@ -31,7 +31,7 @@ struct OrderRead {
 // The outcome of a bulk insert.
 struct BulkInsert {
   bool ok = false;
-  std::string error;  // for the user: why nothing was written
+  std::string error;   // for the user: why nothing was written
   long long rows = 0;  // rows written (all of them or none)
 };
 

@@ -53,7 +53,7 @@ struct OrderTotals {
   // One line per product, in the order each product first occurs in the
   // reply; name and unit are those of that first row.
   std::vector<TotalLine> lines;
-  long long rows = 0;       // reply rows added up
+  long long rows = 0;         // reply rows added up
   long long stoppedRows = 0;  // rows left out: their staff member is stopped that day
   int stoppedStaffDays = 0;   // distinct staff member and day of those rows
   int malformed = 0;          // reply rows without six columns

@@ -89,8 +89,7 @@ std::vector<StopRecord> StopDays::list(const std::string& staff, const LocalDate
   std::vector<StopRecord> out;
   const LocalDateTime first = from.date(), last = to.date();
   scan([&](const LocalDateTime& day, const std::string& who) {
-    if (day >= first && day <= last && (staff.empty() || who == staff))
-      out.push_back({day, who});
+    if (day >= first && day <= last && (staff.empty() || who == staff)) out.push_back({day, who});
     return true;
   });
   return out;

@@ -55,6 +55,7 @@ TestOrders generateTestOrders(AppContext& app,
     out.days = d;
   }
   out.ok = true;
-  out.message = "已写入 " + std::to_string(out.days) + " 天共 " + std::to_string(out.rows) + " 行测试订单";
+  out.message =
+      "已写入 " + std::to_string(out.days) + " 天共 " + std::to_string(out.rows) + " 行测试订单";
   return out;
 }

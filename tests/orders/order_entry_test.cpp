@@ -54,8 +54,9 @@ TEST_F(OrderEntryTest, OpeningLoadsTheMembersRowsOfTheDayWithEmptyColumnsShown) 
   seedRaw(day(2024, 6, 2).text(), "11", "3", "早餐奶", "盒", "");
   EXPECT_EQ(entry_->openStaff("11", kDay, OrderEntry::Source::Enter), OrderEntry::Opened::Loaded);
   EXPECT_EQ(entry_->staffName(), "刘强");  // the typed id's name, from the staff cache
-  EXPECT_EQ(gridRows(),
-            (Rows{{"1", "鲜牛奶", "袋", "5"}, {"2", "酸牛奶", "瓶", "3"}, {"3", "早餐奶", "盒", ""}}));
+  EXPECT_EQ(
+      gridRows(),
+      (Rows{{"1", "鲜牛奶", "袋", "5"}, {"2", "酸牛奶", "瓶", "3"}, {"3", "早餐奶", "盒", ""}}));
   EXPECT_FALSE(entry_->hasUnsavedChanges());
 
   // An id nobody has, and one that is no id, go nowhere.
@@ -118,7 +119,7 @@ TEST_F(OrderEntryTest, SaveWritesChangesOfTheLoadedMemberAndDayAndKeepsWhatFaile
   ASSERT_EQ(entry_->openStaff("11", kDay, OrderEntry::Source::Enter), OrderEntry::Opened::Loaded);
   TextGrid& g = entry_->grid();
   g.setCell(1, OrderEntry::kNumber, "6");  // changed
-  entry_->addRow();                         // left empty: skipped
+  entry_->addRow();                        // left empty: skipped
   entry_->addRow();
   g.setCurrent(4, OrderEntry::kProduct);
   ASSERT_EQ(entry_->pickProduct(product("3")), OrderEntry::Picked::Set);
@@ -292,7 +293,8 @@ TEST_F(OrderEntryTest, RenewalForAllStaffSkipsMembersWithOrdersOrStopped) {
 
 TEST_F(OrderEntryTest, PersonalRenewalByEitherPathThenTheOrderDayIsShown) {
   const DayStamp src = day(2024, 6, 1), dst = day(2024, 6, 2), next = day(2024, 6, 3);
-  seed({{src.text(), "11", "1", "鲜牛奶", "袋", 5}, {src.text(), "11", "2", "酸牛奶", "瓶", 3},
+  seed({{src.text(), "11", "1", "鲜牛奶", "袋", 5},
+        {src.text(), "11", "2", "酸牛奶", "瓶", 3},
         {src.text(), "12", "1", "鲜牛奶", "袋", 9}});
 
   // Enter: no second question, the direct bulk insert.
@@ -357,8 +359,8 @@ TEST_F(OrderEntryTest, TestOrdersOnlyForTheHolderWhereTheDeploymentAllows) {
 
   auto holder = context("超级管理员", &on);
   holder->staffCache().replace({app_->staffCache().snapshot()->at(0)});
-  holder->productCache().replace({app_->productCache().snapshot()->at(0),
-                                  app_->productCache().snapshot()->at(1)});
+  holder->productCache().replace(
+      {app_->productCache().snapshot()->at(0), app_->productCache().snapshot()->at(1)});
   int lastDay = 0;
   const TestOrders t = generateTestOrders(*holder, [&](int d, int days) {
     EXPECT_EQ(d, lastDay + 1);

@@ -13,8 +13,6 @@ void fill(Session& s, const std::string& workhours) {
   s.orderEntryAllowed = true;
 }
 
-
-
 TEST(OrderTimeWindow, StatusTextAndTheStrictComparison) {
   Session s;
   fill(s, "|835|1630|公司|||||");
@@ -57,7 +55,8 @@ TEST(OrderTimeWatcher, ClearsTheFlagWhenTheClockLeavesTheWindow) {
     std::atomic<bool> allowedAt1659{false};
     OrderTimeWatcher watcher(s, clock, [&] {
       ++checks;
-      if (clock.now().hour == 16 && clock.now().minute == 59) allowedAt1659 = s.orderEntryAllowed.load();
+      if (clock.now().hour == 16 && clock.now().minute == 59)
+        allowedAt1659 = s.orderEntryAllowed.load();
       clock.advanceSeconds(60);
     });
     watcher.start();

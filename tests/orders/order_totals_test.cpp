@@ -30,8 +30,7 @@ TEST(OrderTotals, ConditionTable) {
       {true, " 12 ", false, TotalsCondition::Query, "`staff`='12' and `date`='1567267200'"},
       {false, "", false, TotalsCondition::Query, "`date`='1567267200'"},
       {false, "12", false, TotalsCondition::Query, "`date`='1567267200'"},  // box not read
-      {false, "", true, TotalsCondition::Query,
-       "`date`>='1567267200' and `date`<='1569772800'"},
+      {false, "", true, TotalsCondition::Query, "`date`>='1567267200' and `date`<='1569772800'"},
       {true, "", true, TotalsCondition::NoQuery, ""},
       {true, "", false, TotalsCondition::NoQuery, ""},
       // A typed id becomes part of the command only as digits.
@@ -39,7 +38,8 @@ TEST(OrderTotals, ConditionTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.staff + (c.staffTicked ? " staff" : "") + (c.endTicked ? " end" : ""));
-    const TotalsCondition got = totalsCondition({c.staffTicked, c.staff, c.endTicked, kStart, kEnd});
+    const TotalsCondition got =
+        totalsCondition({c.staffTicked, c.staff, c.endTicked, kStart, kEnd});
     EXPECT_EQ(got.kind, c.kind);
     EXPECT_EQ(got.text, c.text);
   }
@@ -56,7 +56,7 @@ TEST(OrderTotals, LinesInFirstOccurrenceOrderSummedAsWholeNumbers) {
       "12*&*1567353600*&*3*&*早餐奶*&*盒*&*<br>"       // no quantity: adds 0
       "13*&*1567267200*&*1*&*鲜牛奶*&*袋*&*7.9<br>"    // whole part only
       "13*&*1567267200*&*1*&*鲜牛奶*&*袋*&*abc<br>"    // not a number: 0
-      "<br><br>"                                        // empty rows are no rows
+      "<br><br>"                                       // empty rows are no rows
       "13*&*1567267200*&*9*&*too*&*many*&*1*&*x<br>"   // seven columns: not a row of six
       "13*&*1567267200*&*9*&*short";
   const OrderTotals t = sumOrders(reply);
@@ -104,12 +104,12 @@ TEST(OrderTotals, EndOfMonthRule) {
       {{2023, 1, 30}, {2023, 1, 31}},
       {{2024, 2, 1}, {2024, 2, 29}},
       {{2023, 2, 28}, {2023, 2, 28}},
-      {{2019, 12, 5}, {2019, 12, 31}},  // across the year
+      {{2019, 12, 5}, {2019, 12, 31}},               // across the year
       {{2019, 9, 15, 17, 45, 0, 0}, {2019, 9, 30}},  // the time of day is dropped
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(endOfMonth(c.start), c.end) << c.start.year << "-" << c.start.month << "-"
-                                          << c.start.day;
+    EXPECT_EQ(endOfMonth(c.start), c.end)
+        << c.start.year << "-" << c.start.month << "-" << c.start.day;
   }
 }
 
@@ -130,7 +130,8 @@ TEST_F(OrderTotalsQuery, SumsTheRowsOfTheRelayLeavingOutStopDays) {
     const TotalsResult r = queryOrderTotals(*app_, f);
     EXPECT_EQ(r.kind, TotalsResult::Done) << r.message;
     std::vector<std::string> out;
-    for (const TotalLine& l : r.totals.lines) out.push_back(l.product + "=" + std::to_string(l.total));
+    for (const TotalLine& l : r.totals.lines)
+      out.push_back(l.product + "=" + std::to_string(l.total));
     return out;
   };
   using V = std::vector<std::string>;

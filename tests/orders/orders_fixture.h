@@ -51,9 +51,8 @@ class OrdersTest : public stationtest::StationTest {
   }
   // A row with any texts (empty columns, odd quantities) as the table may
   // hold it from elsewhere.
-  std::string seedRaw(const std::string& date, const std::string& staff,
-                      const std::string& product, const std::string& name,
-                      const std::string& unit, const std::string& number) {
+  std::string seedRaw(const std::string& date, const std::string& staff, const std::string& product,
+                      const std::string& name, const std::string& unit, const std::string& number) {
     auto c = db();
     c->run("INSERT INTO " + table() +
            " (`date`,`staff`,`product`,`milkname`,`company`,`number`) VALUES ('" + date + "','" +

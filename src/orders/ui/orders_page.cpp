@@ -113,8 +113,9 @@ OrdersPage::OrdersPage(AppContext& app, QWidget* parent)
   tools->addWidget(note_, 1);
   body->addLayout(tools);
 
-  ordersView_ = new GridView(orders_, QStringLiteral("高级表格_订奶"),
-                             QStringLiteral("选择日期后点击“订单查询”，各产品的合计在这里列出"), this);
+  ordersView_ =
+      new GridView(orders_, QStringLiteral("高级表格_订奶"),
+                   QStringLiteral("选择日期后点击“订单查询”，各产品的合计在这里列出"), this);
   ordersView_->installEventFilter(this);
   body->addWidget(ordersView_, 1);
 
@@ -174,17 +175,17 @@ void OrdersPage::queryTotals() {
   orders_.setRowCount(1);
   const auto& lines = result.totals.lines;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    progress(90 + static_cast<int>((i + 1) * 10 / lines.size()), QStringLiteral("正在加载员工订单信息"),
-             ordercolours::kLoadingBar);
-    orders_.addRow({lines[i].product, lines[i].milkname, lines[i].company,
-                    std::to_string(lines[i].total)});
+    progress(90 + static_cast<int>((i + 1) * 10 / lines.size()),
+             QStringLiteral("正在加载员工订单信息"), ordercolours::kLoadingBar);
+    orders_.addRow(
+        {lines[i].product, lines[i].milkname, lines[i].company, std::to_string(lines[i].total)});
   }
   fitColumns(orders_);
   progress_->hide();
-  QString note = lines.empty() ? QStringLiteral("没有订单")
-                               : QStringLiteral("%1 种产品，%2 行订单")
-                                     .arg(lines.size())
-                                     .arg(result.totals.rows);
+  QString note =
+      lines.empty()
+          ? QStringLiteral("没有订单")
+          : QStringLiteral("%1 种产品，%2 行订单").arg(lines.size()).arg(result.totals.rows);
   if (result.totals.stoppedStaffDays > 0)
     note += QStringLiteral("；已跳过停送的配送员 %1 人次").arg(result.totals.stoppedStaffDays);
   note_->setText(note);

@@ -15,12 +15,12 @@ namespace {
 
 // Sizes of the pieces: the edges are stretched along the window, so their
 // length only needs to carry the gradient.
-constexpr int kSide = 6;      // left and right edges: width
-constexpr int kTop = 30;      // top edge and corners: height (the caption bar)
-constexpr int kBottom = 28;   // bottom edge and corners: height
-constexpr int kCorner = 10;   // corner width
-constexpr int kLength = 40;   // length of an edge piece
-constexpr int kRadius = 8;    // rounded outer corners
+constexpr int kSide = 6;     // left and right edges: width
+constexpr int kTop = 30;     // top edge and corners: height (the caption bar)
+constexpr int kBottom = 28;  // bottom edge and corners: height
+constexpr int kCorner = 10;  // corner width
+constexpr int kLength = 40;  // length of an edge piece
+constexpr int kRadius = 8;   // rounded outer corners
 
 const QColor kBarLight(0x4a, 0x8c, 0xcf);
 const QColor kBarDark(0x1f, 0x5c, 0x9a);
@@ -91,7 +91,8 @@ QImage drawPiece(int n) {
         const bool outsideY = upper ? y < cy : y >= cy;
         if (!outsideX || !outsideY) continue;
         const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
-        if (dx * dx + dy * dy > kRadius * kRadius) image.setPixelColor(x, y, ordercolours::skinTransparent());
+        if (dx * dx + dy * dy > kRadius * kRadius)
+          image.setPixelColor(x, y, ordercolours::skinTransparent());
       }
     }
   }

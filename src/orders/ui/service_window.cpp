@@ -103,9 +103,8 @@ ServiceWindow::ServiceWindow(AppContext& app, QWidget* mainWindow, QWidget* pare
   lockTimer_->start();
   checkTimeLock();
 
-  entry_->setProgress([this](int percent, const std::string& caption) {
-    showProgress(percent, caption);
-  });
+  entry_->setProgress(
+      [this](int percent, const std::string& caption) { showProgress(percent, caption); });
   entry_->setStaffShown([this] { name_->setText(q(entry_->staffName())); });
   // Room for the grid's columns, "乳品名称" being 600 wide.
   resize(1080, 620);
@@ -402,10 +401,10 @@ void ServiceWindow::applyLayout() {
                     (h(2) - timeWindow_->height()) / 2);
   b2b_->adjustSize();
   b2b_->move(15, H - 25 + (25 - b2b_->height()) / 2 - 1);
-  for (QWidget* top : {static_cast<QWidget*>(role_), static_cast<QWidget*>(timeWindow_),
-                       static_cast<QWidget*>(b2b_), static_cast<QWidget*>(minimise_),
-                       static_cast<QWidget*>(skin_), static_cast<QWidget*>(close_),
-                       static_cast<QWidget*>(grip_)})
+  for (QWidget* top :
+       {static_cast<QWidget*>(role_), static_cast<QWidget*>(timeWindow_),
+        static_cast<QWidget*>(b2b_), static_cast<QWidget*>(minimise_), static_cast<QWidget*>(skin_),
+        static_cast<QWidget*>(close_), static_cast<QWidget*>(grip_)})
     top->raise();
   applyWindowMask();
 }

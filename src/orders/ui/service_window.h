@@ -111,7 +111,7 @@ class ServiceWindow : public QWidget {
   QPointer<QWidget> mainWindow_;
   std::unique_ptr<OrderEntry> entry_;
   std::array<QPixmap, 9> pieces_;  // Skin-1..8 (index 0 unused)
-  QLabel* areas_[9] = {};          // 左, 上, 右, 下, 左上, 右上, 左下, 右下 by piece, 中间 at 0
+  QLabel* areas_[9] = {};  // 左, 上, 右, 下, 左上, 右上, 左下, 右下 by piece, 中间 at 0
   QLabel* role_ = nullptr;
   QLabel* timeWindow_ = nullptr;
   QLabel* b2b_ = nullptr;

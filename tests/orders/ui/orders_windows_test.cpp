@@ -20,12 +20,12 @@
 #include "data/record_file.h"
 #include "data/ui/text_grid_model.h"
 #include "orders/order_entry.h"
+#include "orders/orders_fixture.h"
 #include "orders/stop_days.h"
 #include "orders/ui/orders_page.h"
 #include "orders/ui/service_skin.h"
 #include "orders/ui/service_window.h"
 #include "orders/ui/stops_page.h"
-#include "orders/orders_fixture.h"
 #include "station/ui/app_font.h"
 #include "station/ui/page_parts.h"
 #include "station/ui/progress_canvas.h"
@@ -59,9 +59,13 @@ TEST_F(OrdersWindowsTest, OrdersPageQueriesTotalsAndEnablesEntryByRole) {
   EXPECT_FALSE(page.testOrdersButton()->isVisibleTo(&page));  // off in this deployment
 
   // "录入订单" by role, enabled when the page is shown.
-  for (const auto& [role, enabled] : std::vector<std::pair<std::string, bool>>{
-           {"超级管理员", true}, {"站长", true}, {"管理员", true}, {"订单录入员", true},
-           {"会计", false}, {"配送员", false}, {"", false}}) {
+  for (const auto& [role, enabled] : std::vector<std::pair<std::string, bool>>{{"超级管理员", true},
+                                                                               {"站长", true},
+                                                                               {"管理员", true},
+                                                                               {"订单录入员", true},
+                                                                               {"会计", false},
+                                                                               {"配送员", false},
+                                                                               {"", false}}) {
     auto ctx = context(role);
     OrdersPage p(*ctx);
     EXPECT_FALSE(p.entryButton()->isEnabled());
@@ -78,7 +82,8 @@ TEST_F(OrdersWindowsTest, OrdersPageQueriesTotalsAndEnablesEntryByRole) {
   EXPECT_EQ(page.endDateBox()->date(), QDate(2024, 2, 29));
 
   const std::string d = day(2024, 6, 2).text();
-  seed({{d, "11", "2", "酸牛奶", "瓶", 3}, {d, "12", "2", "酸牛奶", "瓶", 4},
+  seed({{d, "11", "2", "酸牛奶", "瓶", 3},
+        {d, "12", "2", "酸牛奶", "瓶", 4},
         {d, "12", "1", "鲜牛奶", "袋", 5}});
   page.endCheck()->setChecked(false);
   page.setStartDate({2024, 6, 2});
@@ -135,8 +140,8 @@ TEST_F(OrdersWindowsTest, ServiceWindowSkinLabelsAndLayout) {
     ASSERT_NE(w.skinArea(QString::fromUtf8(name)), nullptr) << name;
   // The pictures the first start laid down are in their areas.
   for (int n = 1; n <= 8; ++n)
-    EXPECT_TRUE(QFile::exists(serviceskin::skinFolder(dir_.str()) +
-                              QStringLiteral("/Skin-%1.bmp").arg(n)));
+    EXPECT_TRUE(
+        QFile::exists(serviceskin::skinFolder(dir_.str()) + QStringLiteral("/Skin-%1.bmp").arg(n)));
   EXPECT_FALSE(w.skinArea(QStringLiteral("上"))->pixmap().isNull());
   EXPECT_EQ(w.skinArea(QStringLiteral("上"))->height(), 30);
 

@@ -14,6 +14,7 @@
 #include "data/record_file.h"
 #include "data/relay_client.h"
 #include "orders/ui/orders_page.h"
+#include "orders/ui/service_window.h"
 #include "station/app_context.h"
 #include "shell/sign_in.h"
 #include "shell/ui/home_page.h"
@@ -103,6 +104,19 @@ TEST_F(MainWindowStartupTest, EveryStepLeavesItsMarkAndTheLoadedBarsHide) {
       [&] { return window.staffCanvas()->isHidden() && window.productCanvas()->isHidden(); }));
   EXPECT_EQ(app_->staffCache().size(), 2u);
   EXPECT_EQ(app_->productCache().size(), 1u);
+
+  // The company page saved new hours: the status line, the watcher and an
+  // open service window follow.
+  app_->session().orderEntryAllowed = true;
+  orders->openOrderEntry();
+  ASSERT_NE(orders->serviceWindow(), nullptr);
+  app_->session().workhours = "'|700|2000|启动奶站|0510-1|a@b.c|城东||||";
+  app_->session().splitWorkhours();
+  emit window.page(tab::kCompany)->workhoursChanged();
+  EXPECT_EQ(window.orderWindowLabel()->text(),
+            QStringLiteral("允许修改订单时间段：7点00分 至 20点00分"));
+  EXPECT_EQ(orders->serviceWindow()->timeWindowLabel()->text(),
+            QStringLiteral("允许修改数据时间段：7:00至20:00"));
   startup->stop();
 }
 
