@@ -1,5 +1,7 @@
 #include "orders/stop_days.h"
 
+#include <unordered_map>
+
 #include "data/record_file.h"
 #include "data/relay_client.h"
 
@@ -27,7 +29,7 @@ void StopDays::scan(F&& f) {
   records_.first();
   for (long long i = 0; i < n; ++i) {
     if (std::optional<LocalDateTime> day = readDateTime(records_.read(1))) {
-      if (!f(day->date(), records_.read(2))) return;
+      if (!f(*day, records_.read(2))) return;
     }
     if (!records_.next()) return;
   }
@@ -88,7 +90,8 @@ std::vector<StopRecord> StopDays::list(const std::string& staff, const LocalDate
                                        const LocalDateTime& to) {
   std::vector<StopRecord> out;
   const LocalDateTime first = from.date(), last = to.date();
-  scan([&](const LocalDateTime& day, const std::string& who) {
+  scan([&](const LocalDateTime& when, const std::string& who) {
+    const LocalDateTime day = when.date();
     if (day >= first && day <= last && (staff.empty() || who == staff)) out.push_back({day, who});
     return true;
   });
@@ -114,9 +117,27 @@ int StopDays::remove(const std::vector<StopRecord>& which) {
 
 std::unordered_set<std::string> StopDays::keysBetween(DayStamp from, DayStamp to) {
   std::unordered_set<std::string> out;
+  if (to < from) return out;
+  // As the check of one day: a stop is a record whose day reads exactly as
+  // that day at 00:00:00. For any range a station asks about, the days'
+  // texts are looked up as they are, without reading each record's date.
+  if ((to.seconds - from.seconds) / 86400 < kMaxDays) {
+    std::unordered_map<std::string, std::string> stampOf;
+    for (DayStamp d = from; d <= to; d = d.addDays(1))
+      stampOf.emplace(DateTimeText(d.date()), d.text());
+    if (!open() || !records_.selectTable(kTable)) return out;
+    const long long n = records_.count();
+    records_.first();
+    for (long long i = 0; i < n; ++i) {
+      auto it = stampOf.find(records_.read(1));
+      if (it != stampOf.end()) out.insert(key(records_.read(2), it->second));
+      if (!records_.next()) break;
+    }
+    return out;
+  }
   scan([&](const LocalDateTime& day, const std::string& who) {
     const DayStamp stamp = DayStamp::of(day);
-    if (stamp >= from && stamp <= to) out.insert(key(who, stamp.text()));
+    if (stamp >= from && stamp <= to && day == day.date()) out.insert(key(who, stamp.text()));
     return true;
   });
   return out;

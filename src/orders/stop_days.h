@@ -61,8 +61,8 @@ class StopDays {
   static std::string key(std::string_view staff, std::string_view dayStamp);
 
  private:
-  // Reads every record in file order: f(day, staff) for each record whose
-  // day field is a date; stops early when f returns false.
+  // Reads every record in file order: f(date-time, staff) for each record
+  // whose day field is a date; stops early when f returns false.
   template <typename F>
   void scan(F&& f);
 

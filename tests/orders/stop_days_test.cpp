@@ -71,17 +71,27 @@ TEST_F(StopDaysTest, ListingFiltersAndRemovingTakesOneRecordPerEntry) {
   EXPECT_EQ(stops_.list("7", {2024, 1, 1}, {2024, 12, 31}).size(), 3u);
   EXPECT_EQ(stops_.list("", {2024, 1, 1}, {2024, 12, 31}).size(), 5u);
 
-  const auto keys = stops_.keysBetween(DayStamp::ofDate(2024, 5, 2), DayStamp::ofDate(2024, 6, 1));
-  EXPECT_EQ(keys.size(), 4u);
-  EXPECT_TRUE(keys.count(StopDays::key("9", DayStamp::ofDate(2024, 6, 1).text())));
-  EXPECT_FALSE(keys.count(StopDays::key("7", DayStamp::ofDate(2024, 5, 1).text())));
+  // A record holding a time of day is no stop of that day, for one day as
+  // for a range of any length.
+  records_.selectTable("停送");
+  ASSERT_TRUE(records_.append({"2024-05-02 08:00", "6"}));
+  EXPECT_FALSE(stops_.isStopDay("6", {2024, 5, 2}));
+  for (const DayStamp first : {DayStamp::ofDate(2024, 5, 2), DayStamp::ofDate(2020, 1, 1)}) {
+    const auto keys = stops_.keysBetween(first, DayStamp::ofDate(2024, 6, 1));
+    EXPECT_EQ(keys.size(), first.seconds == DayStamp::ofDate(2024, 5, 2).seconds ? 4u : 5u);
+    EXPECT_TRUE(keys.count(StopDays::key("9", DayStamp::ofDate(2024, 6, 1).text())));
+    EXPECT_TRUE(keys.count(StopDays::key("8", DayStamp::ofDate(2024, 5, 2).text())));
+    EXPECT_FALSE(keys.count(StopDays::key("6", DayStamp::ofDate(2024, 5, 2).text())));
+  }
+  EXPECT_FALSE(stops_.keysBetween(DayStamp::ofDate(2024, 5, 2), DayStamp::ofDate(2024, 5, 1))
+                   .count(StopDays::key("8", DayStamp::ofDate(2024, 5, 2).text())));
 
   // Removing: listed entries go, an entry with no record is not counted.
   EXPECT_EQ(stops_.remove({{{2024, 5, 2}, "7"}, {{2024, 5, 2}, "8"}, {{2024, 7, 7}, "7"}}), 2);
   EXPECT_FALSE(stops_.isStopDay("7", {2024, 5, 2}));
   EXPECT_TRUE(stops_.isStopDay("7", {2024, 5, 3}));
   EXPECT_FALSE(stops_.isStopDay("8", {2024, 5, 2}));
-  EXPECT_EQ(stops_.list("", {2024, 1, 1}, {2024, 12, 31}).size(), 3u);
+  EXPECT_EQ(stops_.list("", {2024, 1, 1}, {2024, 12, 31}).size(), 4u);
 }
 
 }  // namespace
