@@ -253,6 +253,24 @@ void BM_TotalsMonthSumOnly(benchmark::State& state) {
     benchmark::DoNotOptimize(t);
   }
 }
+// The floor the relay's protocol leaves: it answers rows, so the month's
+// 45,000 rows leave the server, here over a direct connection into memory.
+void BM_TotalsMonthDirectRows(benchmark::State& state) {
+  Setup& s = setup();
+  MysqlConnection conn;
+  if (!conn.connect(relayDbParams()) || !conn.selectDatabase("lx_" + s.account)) {
+    state.SkipWithError(conn.error().c_str());
+    return;
+  }
+  std::vector<MysqlConnection::Row> rows;
+  const std::string sql = std::string("SELECT ") + kTotalsFields + " FROM `" + s.account +
+                          "_milk` WHERE " + totalsCondition(monthFilter()).text;
+  for (auto _ : state) {
+    if (!conn.run(sql, &rows) || rows.size() != 30u * kStaff * kProducts)
+      state.SkipWithError("wrong rows");
+  }
+}
+
 // The date compared as a number, as the column was once asked: the index on
 // the text column cannot serve it and every row of the table is read.
 void BM_TotalsMonthRelayNumericDate(benchmark::State& state) {
@@ -284,6 +302,7 @@ BENCHMARK(BM_TotalsDayDirect)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_TotalsMonthRelay)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_TotalsMonthDirect)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_TotalsMonthRelayReadOnly)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_TotalsMonthDirectRows)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_TotalsMonthSumOnly)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_TotalsMonthRelayNumericDate)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenStaffOrders50With5000Stops)->Unit(benchmark::kMillisecond)->Iterations(30);
@@ -297,5 +316,7 @@ int main(int argc, char** argv) {
                         {"BM_TotalsDayRelay", "BM_TotalsDayDirect"},
                         {"BM_TotalsMonthRelay", "BM_TotalsMonthDirect"},
                         {"BM_TotalsMonthRelayReadOnly", "BM_TotalsMonthDirect"},
+                        {"BM_TotalsMonthRelayReadOnly", "BM_TotalsMonthDirectRows"},
+                        {"BM_TotalsMonthRelay", "BM_TotalsMonthDirectRows"},
                         {"BM_TotalsMonthRelayNumericDate", "BM_TotalsMonthRelay"}});
 }
