@@ -41,7 +41,7 @@ bool MallStartup::testSession() {
   return true;
 }
 
-void MallStartup::runSteps2To4() {
+void MallStartup::signInAndTestSession() {
   signInIfNeeded();
   fetchShopId();
   testSession();
@@ -60,7 +60,7 @@ void MallStartup::enableShopItems(MallMenuState& state) const {
   state.shopItemsEnabled = app_.mall().shopIdValid();
 }
 
-MallMenuState MallStartup::runSteps6And7() {
+MallMenuState MallStartup::decideMenus() {
   MallMenuState state;
   startWatchOrOfferShop(state);
   enableShopItems(state);

@@ -197,11 +197,11 @@ TEST_F(MallSessionTest, StartupWithoutCookieSignsInBeforeFetchingTheShopId) {
   };
   MallStartup startup(*app_, h);
   EXPECT_FALSE(startup.restoreSession());
-  startup.runSteps2To4();
+  startup.signInAndTestSession();
   EXPECT_EQ(signInOpened_, 1);  // once: the fresh session passes the test of step 4
   EXPECT_EQ(shopSeenBySignIn, "");
   EXPECT_TRUE(app_->mall().shopIdValid());
-  const MallMenuState menu = startup.runSteps6And7();
+  const MallMenuState menu = startup.decideMenus();
   EXPECT_TRUE(menu.newOrderPollerStarted);
   EXPECT_EQ(pollerStarted_, 1);
   EXPECT_FALSE(menu.openShopVisible);
@@ -215,10 +215,10 @@ TEST_F(MallSessionTest, StartupWithoutCookieSignsInBeforeFetchingTheShopId) {
   signInOpened_ = 0;
   MallStartup quietStartup(quiet, hooks());
   EXPECT_TRUE(quietStartup.restoreSession());
-  quietStartup.runSteps2To4();
+  quietStartup.signInAndTestSession();
   EXPECT_EQ(signInOpened_, 0);
   EXPECT_FALSE(quiet.mall().shopIdValid());  // the service answers its sign-in page
-  const MallMenuState off = quietStartup.runSteps6And7();
+  const MallMenuState off = quietStartup.decideMenus();
   EXPECT_FALSE(off.newOrderPollerStarted);
   EXPECT_TRUE(off.openShopVisible);
   EXPECT_FALSE(off.shopItemsEnabled);
@@ -229,7 +229,7 @@ TEST_F(MallSessionTest, StartupWithoutCookieSignsInBeforeFetchingTheShopId) {
   declined.settings().writeSetting("jmpz", "scts", "真");
   MallStartup declinedStartup(declined, hooks());
   EXPECT_FALSE(declinedStartup.restoreSession());
-  declinedStartup.runSteps2To4();
+  declinedStartup.signInAndTestSession();
   EXPECT_EQ(signInOpened_, 0);
 }
 
@@ -241,23 +241,23 @@ TEST_F(MallSessionTest, StoredSessionIsReusedUntilItExpires) {
   auto next = newContext();
   MallStartup startup(*next, hooks());
   startup.restoreSession();
-  startup.runSteps2To4();
+  startup.signInAndTestSession();
   EXPECT_EQ(signInOpened_, 0);
   EXPECT_EQ(next->mall().shopId(), shop);
-  EXPECT_TRUE(startup.runSteps6And7().shopItemsEnabled);
+  EXPECT_TRUE(startup.decideMenus().shopItemsEnabled);
 
   ASSERT_EQ(adminPost("/admin/mall/expire", {{"username", user_}}), 200);
   auto expired = newContext();
   MallStartup again(*expired, hooks());
   again.restoreSession();
-  again.runSteps2To4();
+  again.signInAndTestSession();
   EXPECT_EQ(signInOpened_, 1);
-  EXPECT_FALSE(again.runSteps6And7().shopItemsEnabled);
+  EXPECT_FALSE(again.decideMenus().shopItemsEnabled);
 
   expired->settings().writeSetting("jmpz", "ewm", "真");
   MallStartup ticked(*expired, hooks());
   ticked.restoreSession();
-  ticked.runSteps2To4();
+  ticked.signInAndTestSession();
   EXPECT_EQ(signInOpened_, 1);
 }
 

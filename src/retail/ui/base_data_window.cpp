@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "data/prompts.h"
 #include "data/text.h"
@@ -35,12 +36,12 @@
 namespace {
 
 struct Registry {
-  std::map<int, BaseDataViewFactory> views;
+  std::map<BaseDataKind, BaseDataViewFactory> views;
   BaseDataGoodsSync goodsSync;
 };
 
-// Which code serves which view is decided once at start; the registry holds
-// code, not state.
+// Which code serves which view is registered at start and undone when the
+// registration goes; the registry holds code, not state.
 Registry& registry() {
   static Registry r;
   return r;
@@ -156,26 +157,35 @@ const std::vector<std::string> kProductSyncColumns = {
 
 }  // namespace
 
-void registerBaseDataView(int number, BaseDataViewFactory factory) {
-  if (factory)
-    registry().views[number] = std::move(factory);
-  else
-    registry().views.erase(number);
+ScopedRegistration registerBaseDataView(BaseDataKind kind, BaseDataViewFactory factory) {
+  auto& views = registry().views;
+  std::optional<BaseDataViewFactory> before;
+  if (auto it = views.find(kind); it != views.end()) before = it->second;
+  views[kind] = std::move(factory);
+  return ScopedRegistration([kind, before] {
+    if (before) {
+      registry().views[kind] = *before;
+    } else {
+      registry().views.erase(kind);
+    }
+  });
 }
 
-std::unique_ptr<BaseDataView> makeBaseDataView(int number, AppContext& app) {
-  auto it = registry().views.find(number);
-  if (it != registry().views.end()) return it->second(app);
-  if (number == 1) return std::make_unique<GoodsView>(app);
-  if (number == 2) return std::make_unique<SupplierView>(app);
+std::unique_ptr<BaseDataView> makeBaseDataView(BaseDataKind kind, AppContext& app) {
+  auto it = registry().views.find(kind);
+  if (it != registry().views.end()) return it->second ? it->second(app) : nullptr;
+  if (kind == BaseDataKind::Goods) return std::make_unique<GoodsView>(app);
+  if (kind == BaseDataKind::Suppliers) return std::make_unique<SupplierView>(app);
   return nullptr;
 }
 
-void setBaseDataGoodsSync(BaseDataGoodsSync sync) { registry().goodsSync = std::move(sync); }
+ScopedRegistration registerBaseDataGoodsSync(BaseDataGoodsSync sync) {
+  return registerIn(registry().goodsSync, std::move(sync));
+}
 
 // ---- opening ---------------------------------------------------------------
 
-void BaseDataWindow::open(AppContext& app, QWidget* parent, int view) {
+void BaseDataWindow::open(AppContext& app, QWidget* parent, BaseDataKind view) {
   BaseDataOpening& o = app.baseDataOpening();
   o.view = view;
   o.picker = false;
@@ -184,7 +194,8 @@ void BaseDataWindow::open(AppContext& app, QWidget* parent, int view) {
   if (window.prepare()) window.exec();
 }
 
-BaseDataPick BaseDataWindow::pick(AppContext& app, QWidget* parent, int view, std::string target,
+BaseDataPick BaseDataWindow::pick(AppContext& app, QWidget* parent, BaseDataKind view,
+                                  std::string target,
                                   std::string searchText) {
   BaseDataOpening& o = app.baseDataOpening();
   o.view = view;
@@ -196,7 +207,7 @@ BaseDataPick BaseDataWindow::pick(AppContext& app, QWidget* parent, int view, st
   return window.result();
 }
 
-BaseDataPick BaseDataWindow::reopen(AppContext& app, QWidget* parent, int view) {
+BaseDataPick BaseDataWindow::reopen(AppContext& app, QWidget* parent, BaseDataKind view) {
   app.baseDataOpening().view = view;
   BaseDataWindow window(app, parent);
   if (window.prepare()) window.exec();
@@ -239,7 +250,8 @@ void BaseDataWindow::buildWindow() {
   // holds the new texts and its columns are sized for them again. (The
   // staff and product views size their list when they refresh it.)
   auto afterEdit = [this] {
-    if (view_ && view_->number() <= 2) sizeColumns(1);
+    if (view_ && (view_->kind() == BaseDataKind::Goods || view_->kind() == BaseDataKind::Suppliers))
+      sizeColumns(1);
   };
   addTool(QStringLiteral("添加"), Glyph::Add, [this, afterEdit] {
     if (view_) view_->add(*this);
@@ -338,24 +350,24 @@ bool BaseDataWindow::prepare() {
   view2_->setVisible(n == 2);
   setWindowTitle(QString::fromStdString(companyName() + view_->captionSuffix()));
   // What "查找" looks for in each view.
-  switch (view_->number()) {
-    case 1:
+  switch (view_->kind()) {
+    case BaseDataKind::Goods:
       search_->setPlaceholderText(QStringLiteral("商品名称或拼音首字母"));
       break;
-    case 3:
+    case BaseDataKind::Staff:
       search_->setPlaceholderText(QStringLiteral("员工ID"));
       break;
-    case 4:
+    case BaseDataKind::Products:
       search_->setPlaceholderText(QStringLiteral("品名中的文字"));
       break;
-    default:
+    case BaseDataKind::Suppliers:
       search_->setPlaceholderText(QString());
       break;
   }
   TextGrid& shown = list(n);
   shown.setHeaders(view_->columns());
   view_->load(shown);
-  if (opening_.picker && view_->number() == 1 && shown.dataRowCount() == 0) {
+  if (opening_.picker && view_->kind() == BaseDataKind::Goods && shown.dataRowCount() == 0) {
     result_.nothingFound = true;
     app_.prompts().balloon(kNothingFound);
     return false;
@@ -368,8 +380,8 @@ bool BaseDataWindow::prepare() {
     view1_->setFocus();
     selectFirstRow(1);
   }
-  const int number = view_->number();
-  if ((number == 1 || number == 4) && compared &&
+  const BaseDataKind kind = view_->kind();
+  if ((kind == BaseDataKind::Goods || kind == BaseDataKind::Products) && compared &&
       list1_.dataRowCount() != list2_.dataRowCount()) {
     if (app_.prompts().okCancel(kSyncQuestion)) runGoodsSync();
   }
@@ -377,14 +389,14 @@ bool BaseDataWindow::prepare() {
 }
 
 bool BaseDataWindow::loadHiddenList() {
-  if (view_->number() == 1) {
+  if (view_->kind() == BaseDataKind::Goods) {
     list2_.setHeaders(kProductSyncColumns);
     list2_.setRowCount(1);
     for (const ProductRow& p : *app_.productCache().snapshot()) {
       list2_.addRow({p.id, p.name, p.spec, p.com, p.buy, p.sales, p.tockr, p.tockc, p.rice1,
                      p.rice2, p.rice3, p.rice4, p.rice5, p.mallGoodsId});
     }
-  } else if (view_->number() == 4) {
+  } else if (view_->kind() == BaseDataKind::Products) {
     // Opened from "商品录入", the retail goods may not have been needed yet
     // in this run: the comparison needs their database open.
     switch (ensureRetailDatabase(app_.retail(), app_.prompts(), app_.clock().now())) {

@@ -9,7 +9,7 @@ class SupplierView : public BaseDataView {
  public:
   explicit SupplierView(AppContext& app) : app_(app) {}
 
-  int number() const override { return 2; }
+  BaseDataKind kind() const override { return BaseDataKind::Suppliers; }
   std::string captionSuffix() const override { return "供应商资料"; }
   std::string exportSuffix() const override { return "-供货商资料"; }
   std::vector<std::string> columns() const override;

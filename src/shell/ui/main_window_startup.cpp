@@ -64,7 +64,7 @@ void MainWindowStartup::run() {
   // 4. The header of the mall goods grid.
   if (auto* goods = window_.pageAs<MallGoodsPage>(tab::kMallGoods)) goods->setUpGoodsHeader();
   // 5. The mall sign-in window when needed, the shop id, the session test.
-  mall_->runSteps2To4();
+  mall_->signInAndTestSession();
   // 6. The record files.
   for (const char* table : {"订单", "停送", "图片"}) {
     if (!app_.records().isOpen(table)) app_.records().openTable(table);
@@ -74,7 +74,7 @@ void MainWindowStartup::run() {
   window_.setOrderWindowText(q(OrderTimeWindow(app_.session()).statusText()));
   watcher_->start();
   // 8. The new-order watch or "开通商城", and the menu items that need a shop.
-  const MallMenuState menus = mall_->runSteps6And7();
+  const MallMenuState menus = mall_->decideMenus();
   tools->openMallAction()->setVisible(menus.openShopVisible);
   for (QAction* a : {tools->productEntryAction(), tools->staffRegisterAction(),
                      tools->shopStaffIdAction()}) {
@@ -171,15 +171,15 @@ void MainWindowStartup::connectMenus() {
   // The base-data window's views: products and staff from the tools page's
   // first menu, goods and suppliers from the retail page.
   connect(tools->goodsEntryAction(), &QAction::triggered, this,
-          [this] { BaseDataWindow::open(app_, &window_, 4); });
+          [this] { BaseDataWindow::open(app_, &window_, BaseDataKind::Products); });
   connect(tools->staffEntryAction(), &QAction::triggered, this,
-          [this] { BaseDataWindow::open(app_, &window_, 3); });
+          [this] { BaseDataWindow::open(app_, &window_, BaseDataKind::Staff); });
   if (auto* sale = window_.pageAs<SalePage>(tab::kSale)) {
     connect(sale, &SalePage::goodsListRequested, this, [this] {
-      if (ensureRetailDatabase()) BaseDataWindow::open(app_, &window_, 1);
+      if (ensureRetailDatabase()) BaseDataWindow::open(app_, &window_, BaseDataKind::Goods);
     });
     connect(sale, &SalePage::suppliersListRequested, this, [this] {
-      if (ensureRetailDatabase()) BaseDataWindow::open(app_, &window_, 2);
+      if (ensureRetailDatabase()) BaseDataWindow::open(app_, &window_, BaseDataKind::Suppliers);
     });
   }
   // The staff batch tools change every staff member at once: only the roles

@@ -11,6 +11,7 @@
 #include "shell/version_check.h"
 #include "station/ui/app_font.h"
 #include "people/ui/people_views.h"
+#include "products/ui/product_views.h"
 #include "shell/ui/carried_updater.h"
 #include "shell/ui/program_flow.h"
 #include "shell/ui/qr_login.h"
@@ -32,7 +33,8 @@ int startProgram(int argc, char** argv) {
   }
   useChineseFont();
   // The staff and product views of the base-data window.
-  registerPeopleViews();
+  const ScopedRegistration staffView = registerStaffView();
+  const std::vector<ScopedRegistration> productViews = registerProductViews();
 
   SystemClock clock;
   QtPrompts prompts;

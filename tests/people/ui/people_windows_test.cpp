@@ -21,6 +21,7 @@
 #include "data/text_grid.h"
 #include "support/station_fixture.h"
 #include "people/ui/people_views.h"
+#include "products/ui/product_views.h"
 #include "products/ui/product_edit_window.h"
 #include "products/ui/product_view.h"
 #include "people/ui/staff_edit_window.h"
@@ -49,7 +50,8 @@ class PeopleWindowsTest : public StationTest {
   void SetUp() override {
     StationTest::SetUp();
     useChineseFont();
-    registerPeopleViews();
+    views_.push_back(registerStaffView());
+    for (ScopedRegistration& r : registerProductViews()) views_.push_back(std::move(r));
   }
 
   StaffRow staffRow() {
@@ -84,7 +86,9 @@ class PeopleWindowsTest : public StationTest {
     ASSERT_EQ(ProductAdmin(*app_).add(f), ProductAdmin::Outcome::Done);
   }
   // A base-data window opened for maintenance in a view, not yet shown.
-  std::unique_ptr<BaseDataWindow> baseData(int view) {
+  std::vector<ScopedRegistration> views_;
+
+  std::unique_ptr<BaseDataWindow> baseData(BaseDataKind view) {
     app_->baseDataOpening() = BaseDataOpening{view, false, "", ""};
     auto w = std::make_unique<BaseDataWindow>(*app_);
     EXPECT_TRUE(w->prepare());
@@ -237,7 +241,7 @@ TEST_F(PeopleWindowsTest, ProductEditWindowFillsFromTheRowOpensHelpAndSaves) {
 TEST_F(PeopleWindowsTest, StaffViewListsFindsAndOpensItsWindowsAndMenu) {
   addStaff("张三", "13900000011");
   addStaff("李四", "13900000012");
-  auto window = baseData(3);
+  auto window = baseData(BaseDataKind::Staff);
   auto* view = dynamic_cast<StaffView*>(window->view());
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(window->windowTitle(), QStringLiteral("城南奶站员工信息"));
@@ -293,7 +297,7 @@ TEST_F(PeopleWindowsTest, StaffViewListsFindsAndOpensItsWindowsAndMenu) {
 
 TEST_F(PeopleWindowsTest, StaffViewOnAnEmptyStationOffersDeliveryStaff) {
   prompts_.answerText("2");
-  auto window = baseData(3);
+  auto window = baseData(BaseDataKind::Staff);
   EXPECT_EQ(prompts_.shown().front().text, "是否批量生成配送员？最大支持批量生成300人");
   EXPECT_EQ(window->list(1).dataRowCount(), 2);
   EXPECT_EQ(rows("staff", "`name`", 1),
@@ -304,7 +308,7 @@ TEST_F(PeopleWindowsTest, ProductViewHidesThePurchasePriceAndRecordsThePicturePr
   addProduct("鲜牛奶");
   addProduct("酸奶");
   app_->settings().writeSetting("set", "hide", "真");
-  auto window = baseData(4);
+  auto window = baseData(BaseDataKind::Products);
   auto* view = dynamic_cast<ProductView*>(window->view());
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(window->windowTitle(), QStringLiteral("城南奶站商品信息-服务器商品"));
@@ -316,7 +320,7 @@ TEST_F(PeopleWindowsTest, ProductViewHidesThePurchasePriceAndRecordsThePicturePr
   EXPECT_TRUE(window->listView(1)->isHidden());
 
   std::vector<std::string> pictures;
-  setProductPicturesOpener(
+  auto opener = registerProductPicturesOpener(
       [&](BaseDataWindow&, const ProductRow& p) { pictures.push_back(p.name); });
   {
     QMenu menu;
@@ -343,7 +347,6 @@ TEST_F(PeopleWindowsTest, ProductViewHidesThePurchasePriceAndRecordsThePicturePr
     ASSERT_TRUE(view->currentProduct());
     EXPECT_EQ(view->currentProduct()->name, "酸奶");
   }
-  setProductPicturesOpener({});
   window->resize(1000, 420);
   window->show();
   saveShot(*window, "base_data_view4_products");
@@ -356,7 +359,7 @@ TEST_F(PeopleWindowsTest, ProductViewHidesThePurchasePriceAndRecordsThePicturePr
   // Only the account holder may switch the column.
   auto boss = context("站长");
   boss->productCache().replace(*app_->productCache().snapshot());
-  boss->baseDataOpening() = BaseDataOpening{4, false, "", ""};
+  boss->baseDataOpening() = BaseDataOpening{BaseDataKind::Products, false, "", ""};
   BaseDataWindow other(*boss);
   ASSERT_TRUE(other.prepare());
   QMenu menu;
@@ -372,7 +375,7 @@ TEST_F(PeopleWindowsTest, OpeningTheProductViewWithSyncOnDownloadsTheProducts) {
   ASSERT_FALSE(app_->retail().isOpen());
   app_->settings().writeSetting("jmpz", "tb", "真");
   prompts_.answer(FakePrompts::Button::Ok);
-  auto window = baseData(4);
+  auto window = baseData(BaseDataKind::Products);
   EXPECT_EQ(prompts_.texts(FakePrompts::Kind::OkCancel),
             (std::vector<std::string>{BaseDataWindow::kSyncQuestion}));
   const auto goods = GoodsCatalog(app_->retail(), prompts_).all();
@@ -384,7 +387,7 @@ TEST_F(PeopleWindowsTest, OpeningTheProductViewWithSyncOnDownloadsTheProducts) {
   // In step now: the next opening asks nothing.
   window.reset();
   prompts_.clear();
-  window = baseData(4);
+  window = baseData(BaseDataKind::Products);
   EXPECT_TRUE(prompts_.texts(FakePrompts::Kind::OkCancel).empty());
 }
 
