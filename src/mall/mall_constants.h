@@ -20,8 +20,4 @@ inline constexpr const char* kOperatorContact =
 inline constexpr const char* kRegistrationSalt = "Lx7q2M";
 inline constexpr const char* kRegistrationPasswordDigest = "6f1d2c9a4e8b7f30a5c1e2d94b7a8c63";
 
-// Truth values in the settings file: only this exact text is true.
-inline constexpr const char* kTrue = "真";
-inline constexpr const char* kFalse = "假";
-
 }  // namespace mall

@@ -163,16 +163,16 @@ ProductAdmin::Outcome ProductAdmin::remove(const std::optional<ProductRow>& sele
 // ---- the purchase-price column -------------------------------------------------------
 
 ProductAdmin::PriceColumn ProductAdmin::priceColumn(const Settings& settings) {
-  if (settings.readSetting("set", "hide") == "真") return {"显示进价", 0};
+  if (settings.get(setting::kHidePurchasePrice)) return {"显示进价", 0};
   return {"隐藏进价", 50};
 }
 
 ProductAdmin::PriceColumn ProductAdmin::togglePriceColumn(Settings& settings,
                                                           const std::string& itemText) {
   if (itemText == "显示进价") {
-    settings.writeSetting("set", "hide", "假");
+    settings.set(setting::kHidePurchasePrice, false);
     return {"隐藏进价", 50};
   }
-  settings.writeSetting("set", "hide", "真");
+  settings.set(setting::kHidePurchasePrice, true);
   return {"显示进价", 0};
 }

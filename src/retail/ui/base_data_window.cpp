@@ -32,6 +32,7 @@
 #include "retail/ui/supplier_view.h"
 #include "station/app_context.h"
 #include "station/ui/page_parts.h"
+#include "station/ui/theme.h"
 
 namespace {
 
@@ -47,107 +48,7 @@ Registry& registry() {
   return r;
 }
 
-const char* kStyle = R"(
-  BaseDataWindow { background: #eef3f8; }
-  #工具条1 { background: white; border: none; border-bottom: 1px solid #d5e0ea; spacing: 4px;
-    padding: 4px 10px; }
-  #工具条1 QToolButton { color: #1d3d5c; font-size: 13px; border-radius: 6px; padding: 4px 10px; }
-  #工具条1 QToolButton:hover { background: #e3eef9; }
-  #searchBar { background: white; border: 1px solid #d5e0ea; border-radius: 6px; }
-  #searchBar QLabel { color: #33475b; font-size: 13px; border: none; }
-  QLineEdit { background: white; border: 1px solid #b9c8d8; border-radius: 4px;
-    padding: 3px 8px; font-size: 13px; min-height: 20px; }
-  QLineEdit:focus { border-color: #3a9ad9; }
-  QPushButton { background: white; color: #1d3d5c; border: 1px solid #b9c8d8;
-    border-radius: 4px; padding: 4px 16px; font-size: 13px; }
-  QPushButton:hover { border-color: #3a9ad9; }
-  #查找 { background: #1f6fb2; color: white; border-color: #1f6fb2; }
-  #查找:hover { background: #2b80c6; }
-  QCheckBox { color: #33475b; font-size: 13px; }
-  QTableView { background: white; alternate-background-color: #f5f9fc; border: 1px solid #d5e0ea;
-    gridline-color: #e3eaf1; selection-background-color: #cfe4f7; selection-color: #1d3d5c; }
-  QHeaderView::section { background: #e8eff6; color: #33475b; border: none;
-    border-right: 1px solid #d5e0ea; border-bottom: 1px solid #d5e0ea; padding: 4px 6px; }
-  #countLabel { color: #5b6b7b; font-size: 12px; }
-)";
 
-enum class Glyph { Add, Modify, Delete, Print, Excel, Quit };
-
-// The toolbar's pictures: a coloured tile with a white sign.
-QIcon toolIcon(Glyph glyph) {
-  const QColor tile = [glyph] {
-    switch (glyph) {
-      case Glyph::Add:
-        return QColor(0x2f, 0x9e, 0x44);
-      case Glyph::Modify:
-        return QColor(0x1f, 0x6f, 0xb2);
-      case Glyph::Delete:
-        return QColor(0xd9, 0x48, 0x0f);
-      case Glyph::Print:
-        return QColor(0x5b, 0x6b, 0x7b);
-      case Glyph::Excel:
-        return QColor(0x1d, 0x7a, 0x45);
-      case Glyph::Quit:
-        return QColor(0x86, 0x8e, 0x96);
-    }
-    return QColor(0x5b, 0x6b, 0x7b);
-  }();
-  QPixmap pixmap(32, 32);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(tile);
-  p.drawRoundedRect(QRectF(1, 1, 30, 30), 7, 7);
-  QPen pen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-  p.setPen(pen);
-  p.setBrush(Qt::NoBrush);
-  switch (glyph) {
-    case Glyph::Add:
-      p.drawLine(QPointF(16, 8), QPointF(16, 24));
-      p.drawLine(QPointF(8, 16), QPointF(24, 16));
-      break;
-    case Glyph::Modify: {
-      p.drawLine(QPointF(10, 22), QPointF(21, 11));
-      p.setBrush(Qt::white);
-      p.setPen(Qt::NoPen);
-      QPainterPath tip;
-      tip.moveTo(8, 24);
-      tip.lineTo(9, 19);
-      tip.lineTo(13, 23);
-      tip.closeSubpath();
-      p.drawPath(tip);
-      p.drawRect(QRectF(20, 8, 4, 4));
-      break;
-    }
-    case Glyph::Delete:
-      p.drawLine(QPointF(10, 10), QPointF(22, 22));
-      p.drawLine(QPointF(22, 10), QPointF(10, 22));
-      break;
-    case Glyph::Print:
-      pen.setWidthF(2);
-      p.setPen(pen);
-      p.drawRect(QRectF(11, 7, 10, 6));
-      p.drawRoundedRect(QRectF(7, 13, 18, 9), 2, 2);
-      p.drawRect(QRectF(11, 19, 10, 6));
-      break;
-    case Glyph::Excel:
-      pen.setWidthF(2);
-      p.setPen(pen);
-      p.drawRect(QRectF(8, 8, 16, 16));
-      p.drawLine(QPointF(8, 13.5), QPointF(24, 13.5));
-      p.drawLine(QPointF(8, 18.5), QPointF(24, 18.5));
-      p.drawLine(QPointF(14, 8), QPointF(14, 24));
-      break;
-    case Glyph::Quit:
-      p.drawLine(QPointF(9, 16), QPointF(22, 16));
-      p.drawLine(QPointF(17, 11), QPointF(22, 16));
-      p.drawLine(QPointF(17, 21), QPointF(22, 16));
-      p.drawLine(QPointF(9, 9), QPointF(9, 23));
-      break;
-  }
-  return QIcon(pixmap);
-}
 
 // The cloud products as the hidden list of the goods view shows them, for
 // comparing the two sides.
@@ -227,7 +128,6 @@ BaseDataWindow::BaseDataWindow(AppContext& app, QWidget* parent)
   setWindowTitle(QStringLiteral("商品资料"));
   setModal(true);
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QString::fromUtf8(kStyle));
   resize(960, 600);
   buildWindow();
 }
@@ -240,8 +140,8 @@ void BaseDataWindow::buildWindow() {
   toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   toolbar_->setIconSize(QSize(26, 26));
   toolbar_->setMovable(false);
-  auto addTool = [this](const QString& text, Glyph glyph, auto slot) {
-    QAction* action = toolbar_->addAction(toolIcon(glyph), text);
+  auto addTool = [this](const QString& text, theme::Glyph glyph, auto slot) {
+    QAction* action = toolbar_->addAction(theme::icon(glyph), text);
     action->setObjectName(text);
     connect(action, &QAction::triggered, this, slot);
     return action;
@@ -253,24 +153,24 @@ void BaseDataWindow::buildWindow() {
     if (view_ && (view_->kind() == BaseDataKind::Goods || view_->kind() == BaseDataKind::Suppliers))
       sizeColumns(1);
   };
-  addTool(QStringLiteral("添加"), Glyph::Add, [this, afterEdit] {
+  addTool(QStringLiteral("添加"), theme::Glyph::Add, [this, afterEdit] {
     if (view_) view_->add(*this);
     afterEdit();
   });
-  addTool(QStringLiteral("修改"), Glyph::Modify, [this, afterEdit] {
+  addTool(QStringLiteral("修改"), theme::Glyph::Modify, [this, afterEdit] {
     if (view_) view_->modify(*this);
     afterEdit();
   });
-  addTool(QStringLiteral("删除"), Glyph::Delete, [this, afterEdit] {
+  addTool(QStringLiteral("删除"), theme::Glyph::Delete, [this, afterEdit] {
     if (view_) view_->remove(*this);
     afterEdit();
   });
   toolbar_->addSeparator();
-  addTool(QStringLiteral("打印"), Glyph::Print, [] {});
-  QAction* excel = addTool(QStringLiteral("Excel"), Glyph::Excel, [this] { exportToExcel(); });
+  addTool(QStringLiteral("打印"), theme::Glyph::Print, [] {});
+  QAction* excel = addTool(QStringLiteral("Excel"), theme::Glyph::Excel, [this] { exportToExcel(); });
   excel->setToolTip(QStringLiteral("导出到Excel"));
   toolbar_->addSeparator();
-  addTool(QStringLiteral("退出"), Glyph::Quit, [this] { reject(); });
+  addTool(QStringLiteral("退出"), theme::Glyph::Quit, [this] { reject(); });
 
   auto* bar = new QFrame(this);
   bar->setObjectName(QStringLiteral("searchBar"));
@@ -282,6 +182,7 @@ void BaseDataWindow::buildWindow() {
   search_->setObjectName(QStringLiteral("编辑框1"));
   search_->setMinimumWidth(260);
   auto* findButton = pageparts::namedButton(QStringLiteral("查找"), bar);
+  findButton->setProperty("role", "primary");
   auto* allButton = pageparts::namedButton(QStringLiteral("显示全部"), bar);
   // No button of the window answers Enter by itself: Enter belongs to the
   // lists (the picker) and to the search box.
@@ -342,7 +243,7 @@ std::string BaseDataWindow::companyName() const { return app_.session().workhour
 
 bool BaseDataWindow::prepare() {
   if (!view_) return false;
-  sync_->setChecked(isYes(app_.settings().readSetting("jmpz", "tb")));
+  sync_->setChecked(app_.settings().get(setting::kSyncGoods));
   const int n = view_->listNumber();
   // Only the view's list is shown; the other one only holds the comparison
   // rows of the synchronisation.
@@ -504,7 +405,7 @@ void BaseDataWindow::showAll() {
 }
 
 void BaseDataWindow::syncClicked(bool checked) {
-  app_.settings().writeSetting("jmpz", "tb", truthText(checked));
+  app_.settings().set(setting::kSyncGoods, checked);
 }
 
 void BaseDataWindow::exportToExcel() {

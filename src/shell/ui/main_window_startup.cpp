@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "station/ui/qt_text.h"
 #include "data/prompts.h"
 #include "mall/mall_actions.h"
 #include "mall/mall_startup.h"
@@ -33,7 +34,6 @@ namespace {
 constexpr unsigned long kRed = 255;
 constexpr unsigned long kBlue = 16711680;
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 bool roleMayChangeStaff(const std::string& role) {
   return role == "超级管理员" || role == "站长" || role == "管理员";
@@ -54,7 +54,7 @@ void MainWindowStartup::run() {
   HomePage* home = window_.homePage();
   ToolsPage* tools = window_.toolsPage();
   // 1. The notice.
-  home->setNotice(q(noticeText(app_.account())));
+  home->setNotice(qs(noticeText(app_.account())));
   // 2. The mall cookie and the QR check box.
   tools->setQrInBrowser(mall_->restoreSession());
   // 3. Orders are entered for tomorrow by default.
@@ -71,7 +71,7 @@ void MainWindowStartup::run() {
   }
   // 7. The order time-window watcher.
   watcher_ = std::make_unique<OrderTimeWatcher>(app_.session(), app_.clock());
-  window_.setOrderWindowText(q(OrderTimeWindow(app_.session()).statusText()));
+  window_.setOrderWindowText(qs(OrderTimeWindow(app_.session()).statusText()));
   watcher_->start();
   // 8. The new-order watch or "开通商城", and the menu items that need a shop.
   const MallMenuState menus = mall_->decideMenus();
@@ -92,10 +92,10 @@ void MainWindowStartup::run() {
   home->animation()->start();
   // 14. Address and system.
   const PublicAddress address = publicAddress(app_.http(), app_.deployment());
-  home->setPublicAddress(q(address.ip + " " + address.place));
-  home->setSystemName(q(operatingSystemName()));
+  home->setPublicAddress(qs(address.ip + " " + address.place));
+  home->setSystemName(qs(operatingSystemName()));
   // 15. The version the account service named.
-  window_.showVersion(q(app_.serviceVersion()));
+  window_.showVersion(qs(app_.serviceVersion()));
 }
 
 void MainWindowStartup::progressFromWorker(ProgressCanvas* canvas, unsigned long colour,
@@ -107,7 +107,7 @@ void MainWindowStartup::progressFromWorker(ProgressCanvas* canvas, unsigned long
   QPointer<ProgressCanvas> target(canvas);
   QMetaObject::invokeMethod(
       canvas,
-      [target, colour, done, total, text = q(caption)] {
+      [target, colour, done, total, text = qs(caption)] {
         if (target) drawProgress(*target, total, done, colour, text, true);
       },
       Qt::QueuedConnection);

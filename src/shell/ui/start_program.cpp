@@ -10,6 +10,7 @@
 #include "station/station_folder.h"
 #include "shell/version_check.h"
 #include "station/ui/app_font.h"
+#include "station/ui/theme.h"
 #include "people/ui/people_views.h"
 #include "products/ui/product_views.h"
 #include "shell/ui/carried_updater.h"
@@ -32,6 +33,7 @@ int startProgram(int argc, char** argv) {
     return 1;
   }
   useChineseFont();
+  theme::apply(qtApp);
   // The staff and product views of the base-data window.
   const ScopedRegistration staffView = registerStaffView();
   const std::vector<ScopedRegistration> productViews = registerProductViews();
