@@ -18,45 +18,22 @@
 #include "mall/shop_application.h"
 #include "station/app_context.h"
 #include "support/cloud_env.h"
+#include "support/station_fixture.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-// An admin action of station-cloud (the mall operator's work); HTTP status.
-int adminPost(const std::string& path, const httplib::Params& params) {
-  httplib::Client client(cloudDeployment().mallBase);
-  auto res = client.Post(path, {{"X-Admin-Token", cloudConfig().adminToken}}, params);
-  return res ? res->status : -1;
-}
+using stationtest::adminPost;
+using stationtest::uniqueMobile;
 
-// A mobile number no other test of this run uses.
-std::string uniqueMobile() {
-  static std::atomic<int> counter{0};
-  const long n = (static_cast<long>(::getpid()) * 100 + counter++) % 100000000;
-  std::string digits = std::to_string(n);
-  return "139" + std::string(8 - digits.size(), '0') + digits;
-}
-
-class MallSessionTest : public ::testing::Test {
+// The signed-in station of the shared fixture, with the mall's hooks.
+class MallSessionTest : public stationtest::StationTest {
  protected:
-  void SetUp() override {
-    REQUIRE_CLOUD();
-    user_ = makeTestAccount(password_, "|800|1700|城东奶站|0510-1|a@b.c|城东|||");
-    app_ = newContext();
-  }
-
   // A context as a new start of the program in the same station folder.
   std::unique_ptr<AppContext> newContext(const std::string& role = "超级管理员",
                                          const Deployment& deployment = cloudDeployment()) {
-    auto app = std::make_unique<AppContext>(dir_.str(), deployment, clock_, prompts_);
-    Session& s = app->session();
-    s.user = user_;
-    s.password = password_;
-    s.role = role;
-    s.workhours = "\"|800|1700|城东奶站|0510-1|a@b.c|城东|||\"";
-    s.splitWorkhours();
-    return app;
+    return context(role, &deployment);
   }
 
   MallHooks hooks() {
@@ -81,12 +58,6 @@ class MallSessionTest : public ::testing::Test {
     return app_->settings().readSetting(section, key);
   }
 
-  TempDir dir_;
-  FakeClock clock_{LocalDateTime{2024, 6, 1, 9, 30, 0, 0}};
-  FakePrompts prompts_;
-  std::string password_ = "Mall-pw9";
-  std::string user_;
-  std::unique_ptr<AppContext> app_;
   int signInOpened_ = 0;
   int pollerStarted_ = 0;
   std::vector<std::string> browser_;
@@ -116,7 +87,7 @@ TEST_F(MallSessionTest, ShopApplicationChecksSubmitsWaitsAndIsApproved) {
   ShopApplication application(*app_, hooks());
   ShopApplicationForm form = application.initialForm();
   EXPECT_EQ(form.level, "普通会员（手续费8%）");
-  EXPECT_EQ(form.shopName, "城东奶站");
+  EXPECT_EQ(form.shopName, "城南奶站");
   EXPECT_EQ(form.account, user_);
 
   ShopApplicationForm noName = form;
