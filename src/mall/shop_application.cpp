@@ -5,6 +5,7 @@
 #include "data/text.h"
 #include "mall/mall_constants.h"
 #include "station/app_context.h"
+#include "station/roles.h"
 
 ShopApplication::ShopApplication(AppContext& app, MallHooks hooks)
     : app_(app), hooks_(std::move(hooks)) {}
@@ -28,7 +29,7 @@ std::string ShopApplication::approvedMessage(const std::string& account) const {
   // typed it; staff signed in with their own id never see it.
   const Session& session = app_.session();
   const std::string password =
-      session.role == mall::kAccountHolderRole ? session.password : std::string("******");
+      session.role == kHolderRole ? session.password : std::string("******");
   return "您申请的商铺已经通过！请直接登录，账户：" + account + "密码：" + password;
 }
 

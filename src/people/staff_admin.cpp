@@ -10,6 +10,7 @@
 #include "station/station_rows.h"
 #include "people/staff_names.h"
 #include "station/app_context.h"
+#include "station/roles.h"
 #include "station/cache_loaders.h"
 
 namespace {
@@ -31,9 +32,7 @@ const std::vector<std::string>& StaffAdmin::vipLevels() {
   return list;
 }
 
-bool StaffAdmin::mayManage(std::string_view role) {
-  return role == "超级管理员" || role == "站长" || role == "管理员";
-}
+bool StaffAdmin::mayManage(std::string_view role) { return mayDo(role, Duty::ManageStaff); }
 
 bool StaffAdmin::mayManage() const { return mayManage(app_.session().role); }
 
@@ -69,8 +68,14 @@ void StaffAdmin::fillList(TextGrid& list, const std::string& filter) const {
   if (list.columnCount() == 0) list.setHeaders(columns());
   list.setRowCount(1);
   const auto staff = app_.staffCache().snapshot();
+  const std::string wanted = text::trim(filter);
   for (const StaffRow& s : *staff) {
-    if (!filter.empty() && s.id != filter) continue;
+    // "查找" finds a staff member by id (exactly), or by a part of the name
+    // or the phone number.
+    if (!wanted.empty() && s.id != wanted && s.name.find(wanted) == std::string::npos &&
+        s.tel.find(wanted) == std::string::npos) {
+      continue;
+    }
     list.addRow(listRow(s));
   }
 }
@@ -152,14 +157,21 @@ StaffAdmin::Outcome StaffAdmin::modify(const StaffForm& form,
 
 StaffAdmin::Outcome StaffAdmin::remove(const std::optional<StaffRow>& selected) {
   if (!checkPermission()) return Outcome::Refused;
-  const Outcome removed =
-      station_rows::removeSelected(app_, kTable, selected ? &selected->id : nullptr);
+  const std::string question =
+      selected ? "确定要删除员工【" + selected->name + "】吗？" : std::string();
+  const Outcome removed = station_rows::removeSelected(
+      app_, kTable, selected ? &selected->id : nullptr, question);
   if (removed == Outcome::Done && reloadCache() == CacheLoad::Failed)
     station_rows::forgetRow(app_.staffCache(), selected->id);
   return removed;
 }
 
 StaffAdmin::Outcome StaffAdmin::resetPassword(const std::optional<StaffRow>& selected) {
+  // Anyone else could reset the station master's password and sign in as
+  // the station master.
+  if (!checkDuty(app_.prompts(), app_.session().role, Duty::ResetStaffPassword)) {
+    return Outcome::Refused;
+  }
   if (!selected) {
     app_.prompts().message("请在列表框中选择要恢复密码的员工");
     return Outcome::Refused;
@@ -198,6 +210,7 @@ std::string StaffAdmin::stationPlace() {
 }
 
 int StaffAdmin::offerGeneration() {
+  if (!mayDo(app_.session().role, Duty::StaffBatchTools)) return 0;
   // Only a station that really has no staff: an empty cache may also come
   // from a read that failed, so the cloud is asked again.
   if (app_.staffCache().size() != 0 || reloadCache() != CacheLoad::Empty) return 0;
@@ -253,6 +266,7 @@ std::string StaffAdmin::lookupMallId(const std::string& tel) {
 
 StaffAdmin::MatchCount StaffAdmin::matchMallIds(TextGrid& list, const std::string& filter) {
   MatchCount count;
+  if (!checkDuty(app_.prompts(), app_.session().role, Duty::StaffBatchTools)) return count;
   for (int r = 1; r < list.rowCount(); ++r) {
     const StaffRow s = *rowOf(list, r);
     const std::string mallId = lookupMallId(s.tel);
@@ -279,6 +293,7 @@ StaffAdmin::MatchCount StaffAdmin::matchMallIds(TextGrid& list, const std::strin
 // ---- batch tools -------------------------------------------------------------------
 
 int StaffAdmin::batchRename(std::mt19937& rng) {
+  if (!checkDuty(app_.prompts(), app_.session().role, Duty::StaffBatchTools)) return 0;
   int stored = 0;
   for (const StaffRow& s : *app_.staffCache().snapshot()) {
     if (!isDigits(s.id)) continue;
@@ -295,7 +310,12 @@ int StaffAdmin::batchRename() {
   return batchRename(rng);
 }
 
+bool StaffAdmin::isManagementPost(std::string_view post) {
+  return isManager(post) || post == "会计" || post == "订单录入员";
+}
+
 int StaffAdmin::batchModify() {
+  if (!checkDuty(app_.prompts(), app_.session().role, Duty::StaffBatchTools)) return 0;
   HttpRequest req;
   req.url = app_.deployment().ipLookupBase + "/service/getIpInfo2.php?ip=myip";
   JsonReader json;
@@ -307,6 +327,10 @@ int StaffAdmin::batchModify() {
   for (const StaffRow& s : *app_.staffCache().snapshot()) {
     ++i;
     if (!isDigits(s.id)) continue;
+    // Only the delivery staff: the station master, the administrators, the
+    // accountant, the clerk and whoever is signed in keep their post and
+    // phone.
+    if (isManagementPost(s.post) || s.id == app_.session().staff.id) continue;
     const std::string assignments =
         "`post`='配送员', `tel`=" + sqlQuote(std::to_string(17080000000LL + i)) +
         ", `address`=" + sqlQuote(address);

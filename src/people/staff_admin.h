@@ -54,7 +54,8 @@ class StaffAdmin {
   // The list's current row as a staff member, if a data row is current.
   static std::optional<StaffRow> selectedRow(const TextGrid& list);
   // Refills the list's data rows from the cache: every row when the filter
-  // is empty, else only the rows whose id equals it exactly.
+  // is empty, else the rows whose id equals it, or whose name or phone
+  // contains it.
   void fillList(TextGrid& list, const std::string& filter = "") const;
 
   // ---- the edit window ------------------------------------------------------
@@ -116,9 +117,13 @@ class StaffAdmin {
   // Every cached staff member gets a random name; returns the rows stored.
   int batchRename(std::mt19937& rng);
   int batchRename();
-  // Every cached staff member becomes a 配送员 with the phone number
-  // 17080000000 + i and the station's region and city as address.
+  // Every cached delivery staff member (not the management posts, not the
+  // one signed in) becomes a 配送员 with the phone number 17080000000 + i
+  // (i in cache order) and the station's region and city as address.
+  // Returns the rows changed.
   int batchModify();
+  // 超级管理员, 站长, 管理员, 会计, 订单录入员.
+  static bool isManagementPost(std::string_view post);
 
   // Loads the cache again.
   CacheLoad reloadCache();

@@ -6,6 +6,7 @@
 #include "station/station_rows.h"
 #include "retail/retail_text.h"
 #include "station/app_context.h"
+#include "station/roles.h"
 #include "station/cache_loaders.h"
 #include "station/settings.h"
 
@@ -15,9 +16,7 @@ bool ProductAdmin::unitAllowed(std::string_view unit) {
   return std::string_view(kUnits).find(unit) != std::string_view::npos;
 }
 
-bool ProductAdmin::mayManage(std::string_view role) {
-  return !role.empty() && std::string_view("超级管理员站长").find(role) != std::string_view::npos;
-}
+bool ProductAdmin::mayManage(std::string_view role) { return mayDo(role, Duty::ManageProducts); }
 
 bool ProductAdmin::mayManage() const { return mayManage(app_.session().role); }
 
@@ -147,13 +146,12 @@ ProductAdmin::Outcome ProductAdmin::modify(const ProductForm& form,
 }
 
 ProductAdmin::Outcome ProductAdmin::remove(const std::optional<ProductRow>& selected) {
-  if (!app_.prompts().okCancel("确定要删除")) return Outcome::Refused;
-  if (!mayManage()) {
-    station_rows::warnNoRight(app_.prompts());
+  // The role first: a refused user is asked nothing.
+  if (!checkDuty(app_.prompts(), app_.session().role, Duty::ManageProducts)) {
     return Outcome::Refused;
   }
-  const Outcome removed =
-      station_rows::removeSelected(app_, "product", selected ? &selected->id : nullptr);
+  const Outcome removed = station_rows::removeSelected(
+      app_, "product", selected ? &selected->id : nullptr, "确定要删除");
   // No row back: the last product is gone.
   if (removed == Outcome::Done && reloadCache() == CacheLoad::Failed)
     station_rows::forgetRow(app_.productCache(), selected->id);

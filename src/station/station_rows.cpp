@@ -81,9 +81,14 @@ bool insert(AppContext& app, const std::string& statement) {
   return false;
 }
 
-Outcome removeSelected(AppContext& app, const std::string& table, const std::string* selectedId) {
-  if (!checkSelected(app.prompts(), selectedId != nullptr)) return Outcome::Refused;
+Outcome removeSelected(AppContext& app, const std::string& table, const std::string* selectedId,
+                       const std::string& question) {
+  if (!selectedId) {
+    app.prompts().message("请在列表中选择要删除的项目");
+    return Outcome::Refused;
+  }
   if (!isDigits(*selectedId)) return Outcome::Refused;
+  if (!app.prompts().okCancel(question)) return Outcome::Refused;
   if (!checkOwnRow(app, table, *selectedId, "没有找到要删除的项目，请刷新列表后重试")) {
     return Outcome::Refused;
   }

@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "retail/ui/base_data_view.h"
+#include "data/prompts.h"
 #include "retail/ui/base_data_window.h"
+#include "station/app_context.h"
+#include "station/roles.h"
 
 class AppContext;
 
@@ -28,13 +31,19 @@ class PeopleListView : public BaseDataView {
     filter_ = text;
     admin_.fillList(list, filter_);
   }
+  // "显示全部": the whole list again.
+  void showAll(TextGrid& list) override { load(list); }
 
   void add(BaseDataWindow& window) override {
-    if (!admin_.mayManage()) return;
+    if (!mayManage()) return;
     openEditor(window, EditWindow::Mode::Add);
   }
   void modify(BaseDataWindow& window) override {
-    if (!admin_.mayManage() || window.selectedRow() < 1) return;
+    if (!mayManage()) return;
+    if (window.selectedRow() < 1) {
+      app_.prompts().message("请在下面列表框选择要修改的项目");
+      return;
+    }
     openEditor(window, EditWindow::Mode::Modify);
   }
   void remove(BaseDataWindow& window) override {
@@ -61,6 +70,13 @@ class PeopleListView : public BaseDataView {
   std::string filter_;
 
  private:
+  // A role that may not manage the rows hears so, instead of nothing.
+  bool mayManage() {
+    if (admin_.mayManage()) return true;
+    app_.prompts().message(kNoRightMessage);
+    return false;
+  }
+
   void openEditor(BaseDataWindow& window, typename EditWindow::Mode mode) {
     // One edit window at a time: an open one is closed first.
     if (editor_) editor_->close();

@@ -50,6 +50,6 @@ StationPages createDefaultPages(AppContext& app, const PageFactory& shopApplicat
   pages[tab::kShopApplication] =
       shopApplication ? shopApplication() : createPlaceholderPage(tab::kShopApplication);
   pages[tab::kMall] = mall ? mall() : createPlaceholderPage(tab::kMall);
-  pages[tab::kTools] = new ToolsPage(app.settings(), app.records(), app.prompts());
+  pages[tab::kTools] = new ToolsPage(app.settings(), app.records(), app.prompts(), app.session());
   return pages;
 }

@@ -35,10 +35,6 @@ constexpr unsigned long kRed = 255;
 constexpr unsigned long kBlue = 16711680;
 
 
-bool roleMayChangeStaff(const std::string& role) {
-  return role == "超级管理员" || role == "站长" || role == "管理员";
-}
-
 }  // namespace
 
 MainWindowStartup::MainWindowStartup(AppContext& app, MainWindow& window, MallHooks hooks)
@@ -182,21 +178,11 @@ void MainWindowStartup::connectMenus() {
       if (ensureRetailDatabase()) BaseDataWindow::open(app_, &window_, BaseDataKind::Suppliers);
     });
   }
-  // The staff batch tools change every staff member at once: only the roles
-  // that may change staff, and only after a yes.
-  auto batch = [this](const char* question, int (*tool)(AppContext&)) {
-    if (!roleMayChangeStaff(app_.session().role)) {
-      app_.prompts().message("您的权限不够，请联系管理员", "警告", Prompts::Icon::Warning);
-      return;
-    }
-    if (app_.prompts().okCancel(question)) tool(app_);
-  };
-  connect(tools->batchRenameButton(), &QPushButton::clicked, this, [batch] {
-    batch("要给全部员工随机改名吗？", &batchRenameStaff);
-  });
-  connect(tools->batchModifyButton(), &QPushButton::clicked, this, [batch] {
-    batch("要把全部员工批量改为配送员并重设电话和地址吗？", &batchModifyStaff);
-  });
+  // The staff batch tools ask, check the role and report themselves.
+  connect(tools->batchRenameButton(), &QPushButton::clicked, this,
+          [this] { batchRenameStaff(app_); });
+  connect(tools->batchModifyButton(), &QPushButton::clicked, this,
+          [this] { batchModifyStaff(app_); });
   connect(tools->orderEntryAction(), &QAction::triggered, this,
           [this, toolsPicture] { actions_->menuOrderEntry(toolsPicture); });
   connect(tools->staffRegisterAction(), &QAction::triggered, this,

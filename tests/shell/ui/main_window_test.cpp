@@ -283,6 +283,14 @@ TEST_F(MainWindowTest, ResetSettingsAsksFirstAndDeletesOnlyOnOk) {
   writeFileBytes(dir / "lxdz" / "dingdan.key", "records");
   writeFileBytes(dir / "lxdz" / "tingsong.key", "kept");
 
+  // Delivery staff may not reset the station: told so, and asked nothing.
+  app.session().role = "配送员";
+  tools->resetAction()->trigger();
+  EXPECT_EQ(prompts.shown().size(), 1u);
+  EXPECT_EQ(prompts.last().text, "权限不够！请联系管理员");
+  EXPECT_TRUE(fs::exists(dir / "lxdz" / "dingdan.key"));
+  app.session().role = "站长";
+
   prompts.answer(FakePrompts::Button::Cancel);
   tools->resetAction()->trigger();
   EXPECT_EQ(prompts.last().kind, FakePrompts::Kind::OkCancel);
