@@ -7,6 +7,7 @@
 #include "station/app_context.h"
 #include "stock/counts.h"
 #include "stock/day_file.h"
+#include "stock/movement_log.h"
 
 namespace {
 
@@ -189,6 +190,7 @@ bool BottleLedger::record(Movement m, int row, long long n) {
     app_.prompts().message("保存失败：网络或服务器错误，欠数没有改变");
     return false;
   }
+  const bool logged = movement_log::logLedgerMove(app_, staffId, list_.cell(row, kName), m, n);
   // The owed counts as the cloud holds them now, with what other
   // workstations stored since the list was loaded.
   const auto back = readRows(condition);
@@ -212,6 +214,10 @@ bool BottleLedger::record(Movement m, int row, long long n) {
     app_.prompts().message("欠数已经保存，但今天的" + std::string(textsOf(m).word) +
                            "数量没有写进记录文件：" + today.path());
     return false;
+  }
+  if (!logged) {
+    app_.prompts().message("欠数已经保存，但这次" + std::string(textsOf(m).word) +
+                           "没有记进云端的领还流水");
   }
   return true;
 }

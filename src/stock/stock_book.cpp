@@ -10,6 +10,7 @@
 #include "station/app_context.h"
 #include "station/station_rows.h"
 #include "stock/counts.h"
+#include "stock/movement_log.h"
 
 namespace {
 
@@ -113,6 +114,7 @@ bool StockBook::enter(Kind kind, int row, const std::string& quantity) {
 void StockBook::save() {
   if (!app_.prompts().okCancel(kAskSave)) return;
   std::vector<std::string> failed;
+  std::vector<std::string> unlogged;  // stored, but not in the stock log
   for (int row = 1; row < list_.rowCount(); ++row) {
     const std::string in = list_.cell(row, kIn);
     const std::string out = list_.cell(row, kOut);
@@ -151,6 +153,8 @@ void StockBook::save() {
       }
     }
     ++savedCount_;
+    if (!movement_log::logStockSave(app_, id, name, whole(in), whole(out)))
+      unlogged.push_back(name);
     list_.setCell(row, kTotalIn, totalIn);
     list_.setCell(row, kTotalOut, totalOut);
     list_.setCell(row, kStock, std::to_string(whole(totalIn) - whole(totalOut)));
@@ -164,6 +168,11 @@ void StockBook::save() {
     std::string names;
     for (const std::string& n : failed) names += (names.empty() ? "" : "、") + n;
     message += "\n以下产品没有保存成功，入库出库数量仍保留在列表中，请稍后再保存：" + names;
+  }
+  if (!unlogged.empty()) {
+    std::string names;
+    for (const std::string& n : unlogged) names += (names.empty() ? "" : "、") + n;
+    message += "\n以下产品已经保存，但没有记进出入库流水：" + names;
   }
   app_.prompts().message(message);
 }
