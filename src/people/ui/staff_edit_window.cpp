@@ -12,6 +12,7 @@
 #include "data/text_grid.h"
 #include "station/ui/edit_window_frame.h"
 #include "station/app_context.h"
+#include "station/ui/area_window.h"
 
 using editframe::lineBox;
 
@@ -44,6 +45,8 @@ StaffEditWindow::StaffEditWindow(AppContext& app, Mode mode, TextGrid& list,
   pay_ = lineBox(QStringLiteral("编辑框_工资"), this);
   tel_ = lineBox(QStringLiteral("编辑框_电话"), this);
   address_ = lineBox(QStringLiteral("编辑框_住址"), this);
+  address_->setContextMenuPolicy(Qt::CustomContextMenu);
+  address_->setToolTip(QStringLiteral("右键单击：按省、市、区县、乡镇选择住址"));
   cer_ = lineBox(QStringLiteral("编辑框_证件"), this);
   password_ = lineBox(QStringLiteral("编辑框_密码"), this);
   password_->setEchoMode(QLineEdit::Password);
@@ -86,6 +89,11 @@ StaffEditWindow::StaffEditWindow(AppContext& app, Mode mode, TextGrid& list,
 
   connect(save_, &QPushButton::clicked, this, &StaffEditWindow::save);
   connect(mallId_, &QWidget::customContextMenuRequested, this, [this] { fetchMallId(); });
+  connect(address_, &QWidget::customContextMenuRequested, this, [this] { pickAddress(); });
+}
+
+void StaffEditWindow::pickAddress() {
+  if (auto address = AreaWindow::compose(app_, this)) address_->setText(*address);
 }
 
 void StaffEditWindow::fill(const StaffForm& f) {

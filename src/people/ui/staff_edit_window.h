@@ -59,6 +59,8 @@ class StaffEditWindow : public QDialog {
   // The right click on "商城ID：": asks, then fetches the mall id of the
   // number in "电话：".
   void fetchMallId();
+  // The right click on "住址：": the delivery-area window composes it.
+  void pickAddress();
 
  private:
   void fill(const StaffForm& form);

@@ -19,15 +19,18 @@
 #include "retail/ui/base_data_window.h"
 #include "retail/ui/sale_page.h"
 #include "station/app_context.h"
+#include "station/roles.h"
 #include "orders/order_time_window.h"
 #include "products/product_pictures.h"
 #include "shell/main_startup.h"
+#include "shell/sign_in.h"
 #include "station/cache_loaders.h"
 #include "shell/ui/home_page.h"
 #include "shell/ui/main_window.h"
 #include "station/ui/page_index.h"
 #include "shell/ui/progress_canvas.h"
 #include "shell/ui/tools_page.h"
+#include "stock/ui/company_page.h"
 
 namespace {
 
@@ -65,10 +68,17 @@ void MainWindowStartup::run() {
   for (const char* table : {"订单", "停送", "图片"}) {
     if (!app_.records().isOpen(table)) app_.records().openTable(table);
   }
-  // 7. The order time-window watcher.
-  watcher_ = std::make_unique<OrderTimeWatcher>(app_.session(), app_.clock());
-  window_.setOrderWindowText(qs(OrderTimeWindow(app_.session()).statusText()));
-  watcher_->start();
+  // 7. The order time-window watcher; it follows the company settings.
+  watchOrderWindow();
+  workhoursListener_ = app_.workhoursChanged().listen([this] {
+    // A changed window applies at once: order entry opens again for the roles
+    // that may enter orders when the clock is inside it, and the new watcher
+    // closes it when the clock leaves it.
+    Session& session = app_.session();
+    session.orderEntryAllowed =
+        mayDo(session.role, Duty::EnterOrders) && OrderTimeWindow(session).isOpenAt(app_.clock().now());
+    watchOrderWindow();
+  });
   // 8. The new-order watch or "开通商城", and the menu items that need a shop.
   const MallMenuState menus = mall_->decideMenus();
   tools->openMallAction()->setVisible(menus.openShopVisible);
@@ -92,6 +102,13 @@ void MainWindowStartup::run() {
   home->setSystemName(qs(operatingSystemName()));
   // 15. The version the account service named.
   window_.showVersion(qs(app_.serviceVersion()));
+}
+
+void MainWindowStartup::watchOrderWindow() {
+  if (watcher_) watcher_->stop();
+  watcher_ = std::make_unique<OrderTimeWatcher>(app_.session(), app_.clock());
+  window_.setOrderWindowText(qs(OrderTimeWindow(app_.session()).statusText()));
+  watcher_->start();
 }
 
 void MainWindowStartup::progressFromWorker(ProgressCanvas* canvas, unsigned long colour,
@@ -183,6 +200,12 @@ void MainWindowStartup::connectMenus() {
           [this] { batchRenameStaff(app_); });
   connect(tools->batchModifyButton(), &QPushButton::clicked, this,
           [this] { batchModifyStaff(app_); });
+  // "设       置" also fills the company page, so that it is ready when
+  // "企业信息" shows it.
+  connect(&window_, &MainWindow::sideButtonClicked, this, [this](int index) {
+    if (index != tab::kTools) return;
+    if (auto* company = window_.pageAs<CompanyPage>(tab::kCompany)) company->showSettings();
+  });
   connect(tools->orderEntryAction(), &QAction::triggered, this,
           [this, toolsPicture] { actions_->menuOrderEntry(toolsPicture); });
   connect(tools->staffRegisterAction(), &QAction::triggered, this,
@@ -193,6 +216,8 @@ void MainWindowStartup::connectMenus() {
 
 void MainWindowStartup::stop() {
   stop_ = true;
+  if (workhoursListener_) app_.workhoursChanged().forget(workhoursListener_);
+  workhoursListener_ = 0;
   if (watcher_) watcher_->stop();
   if (staffLoader_.joinable()) staffLoader_.join();
   if (productLoader_.joinable()) productLoader_.join();

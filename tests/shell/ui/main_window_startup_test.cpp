@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include "data/clock.h"
 #include "data/record_file.h"
@@ -20,6 +22,7 @@
 #include "shell/ui/main_window.h"
 #include "station/ui/page_index.h"
 #include "shell/ui/progress_canvas.h"
+#include "stock/ui/company_page.h"
 #include "support/cloud_env.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"
@@ -118,6 +121,35 @@ TEST_F(MainWindowStartupTest, WithoutStaffTheStaffBarStaysShowing) {
   EXPECT_FALSE(window.staffCanvas()->isHidden());
   EXPECT_EQ(app_->staffCache().size(), 0u);
   EXPECT_EQ(app_->productCache().size(), 1u);
+}
+
+TEST_F(MainWindowStartupTest, OrderEntryFollowsTheCompanyPagesTimeWindow) {
+  MainWindow window(*app_);
+  window.show();
+  auto* startup = new MainWindowStartup(*app_, window, MallHooks{});
+  startup->run();
+  auto* company = window.pageAs<CompanyPage>(tab::kCompany);
+  ASSERT_NE(company, nullptr);
+  // "设       置" fills the page for "企业信息".
+  window.sideButton(tab::kTools)->click();
+  EXPECT_EQ(company->box(CompanyPage::kStart)->text(), QStringLiteral("830"));
+
+  // A window of one minute's length holds no whole minute: entry closes.
+  company->editButton()->click();
+  company->box(CompanyPage::kStart)->setText(QStringLiteral("1:00"));
+  company->box(CompanyPage::kEnd)->setText(QStringLiteral("1:01"));
+  company->editButton()->click();
+  EXPECT_EQ(window.orderWindowLabel()->text(),
+            QStringLiteral("允许修改订单时间段：1点00分 至 1点01分"));
+  EXPECT_FALSE(app_->session().orderEntryAllowed);
+  startup->stop();
+  // After the start-up stopped, a change is no longer followed.
+  company->editButton()->click();
+  company->box(CompanyPage::kEnd)->setText(QStringLiteral("2359"));
+  company->editButton()->click();
+  EXPECT_EQ(app_->session().workhoursPiece(3), "2359");
+  EXPECT_EQ(window.orderWindowLabel()->text(),
+            QStringLiteral("允许修改订单时间段：1点00分 至 1点01分"));
 }
 
 }  // namespace
