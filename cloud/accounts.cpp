@@ -62,6 +62,32 @@ const char* kSharedSchema[] = {
     " `shop_id` INT NOT NULL DEFAULT 0,"
     " KEY `shop_id` (`shop_id`), KEY `staff_id` (`staff_id`)"
     ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
+    // What each movement of the bottle ledger was, written with it: who
+    // took or returned how many bottles or crates when (the workstation's
+    // clock), for the period reports.
+    "CREATE TABLE IF NOT EXISTS `hrdb`.`recovery_log` ("
+    " `log_id` INT NOT NULL AUTO_INCREMENT PRIMARY KEY,"
+    " `shop_id` INT NOT NULL,"
+    " `staff_id` VARCHAR(20) NOT NULL,"
+    " `staff_name` VARCHAR(100) NOT NULL DEFAULT '',"
+    " `movement` VARCHAR(4) NOT NULL,"
+    " `amount` INT NOT NULL,"
+    " `operator` VARCHAR(100) NOT NULL DEFAULT '',"
+    " `logged` DATETIME NOT NULL,"
+    " KEY `shop_logged` (`shop_id`, `logged`)"
+    ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
+    // Every stock receipt and issue saved, per product.
+    "CREATE TABLE IF NOT EXISTS `hrdb`.`stock_log` ("
+    " `log_id` INT NOT NULL AUTO_INCREMENT PRIMARY KEY,"
+    " `milkname` VARCHAR(64) NOT NULL,"
+    " `product_id` INT NOT NULL,"
+    " `product_name` VARCHAR(200) NOT NULL DEFAULT '',"
+    " `received` INT NOT NULL DEFAULT 0,"
+    " `issued` INT NOT NULL DEFAULT 0,"
+    " `operator` VARCHAR(100) NOT NULL DEFAULT '',"
+    " `logged` DATETIME NOT NULL,"
+    " KEY `milkname_logged` (`milkname`, `logged`)"
+    ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
     "CREATE TABLE IF NOT EXISTS `hrdb`.`shop` ("
     " `id` INT NOT NULL AUTO_INCREMENT PRIMARY KEY,"
     " `vip` VARCHAR(50) NOT NULL DEFAULT '',"

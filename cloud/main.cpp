@@ -119,6 +119,7 @@ int main(int argc, char** argv) {
   registerMallService(server, ctx);
   registerStaffSiteService(server, ctx);
   registerIpLookupService(server, ctx);
+  registerAreaService(server, ctx);
   registerQrImageService(server);
   gServer = &server;
   std::signal(SIGTERM, onSignal);

@@ -1,3 +1,4 @@
+#include "station/ui/qt_text.h"
 #include "orders/ui/orders_page.h"
 
 #include <QCheckBox>
@@ -28,7 +29,6 @@
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 LocalDateTime fromQDate(const QDate& d) { return LocalDateTime{d.year(), d.month(), d.day()}; }
 QDate toQDate(const LocalDateTime& t) { return QDate(t.year, t.month, t.day); }
@@ -158,7 +158,7 @@ void OrdersPage::queryTotals() {
   filter.start = fromQDate(startDate_->date());
   filter.end = fromQDate(endDate_->date());
   const TotalsResult result = queryOrderTotals(app_, filter, [this](int p, const std::string& c) {
-    progress(p, q(c), ordercolours::kLoadingBar);
+    progress(p, qs(c), ordercolours::kLoadingBar);
   });
   note_->clear();
   switch (result.kind) {
@@ -236,8 +236,8 @@ bool OrdersPage::eventFilter(QObject* watched, QEvent* event) {
       app_.prompts().balloon("<font>鼠标右键单击此处选择配送员</font>");
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-      const BaseDataPick pick = BaseDataWindow::pick(app_, this, 3, "主窗口.编辑框1");
-      if (pick.picked && !pick.row.empty()) staffBox_->setText(q(pick.row[0]));
+      const BaseDataPick pick = BaseDataWindow::pick(app_, this, BaseDataKind::Staff, "主窗口.编辑框1");
+      if (pick.picked && !pick.row.empty()) staffBox_->setText(qs(pick.row[0]));
       return true;
     }
   } else if (watched == ordersView_ && event->type() == QEvent::FocusIn) {

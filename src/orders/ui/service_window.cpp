@@ -1,3 +1,4 @@
+#include "station/ui/qt_text.h"
 #include "orders/ui/service_window.h"
 
 #include <QAbstractItemDelegate>
@@ -35,7 +36,6 @@
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // Skin areas by the number of their picture; 0 is the middle.
 const char* const kAreaNames[9] = {"中间", "左", "上", "右", "下", "左上", "右上", "左下", "右下"};
@@ -65,7 +65,7 @@ ServiceWindow::ServiceWindow(AppContext& app, QWidget* mainWindow, QWidget* pare
   setMinimumSize(520, 320);
 
   // 1. The role.
-  role_ = new QLabel(QStringLiteral("澜汐禾岚：") + q(app_.session().role), this);
+  role_ = new QLabel(QStringLiteral("澜汐禾岚：") + qs(app_.session().role), this);
   role_->setObjectName(QStringLiteral("透明标签1"));
   // 2.-3. The skin and the layout (after the areas exist).
   buildSkin();
@@ -105,7 +105,7 @@ ServiceWindow::ServiceWindow(AppContext& app, QWidget* mainWindow, QWidget* pare
 
   entry_->setProgress(
       [this](int percent, const std::string& caption) { showProgress(percent, caption); });
-  entry_->setStaffShown([this] { name_->setText(q(entry_->staffName())); });
+  entry_->setStaffShown([this] { name_->setText(qs(entry_->staffName())); });
   // Room for the grid's columns, "乳品名称" being 600 wide.
   resize(1080, 620);
   applyLayout();
@@ -275,14 +275,14 @@ LocalDateTime ServiceWindow::orderDate() const {
 // ---- what the user does ------------------------------------------------------
 
 void ServiceWindow::pickStaff() {
-  const BaseDataPick pick = BaseDataWindow::pick(app_, this, 3, "服务窗口.编辑框_订单");
+  const BaseDataPick pick = BaseDataWindow::pick(app_, this, BaseDataKind::Staff, "服务窗口.编辑框_订单");
   if (!pick.picked || pick.row.empty()) return;
   const QString before = staffBox_->text();
-  staffBox_->setText(q(pick.row[0]));
+  staffBox_->setText(qs(pick.row[0]));
   const OrderEntry::Opened opened =
       entry_->openStaff(pick.row[0], orderDate(), OrderEntry::Source::Picker, pick.row);
   if (opened == OrderEntry::Opened::Kept) staffBox_->setText(before);
-  name_->setText(q(entry_->staffName()));
+  name_->setText(qs(entry_->staffName()));
 }
 
 void ServiceWindow::staffEntered() {
@@ -290,8 +290,8 @@ void ServiceWindow::staffEntered() {
   if (typed.empty()) return;
   const OrderEntry::Opened opened =
       entry_->openStaff(typed, orderDate(), OrderEntry::Source::Enter);
-  if (opened == OrderEntry::Opened::Kept) staffBox_->setText(q(entry_->staff()));
-  name_->setText(q(entry_->staffName()));
+  if (opened == OrderEntry::Opened::Kept) staffBox_->setText(qs(entry_->staff()));
+  name_->setText(qs(entry_->staffName()));
 }
 
 void ServiceWindow::dateChosen() {
@@ -311,12 +311,12 @@ bool ServiceWindow::gridMenuRequested() { return entry_->menuAllowed(); }
 void ServiceWindow::cellClicked(int row, int column) {
   if (column != OrderEntry::kProduct || row < 1) return;
   entry_->grid().setCurrent(row, column);
-  const BaseDataPick pick = BaseDataWindow::pick(app_, this, 4, "服务窗口.高级表格_订奶");
+  const BaseDataPick pick = BaseDataWindow::pick(app_, this, BaseDataKind::Products, "服务窗口.高级表格_订奶");
   if (pick.picked) entry_->pickProduct(pick.row);
 }
 
 void ServiceWindow::workhoursChanged() {
-  timeWindow_->setText(q(OrderTimeWindow(app_.session()).entryWindowText()));
+  timeWindow_->setText(qs(OrderTimeWindow(app_.session()).entryWindowText()));
   timeWindow_->adjustSize();
   locked_ = false;
   checkTimeLock();
@@ -337,7 +337,7 @@ void ServiceWindow::showProgress(int percent, const std::string& caption) {
     return;
   }
   progress_->show();
-  drawProgress(*progress_, 100, percent, ordercolours::kLoadingBar, q(caption), true);
+  drawProgress(*progress_, 100, percent, ordercolours::kLoadingBar, qs(caption), true);
 }
 
 void ServiceWindow::restoreMainWindow() {

@@ -1,3 +1,4 @@
+#include "station/ui/qt_text.h"
 #include "orders/ui/stops_page.h"
 
 #include <QDateEdit>
@@ -21,7 +22,6 @@
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
 LocalDateTime fromQDate(const QDate& d) { return LocalDateTime{d.year(), d.month(), d.day()}; }
 
 const std::vector<std::string> kHeaders = {"日期", "配送员编号", "姓名"};
@@ -133,7 +133,7 @@ void StopsPage::refresh() {
   fill(history_, staff, fromQDate(from_->date()), fromQDate(to_->date()));
   name_->clear();
   for (const StaffRow& s : *app_.staffCache().snapshot())
-    if (!staff.empty() && s.id == staff) name_->setText(q(s.name));
+    if (!staff.empty() && s.id == staff) name_->setText(qs(s.name));
 }
 
 void StopsPage::addClicked() {
@@ -189,9 +189,9 @@ void StopsPage::deleteClicked() {
 bool StopsPage::eventFilter(QObject* watched, QEvent* event) {
   if (watched == staffBox_ && event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-    const BaseDataPick pick = BaseDataWindow::pick(app_, this, 3, "停送编辑框");
+    const BaseDataPick pick = BaseDataWindow::pick(app_, this, BaseDataKind::Staff, "停送编辑框");
     if (pick.picked && !pick.row.empty()) {
-      staffBox_->setText(q(pick.row[0]));
+      staffBox_->setText(qs(pick.row[0]));
       refresh();
     }
     return true;

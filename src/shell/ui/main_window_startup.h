@@ -35,16 +35,16 @@ class MainWindowStartup : public QObject {
 
   MallActions& mallActions() { return *actions_; }
 
-  // The station's `workhours` changed (the company page): the watcher, the
-  // status line and the open service window follow the new time window.
-  void workhoursChanged();
-
  private:
   void connectMenus();
   // Opens the retail database the first time it is needed; a damaged one is
   // replaced by the installed copy and the program ends.
   bool ensureRetailDatabase();
   void startCacheLoaders();
+  // The order time window of the session's workhours: the status line's text
+  // and a watcher of its own. Run at start and again whenever the company
+  // settings were saved.
+  void watchOrderWindow();
   // Redraws a bar from a worker thread: queued to the window thread, and
   // only when the percentage changes.
   void progressFromWorker(ProgressCanvas* canvas, unsigned long colour, long done, long total,
@@ -56,6 +56,7 @@ class MainWindowStartup : public QObject {
   std::unique_ptr<MallStartup> mall_;
   std::unique_ptr<MallActions> actions_;
   std::unique_ptr<OrderTimeWatcher> watcher_;
+  int workhoursListener_ = 0;
   std::atomic<bool> stop_{false};
   std::thread staffLoader_;
   std::thread productLoader_;

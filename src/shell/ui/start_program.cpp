@@ -11,7 +11,9 @@
 #include "station/station_folder.h"
 #include "shell/version_check.h"
 #include "station/ui/app_font.h"
+#include "station/ui/theme.h"
 #include "people/ui/people_views.h"
+#include "products/ui/product_views.h"
 #include "shell/ui/carried_updater.h"
 #include "shell/ui/program_flow.h"
 #include "shell/ui/qr_login.h"
@@ -35,8 +37,10 @@ int startProgram(int argc, char** argv) {
   // start (a station's own pictures are never written over).
   serviceskin::layDownSkin(home);
   useChineseFont();
+  theme::apply(qtApp);
   // The staff and product views of the base-data window.
-  registerPeopleViews();
+  const ScopedRegistration staffView = registerStaffView();
+  const std::vector<ScopedRegistration> productViews = registerProductViews();
 
   SystemClock clock;
   QtPrompts prompts;

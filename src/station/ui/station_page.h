@@ -28,9 +28,6 @@ class StationPage : public QWidget {
  signals:
   // The page asks the main window to bring another page to the front.
   void showTabRequested(int index);
-  // The page changed the station's `workhours` (the company page, after a
-  // save): what shows the order time window follows.
-  void workhoursChanged();
 
  private:
   int index_;
