@@ -5,7 +5,7 @@ set -euo pipefail
 BUILD_DIR="${BUILD_DIR:-$(cd "$(dirname "$0")/.." && pwd)/build-bench}"
 source "$(dirname "$0")/common.sh"
 bash "$ROOT/scripts/install-deps.sh"
-BUILD_TYPE=Release build_all
+BUILD_TYPE=Release CMAKE_EXTRA_ARGS="-DMILK_BENCH=ON" build_all
 prepare_runtime_dir
 export QT_QPA_PLATFORM=offscreen
 export MS_SERVICES_NAME=bench

@@ -13,7 +13,11 @@ export MS_TEST_TMP="$VAR_DIR/test-tmp"
 rm -rf "$MS_TEST_TMP"
 mkdir -p "$MS_TEST_TMP"
 
-if [ -x "$ROOT/scripts/services.sh" ]; then
+# The quick tests (-L unit) need no services.
+needs_services=1
+if [[ " $* " == *" -L unit "* ]]; then needs_services=0; fi
+
+if [ "$needs_services" = 1 ] && [ -x "$ROOT/scripts/services.sh" ]; then
   # Services of the test run: their own ports and data, never the demo's.
   export MS_SERVICES_NAME=test
   # Every run starts from an empty database.

@@ -37,13 +37,12 @@ constexpr char kRequestUserAgent[] =
 constexpr char kFetchUserAgent[] = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
 constexpr char kFormType[] = "application/x-www-form-urlencoded";
 
-constexpr int kMethodPost = 1;
-constexpr int kMethodHead = 2;
 constexpr const char* kMethodNames[] = {"GET",     "POST",   "HEAD",  "PUT",
                                         "OPTIONS", "DELETE", "TRACE", "CONNECT"};
 
-const char* methodName(int method) {
-  return method >= 0 && method < 8 ? kMethodNames[method] : "GET";
+const char* methodName(HttpMethod method) {
+  const int n = static_cast<int>(method);
+  return n >= 0 && n < 8 ? kMethodNames[n] : "GET";
 }
 
 // ---- small text pieces -----------------------------------------------------
@@ -248,14 +247,14 @@ bool setTimeouts(Easy& easy, long ms) {
 // The method and body. POST goes as libcurl's own POST (so a 301/302 answer
 // is followed with GET, as browsers do); the other names are sent as given,
 // with the body when there is one.
-bool setMethod(Easy& easy, int method, const std::string& payload) {
-  if (method == kMethodHead) return easy.set(CURLOPT_NOBODY, 1L);
+bool setMethod(Easy& easy, HttpMethod method, const std::string& payload) {
+  if (method == HttpMethod::Head) return easy.set(CURLOPT_NOBODY, 1L);
   bool ok = true;
-  if (method == kMethodPost || !payload.empty()) {
+  if (method == HttpMethod::Post || !payload.empty()) {
     ok = easy.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(payload.size())) &&
          easy.set(CURLOPT_POSTFIELDS, payload.data());
   }
-  if (ok && method != kMethodPost && (method != 0 || !payload.empty())) {
+  if (ok && method != HttpMethod::Post && (method != HttpMethod::Get || !payload.empty())) {
     ok = easy.set(CURLOPT_CUSTOMREQUEST, methodName(method));
   }
   return ok;
@@ -519,7 +518,7 @@ void appendByteCallDefaults(std::string& headers, const HttpRequest& req, bool u
   if (userAgentHeader && !text::containsIgnoreCase(headers, "User-Agent")) {
     headers += std::string("\r\nUser-Agent: ") + kFetchUserAgent;
   }
-  if (req.method == kMethodPost && !text::containsIgnoreCase(headers, "Content-Type")) {
+  if (req.method == HttpMethod::Post && !text::containsIgnoreCase(headers, "Content-Type")) {
     headers += std::string("\r\nContent-Type: ") + kFormType;
   }
 }
@@ -598,7 +597,7 @@ std::string HttpAccess::request(const HttpRequest& req, HttpReply* reply) {
         {"Accept", "Accept: text/html, application/xhtml+xml, */*\r\n"},
         {"Accept-Encoding", "Accept-Encoding: gbk, GB2312\r\n"},
         {"Accept-Language", "Accept-Language: zh-cn\r\n"},
-        {"Content-Type", req.method == kMethodPost
+        {"Content-Type", req.method == HttpMethod::Post
                              ? std::string("Content-Type: ") + kFormType + "\r\n"
                              : std::string()},
         {"Cache-Control", "Cache-Control: no-cache\r\n"},
@@ -618,7 +617,7 @@ std::string HttpAccess::request(const HttpRequest& req, HttpReply* reply) {
   appendCookieLine(headers, given);
   std::vector<std::string> lines;
   if (!toHeaderList(headers, lines, /*strict=*/true)) return fail(kHeadersFailed);
-  suppressLibraryHeaders(lines, req.method == kMethodPost || !payload.empty());
+  suppressLibraryHeaders(lines, req.method == HttpMethod::Post || !payload.empty());
   if (!easy.setHeaders(lines)) return fail(kHeadersFailed);
   pump();
 
@@ -665,7 +664,7 @@ std::string HttpAccess::fetch(const HttpRequest& req, HttpReply* reply) {
   Easy easy;
   std::vector<std::string> lines;
   toHeaderList(headers, lines, /*strict=*/false);
-  suppressLibraryHeaders(lines, req.method == kMethodPost || !payload.empty());
+  suppressLibraryHeaders(lines, req.method == HttpMethod::Post || !payload.empty());
   auto bundle = easy ? impl_->bundle(easy.get()) : nullptr;
   // The internet-file stack had its own connect and receive limits; one
   // minute each keeps a silent server from holding the caller for ever.
@@ -713,7 +712,7 @@ std::string HttpAccess::fetchWithStatus(const HttpRequest& req, HttpReply* reply
     lines.push_back("Cookie: " + value);
   }
   const std::string& payload = req.bodyBytes.empty() ? req.body : req.bodyBytes;
-  suppressLibraryHeaders(lines, req.method == kMethodPost || !payload.empty());
+  suppressLibraryHeaders(lines, req.method == HttpMethod::Post || !payload.empty());
 
   Run run;
   Easy easy;

@@ -14,10 +14,14 @@
 
 #include "data/cookie_store.h"
 
+// The request methods, numbered as the callers of old numbered them; a
+// number outside the list is sent as GET.
+enum class HttpMethod : int { Get = 0, Post, Head, Put, Options, Delete, Trace, Connect };
+
 // The parameters of HttpAccess::request, with their defaults.
 struct HttpRequest {
-  std::string url;   // absolute http:// or https:// URL
-  int method = 0;    // 0 GET 1 POST 2 HEAD 3 PUT 4 OPTIONS 5 DELETE 6 TRACE 7 CONNECT; others GET
+  std::string url;  // absolute http:// or https:// URL
+  HttpMethod method = HttpMethod::Get;
   std::string body;  // in-memory text, sent as its bytes
   // "a=1; b=2", with or without a leading "Cookie:". For fetch, given (even
   // empty) replaces the program's cookie store; not given sends the store's.

@@ -26,7 +26,7 @@ std::string MallActions::qrImageUrl(const std::string& qrImageBase, const std::s
 }
 
 bool MallActions::browserWanted() const {
-  return app_.settings().readSetting("jmpz", "ewm") == mall::kTrue;
+  return app_.settings().get(setting::kQrInBrowser);
 }
 
 std::string MallActions::showQrCode(const std::string& text, const PictureTarget& target,

@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr int kGet = 0;
-constexpr int kPost = 1;
+constexpr HttpMethod kGet = HttpMethod::Get;
+constexpr HttpMethod kPost = HttpMethod::Post;
 
 constexpr std::string_view kSignInPageTitle = "登录 - 商户管理系统";
 
@@ -20,7 +20,8 @@ MallClient::MallClient(HttpAccess& http, std::string mallBase, const MallSession
   while (!base_.empty() && base_.back() == '/') base_.pop_back();
 }
 
-std::string MallClient::call(const std::string& pathAndQuery, int method, const std::string& body,
+std::string MallClient::call(const std::string& pathAndQuery, HttpMethod method,
+                             const std::string& body,
                              const std::string& cookie) {
   HttpRequest req;
   req.url = base_ + pathAndQuery;

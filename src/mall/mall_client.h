@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "data/http_access.h"
+
 class HttpAccess;
 class MallSession;
 
@@ -49,7 +51,7 @@ class MallClient {
   static std::string mobileNumber(std::string_view mobile);
 
  private:
-  std::string call(const std::string& pathAndQuery, int method, const std::string& body,
+  std::string call(const std::string& pathAndQuery, HttpMethod method, const std::string& body,
                    const std::string& cookie);
 
   HttpAccess& http_;

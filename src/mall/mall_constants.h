@@ -5,10 +5,6 @@
 
 namespace mall {
 
-// The role of the station's account holder (signed in with the account name
-// or the WeChat QR code); staff signed in by id carry their post instead.
-inline constexpr const char* kAccountHolderRole = "超级管理员";
-
 // The mall operator's contact, named wherever the station is told how to get
 // a shop opened.
 inline constexpr const char* kOperatorContact =
@@ -19,9 +15,5 @@ inline constexpr const char* kOperatorContact =
 // what the mall stores for it. Staff change it on the staff site.
 inline constexpr const char* kRegistrationSalt = "Lx7q2M";
 inline constexpr const char* kRegistrationPasswordDigest = "6f1d2c9a4e8b7f30a5c1e2d94b7a8c63";
-
-// Truth values in the settings file: only this exact text is true.
-inline constexpr const char* kTrue = "真";
-inline constexpr const char* kFalse = "假";
 
 }  // namespace mall

@@ -4,22 +4,23 @@
 #include "mall/mall_client.h"
 #include "mall/mall_constants.h"
 #include "station/app_context.h"
+#include "station/roles.h"
 
 MallSignIn::MallSignIn(AppContext& app) : app_(app) {}
 
 MallSignIn::Form MallSignIn::initialForm() const {
   Form form;
   const Session& session = app_.session();
-  if (session.role == mall::kAccountHolderRole) {
+  if (session.role == kHolderRole) {
     form.user = session.user;
     form.password = session.password;
   }
-  form.dontUseMall = app_.settings().readSetting("jmpz", "scts") == mall::kTrue;
+  form.dontUseMall = app_.settings().get(setting::kNoMall);
   return form;
 }
 
 void MallSignIn::setDontUseMall(bool ticked) {
-  app_.settings().writeSetting("jmpz", "scts", ticked ? mall::kTrue : mall::kFalse);
+  app_.settings().set(setting::kNoMall, ticked);
 }
 
 bool MallSignIn::signIn(const std::string& user, const std::string& password) {
@@ -30,10 +31,10 @@ bool MallSignIn::signIn(const std::string& user, const std::string& password) {
     return false;
   }
   app_.mall().setCookie(cookie);
-  app_.settings().writeSetting("b2b", "cookie", cookie);
-  app_.settings().writeSetting("b2b", "b2bdl", mall::kTrue);
+  app_.settings().set(setting::kMallCookie, cookie);
+  app_.settings().set(setting::kMallSignedIn, true);
   const std::string shop = client.shopId(cookie);
-  app_.settings().writeSetting("b2b", "shop", shop);
+  app_.settings().set(setting::kMallShopId, shop);
   app_.mall().setShopId(shop);
   return true;
 }

@@ -4,19 +4,20 @@
 #include "mall/mall_client.h"
 #include "mall/mall_constants.h"
 #include "station/app_context.h"
+#include "station/roles.h"
 
 MallStartup::MallStartup(AppContext& app, MallHooks hooks) : app_(app), hooks_(std::move(hooks)) {}
 
 bool MallStartup::restoreSession() {
-  app_.mall().setCookie(app_.settings().readSetting("b2b", "cookie"));
-  qrBoxTicked_ = app_.settings().readSetting("jmpz", "ewm") == mall::kTrue;
+  app_.mall().setCookie(app_.settings().get(setting::kMallCookie));
+  qrBoxTicked_ = app_.settings().get(setting::kQrInBrowser);
   return qrBoxTicked_;
 }
 
 void MallStartup::openSignInWindow() {
   // "不使用商城系统，以后不再提示" ticked: the start-up asks no more. (Its box
   // would otherwise promise what nothing keeps.)
-  if (app_.settings().readSetting("jmpz", "scts") == mall::kTrue) return;
+  if (app_.settings().get(setting::kNoMall)) return;
   if (hooks_.openSignInWindow) hooks_.openSignInWindow();
 }
 
@@ -41,17 +42,17 @@ bool MallStartup::testSession() {
   return true;
 }
 
-void MallStartup::runSteps2To4() {
+void MallStartup::signInAndTestSession() {
   signInIfNeeded();
   fetchShopId();
   testSession();
 }
 
 void MallStartup::startWatchOrOfferShop(MallMenuState& state) {
-  if (app_.settings().readSetting("b2b", "b2bdl") == mall::kTrue) {
+  if (app_.settings().get(setting::kMallSignedIn)) {
     if (hooks_.startNewOrderPoller) hooks_.startNewOrderPoller();
     state.newOrderPollerStarted = true;
-  } else if (app_.session().role == mall::kAccountHolderRole) {
+  } else if (app_.session().role == kHolderRole) {
     state.openShopVisible = true;
   }
 }
@@ -60,7 +61,7 @@ void MallStartup::enableShopItems(MallMenuState& state) const {
   state.shopItemsEnabled = app_.mall().shopIdValid();
 }
 
-MallMenuState MallStartup::runSteps6And7() {
+MallMenuState MallStartup::decideMenus() {
   MallMenuState state;
   startWatchOrOfferShop(state);
   enableShopItems(state);

@@ -1,10 +1,12 @@
 // Restoring and testing the mall session when the main window starts. The
 // steps are separate calls because the main window runs its own start-up
-// work between them:
-//   its step 2  → restoreSession()            (step 1)
-//   its step 5  → runSteps2To4()              (steps 2–4)
-//   its step 8  → runSteps6And7()             (steps 6–7)
-//   its step 11 → showStaffSiteQr(picture)    (step 8)
+// work between them, in this order:
+//   restoreSession()        the cookie and the QR check box
+//   signInAndTestSession()  the mall sign-in when needed, the shop id, the
+//                           test of the session
+//   decideMenus()           the new-order watch or "开通商城", and the menu
+//                           items that need a shop
+//   showStaffSiteQr()       the staff site's QR code on the tools page
 #pragma once
 
 #include <string>
@@ -24,7 +26,7 @@ class MallStartup {
  public:
   MallStartup(AppContext& app, MallHooks hooks);
 
-  // Step 1: the session cookie from "b2b"/"cookie" (empty when missing) and
+  // The session cookie from "b2b"/"cookie" (empty when missing) and
   // the state of the QR check box "选择框5" from "jmpz"/"ewm", returned for
   // the main window to show.
   bool restoreSession();
@@ -33,26 +35,28 @@ class MallStartup {
   bool qrBoxTicked() const { return qrBoxTicked_; }
   void setQrBoxTicked(bool ticked) { qrBoxTicked_ = ticked; }
 
-  // Step 2: no cookie and the box not ticked → the mall sign-in window.
+  // No cookie and the box not ticked → the mall sign-in window.
   // True when it was opened.
   bool signInIfNeeded();
-  // Step 3: the shop id of the session from "/seller_api/Index/shop".
+  // The shop id of the session from "/seller_api/Index/shop".
   std::string fetchShopId();
-  // Step 4: the new-order request; an answer that is the service's sign-in
+  // The new-order request; an answer that is the service's sign-in
   // page means the cookie has expired, and the sign-in window opens unless
   // the box is ticked. True when it was opened.
   bool testSession();
-  void runSteps2To4();
+  // signInIfNeeded(), fetchShopId(), testSession().
+  void signInAndTestSession();
 
-  // Step 6: after a first successful mall sign-in ("b2b"/"b2bdl" is "真")
+  // After a first successful mall sign-in ("b2b"/"b2bdl" is "真")
   // the new-order poller starts; otherwise the account holder is offered
   // "开通商城".
   void startWatchOrOfferShop(MallMenuState& state);
-  // Step 7: the items that need a shop are enabled only with a valid shop id.
+  // The items that need a shop are enabled only with a valid shop id.
   void enableShopItems(MallMenuState& state) const;
-  MallMenuState runSteps6And7();
+  // startWatchOrOfferShop() and enableShopItems().
+  MallMenuState decideMenus();
 
-  // Step 8: the staff site's QR code into the tools page's "图片框10"; the
+  // The staff site's QR code into the tools page's "图片框10"; the
   // browser is not opened at start-up.
   void showStaffSiteQr(const PictureTarget& toolsPicture);
 

@@ -2,103 +2,50 @@
 
 #include "data/prompts.h"
 #include "data/text.h"
+#include "station/setting_keys.h"
 #include "station/settings.h"
 
-namespace print_keys {
 namespace {
 
-std::string read(const Settings& s, const char* key) { return s.readSetting(kSection, key); }
-void write(Settings& s, const char* key, const std::string& v) { s.writeSetting(kSection, key, v); }
-std::string yesNo(bool on) { return on ? "Y" : "N"; }
+constexpr TextSetting kTitles[] = {setting::kReceiptTitle1, setting::kReceiptTitle2,
+                                   setting::kReceiptTitle3, setting::kReceiptTitle4};
 
 }  // namespace
 
-std::string title(const Settings& s, int number) {
-  return read(s, ("title" + std::to_string(number)).c_str());
-}
-void setTitle(Settings& s, int number, const std::string& value) {
-  write(s, ("title" + std::to_string(number)).c_str(), value);
-}
-
-bool autoPrint(const Settings& s) {
-  const std::string v = read(s, "autoprintf");
-  return v.empty() || isYes(v);
-}
-void setAutoPrint(Settings& s, bool on) { write(s, "autoprintf", yesNo(on)); }
-
-bool defaultPrinter(const Settings& s) { return read(s, "default") == "Y"; }
-void setDefaultPrinter(Settings& s, bool on) { write(s, "default", yesNo(on)); }
-
-PrintSettings::Kind kind(const Settings& s) {
-  return read(s, "kind") == "escpos" ? PrintSettings::Kind::EscPos : PrintSettings::Kind::System;
-}
-void setKind(Settings& s, PrintSettings::Kind k) {
-  write(s, "kind", k == PrintSettings::Kind::EscPos ? "escpos" : "system");
-}
-
-std::string printer(const Settings& s) { return read(s, "printer"); }
-void setPrinter(Settings& s, const std::string& name) { write(s, "printer", name); }
-
-escpos::Port port(const Settings& s) {
-  return read(s, "port") == "cups" ? escpos::Port::Cups : escpos::Port::Device;
-}
-void setPort(Settings& s, escpos::Port p) {
-  write(s, "port", p == escpos::Port::Cups ? "cups" : "device");
-}
-
-std::string device(const Settings& s) { return read(s, "device"); }
-void setDevice(Settings& s, const std::string& path) { write(s, "device", path); }
-
-std::string queue(const Settings& s) { return read(s, "queue"); }
-void setQueue(Settings& s, const std::string& name) { write(s, "queue", name); }
-
-int width(const Settings& s) {
-  const std::string v = text::trim(read(s, "width"));
-  if (v == "32") return 32;
-  if (v == "48") return 48;
-  return 30;
-}
-void setWidth(Settings& s, int w) {
-  write(s, "width", std::to_string(w == 32 || w == 48 ? w : 30));
-}
-
-bool drawer(const Settings& s) { return read(s, "drawer") == "Y"; }
-void setDrawer(Settings& s, bool on) { write(s, "drawer", yesNo(on)); }
-
-}  // namespace print_keys
-
 PrintSettings readPrintSettings(const Settings& s) {
   PrintSettings p;
-  p.title1 = print_keys::title(s, 1);
-  p.title2 = print_keys::title(s, 2);
-  p.title3 = print_keys::title(s, 3);
-  p.title4 = print_keys::title(s, 4);
-  p.autoPrint = print_keys::autoPrint(s);
-  p.defaultPrinter = print_keys::defaultPrinter(s);
-  p.kind = print_keys::kind(s);
-  p.printer = print_keys::printer(s);
-  p.port = print_keys::port(s);
-  p.device = print_keys::device(s);
-  p.queue = print_keys::queue(s);
-  p.width = print_keys::width(s);
-  p.drawer = print_keys::drawer(s);
+  p.title1 = s.get(kTitles[0]);
+  p.title2 = s.get(kTitles[1]);
+  p.title3 = s.get(kTitles[2]);
+  p.title4 = s.get(kTitles[3]);
+  p.autoPrint = s.get(setting::kAutoPrint);
+  p.defaultPrinter = s.get(setting::kUseDefaultPrinter);
+  p.kind = s.get(setting::kReceiptPrintKind) == "escpos" ? PrintSettings::Kind::EscPos
+                                                          : PrintSettings::Kind::System;
+  p.printer = s.get(setting::kReceiptPrinter);
+  p.port = s.get(setting::kReceiptPort) == "cups" ? escpos::Port::Cups : escpos::Port::Device;
+  p.device = s.get(setting::kReceiptDevice);
+  p.queue = s.get(setting::kReceiptQueue);
+  const std::string width = text::trim(s.get(setting::kReceiptWidth));
+  p.width = width == "32" ? 32 : width == "48" ? 48 : 30;
+  p.drawer = s.get(setting::kCashDrawer);
   return p;
 }
 
 void writePrintSettings(Settings& s, const PrintSettings& p) {
-  print_keys::setTitle(s, 1, p.title1);
-  print_keys::setTitle(s, 2, p.title2);
-  print_keys::setTitle(s, 3, p.title3);
-  print_keys::setTitle(s, 4, p.title4);
-  print_keys::setAutoPrint(s, p.autoPrint);
-  print_keys::setDefaultPrinter(s, p.defaultPrinter);
-  print_keys::setKind(s, p.kind);
-  print_keys::setPrinter(s, p.printer);
-  print_keys::setPort(s, p.port);
-  print_keys::setDevice(s, p.device);
-  print_keys::setQueue(s, p.queue);
-  print_keys::setWidth(s, p.width);
-  print_keys::setDrawer(s, p.drawer);
+  s.set(kTitles[0], p.title1);
+  s.set(kTitles[1], p.title2);
+  s.set(kTitles[2], p.title3);
+  s.set(kTitles[3], p.title4);
+  s.set(setting::kAutoPrint, p.autoPrint);
+  s.set(setting::kUseDefaultPrinter, p.defaultPrinter);
+  s.set(setting::kReceiptPrintKind, p.kind == PrintSettings::Kind::EscPos ? "escpos" : "system");
+  s.set(setting::kReceiptPrinter, p.printer);
+  s.set(setting::kReceiptPort, p.port == escpos::Port::Cups ? "cups" : "device");
+  s.set(setting::kReceiptDevice, p.device);
+  s.set(setting::kReceiptQueue, p.queue);
+  s.set(setting::kReceiptWidth, std::to_string(p.width == 32 || p.width == 48 ? p.width : 30));
+  s.set(setting::kCashDrawer, p.drawer);
 }
 
 PrintSettingsForm::PrintSettingsForm(Settings& settings, Prompts& prompts)

@@ -42,33 +42,6 @@ struct PrintSettings {
   int printerColumns() const { return width == 48 ? 48 : 32; }
 };
 
-namespace print_keys {
-
-inline constexpr const char* kSection = "printf";
-
-std::string title(const Settings& s, int number);  // 1..4
-void setTitle(Settings& s, int number, const std::string& value);
-bool autoPrint(const Settings& s);
-void setAutoPrint(Settings& s, bool on);
-bool defaultPrinter(const Settings& s);
-void setDefaultPrinter(Settings& s, bool on);
-PrintSettings::Kind kind(const Settings& s);
-void setKind(Settings& s, PrintSettings::Kind kind);
-std::string printer(const Settings& s);
-void setPrinter(Settings& s, const std::string& name);
-escpos::Port port(const Settings& s);
-void setPort(Settings& s, escpos::Port port);
-std::string device(const Settings& s);
-void setDevice(Settings& s, const std::string& path);
-std::string queue(const Settings& s);
-void setQueue(Settings& s, const std::string& name);
-int width(const Settings& s);
-void setWidth(Settings& s, int width);
-bool drawer(const Settings& s);
-void setDrawer(Settings& s, bool on);
-
-}  // namespace print_keys
-
 PrintSettings readPrintSettings(const Settings& settings);
 void writePrintSettings(Settings& settings, const PrintSettings& p);
 

@@ -53,8 +53,8 @@ VersionCheckResult checkVersion(AccountClient& account, Settings& settings, Prom
 
   if (!prompts.okCancel("软件新版本：" + stripEnds(info.getJson("app_nshow")))) return result;
 
-  settings.writeSetting("temp", "版本号", result.version);
-  settings.writeSetting("temp", "下载地址", stripEnds(info.getJson("app_nurl")));
+  settings.set(setting::kUpdateVersion, result.version);
+  settings.set(setting::kUpdateAddress, stripEnds(info.getJson("app_nurl")));
   const std::string updater = settings.folder() + "/update.exe";
   // An updater that could not be written or started hands over to nobody:
   // the sign-in goes on as if the update had been declined.

@@ -43,7 +43,7 @@ std::string AccountClient::call(std::string_view action,
                                 const std::vector<std::pair<std::string, std::string>>& fields) {
   HttpRequest req;
   req.url = deployment_.accountBase + "/api.php?action=" + std::string(action);
-  req.method = 1;
+  req.method = HttpMethod::Post;
   req.bodyBytes = text::toGbk(body(action, fields));
   return http_.request(req);
 }

@@ -6,9 +6,18 @@
 
 #include <string>
 
+// The four kinds of master data the base-data window shows. The numbers are
+// the window's view numbers of old, kept because the lists and the picker
+// contract are described by them.
+enum class BaseDataKind : int {
+  Goods = 1,      // the retail goods of the local database
+  Suppliers = 2,  // their suppliers
+  Staff = 3,      // the station's staff (cloud)
+  Products = 4,   // the station's ordinary goods, the cloud products
+};
+
 struct BaseDataOpening {
-  // 1 retail goods, 2 suppliers, 3 staff, 4 ordinary goods (cloud products).
-  int view = 1;
+  BaseDataKind view = BaseDataKind::Goods;
   bool picker = false;
   // The name of the control that receives a picked row ("主窗口.编辑框1", ...);
   // empty for maintenance.

@@ -222,6 +222,12 @@ void Settings::resetSettings() {
   std::remove((folder_ + "/lxdz/dingdan.key").c_str());
 }
 
+bool Settings::get(const FlagSetting& key) const {
+  const std::string value = readSetting(key.section, key.key);
+  if (value.empty() && key.absentIsYes) return true;
+  return value == key.yes;
+}
+
 void resetRunningStation(Settings& settings, RecordFile& records) {
   records.closeTable("订单");
   settings.resetSettings();

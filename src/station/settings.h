@@ -30,6 +30,8 @@
 #include <string>
 #include <string_view>
 
+#include "station/setting_keys.h"
+
 // True only for the exact texts "真" and "Y" (the print settings' yes).
 bool isYes(std::string_view value);
 
@@ -42,6 +44,18 @@ class Settings {
   // The station folder + "/config.ini".
   std::string settingsPath() const;
 
+  // The keys of the settings table (station/setting_keys.h).
+  std::string get(const TextSetting& key) const { return readSetting(key.section, key.key); }
+  void set(const TextSetting& key, std::string_view value) {
+    writeSetting(key.section, key.key, value);
+  }
+  bool get(const FlagSetting& key) const;
+  void set(const FlagSetting& key, bool on) {
+    writeSetting(key.section, key.key, on ? key.yes : key.no);
+  }
+
+  // By section and key texts: the file's own reading and writing, for keys
+  // outside the table (the updater's, tests).
   std::string readSetting(std::string_view section, std::string_view key) const;
   void writeSetting(std::string_view section, std::string_view key, std::string_view value);
   // What "初始化设置" does: deletes "config.ini" and the order record file

@@ -136,7 +136,7 @@ TEST_F(AccountService, RefusesBadSignaturesStaleStampsAndWrongAppId) {
   AccountClient client(http_, cloudDeployment(), clock_);
   HttpRequest req;
   req.url = cloudDeployment().accountBase + "/api.php?action=login";
-  req.method = 1;
+  req.method = HttpMethod::Post;
   req.body = "user=" + user + "&password=pw2&appid=" + cloudDeployment().appId +
              "&sign=" + client.signature("ini");
   EXPECT_EQ(msgJson(http_.request(req)), "\"签名错误\"");

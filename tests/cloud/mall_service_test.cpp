@@ -83,7 +83,7 @@ class MallService : public ::testing::Test {
   std::string signInBytes(const std::string& body, std::string* page = nullptr) {
     HttpRequest r;
     r.url = cloudDeployment().mallBase + "/seller_api/Login/login";
-    r.method = 1;
+    r.method = HttpMethod::Post;
     r.bodyBytes = body;
     HttpReply reply;
     const std::string text = http_.request(r, &reply);
@@ -94,7 +94,7 @@ class MallService : public ::testing::Test {
   std::string seller(const std::string& path, const std::string& cookie, bool post = false) {
     HttpRequest r;
     r.url = cloudDeployment().mallBase + path;
-    r.method = post ? 1 : 0;
+    r.method = post ? HttpMethod::Post : HttpMethod::Get;
     r.cookies = cookie;
     return http_.request(r);
   }

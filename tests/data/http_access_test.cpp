@@ -95,12 +95,12 @@ TEST_F(HttpAccessTest, MethodNumbersGiveTheirMethodAndOthersGet) {
   const std::pair<int, std::string> cases[] = {
       {0, "GET"},    {1, "POST"},  {2, "HEAD"},    {3, "PUT"}, {4, "OPTIONS"},
       {5, "DELETE"}, {6, "TRACE"}, {7, "CONNECT"}, {8, "GET"}, {-1, "GET"},
-  };
+  };  // by the old numbers: outside the list is GET
   for (const auto& [method, name] : cases) {
     RawTcpServer raw([](const std::string&) { return kOk; });
     HttpRequest req;
     req.url = raw.url("/m?x=1");
-    req.method = method;
+    req.method = static_cast<HttpMethod>(method);
     HttpReply reply;
     http.request(req, &reply);
     EXPECT_EQ(reply.status, "200 OK") << method;
@@ -133,7 +133,7 @@ TEST_F(HttpAccessTest, DefaultHeadersGoOutInOrderAndNothingElse) {
     RawTcpServer raw([](const std::string&) { return kOk; });
     HttpRequest req;
     req.url = raw.url("/h");
-    req.method = c.method;
+    req.method = static_cast<HttpMethod>(c.method);
     if (c.method == 1) req.body = "k=v";
     http.request(req);
     ASSERT_EQ(raw.requests().size(), 1u);
@@ -154,7 +154,7 @@ TEST_F(HttpAccessTest, WithoutCompletingHeadersTheLibraryAddsNoneOfItsOwn) {
   RawTcpServer raw([](const std::string&) { return kOk; });
   HttpRequest req;
   req.url = raw.url("/p");
-  req.method = 1;
+  req.method = HttpMethod::Post;
   req.bodyBytes = std::string(2000, 'x');  // large enough for libcurl to want Expect
   req.body = "ignored";
   req.completeHeaders = false;

@@ -248,7 +248,7 @@ TEST_F(MallLocalTest, StartupOpensSignInBeforeTheShopIdOnlyWithoutCookieAndUntic
     EXPECT_EQ(startup.restoreSession(), std::string(c.ewm) == "真");
     EXPECT_EQ(app_->mall().cookie(), c.cookie);
     const std::size_t shopRequests = mall_.requestsTo("/seller_api/Index/shop").size();
-    startup.runSteps2To4();
+    startup.signInAndTestSession();
     EXPECT_EQ(signInOpened_, c.opens ? 1 : 0);
     if (c.opens) {
       EXPECT_EQ(shopRequestsBeforeSignIn_, shopRequests);
@@ -277,7 +277,7 @@ TEST_F(MallLocalTest, ExpiredSessionIsRecognisedByTheSignInPageTitle) {
     signInOpened_ = 0;
     MallStartup startup(*app_, hooks_);
     startup.restoreSession();
-    startup.runSteps2To4();
+    startup.signInAndTestSession();
     EXPECT_EQ(signInOpened_, c.opens ? 1 : 0);
   }
   auto probes = mall_.requestsTo("/seller_api/Order/neworder");
@@ -307,9 +307,9 @@ TEST_F(MallLocalTest, ShopIdDecidesTheShopMenuItems) {
     mall_.setShop(c.shop);
     MallStartup startup(*app_, hooks_);
     startup.restoreSession();
-    startup.runSteps2To4();
+    startup.signInAndTestSession();
     EXPECT_EQ(app_->mall().shopId(), c.kept);
-    EXPECT_EQ(startup.runSteps6And7().shopItemsEnabled, c.enabled);
+    EXPECT_EQ(startup.decideMenus().shopItemsEnabled, c.enabled);
     EXPECT_EQ(mall_.requestsTo("/seller_api/Order/neworder").back().target, c.probeTarget);
   }
 }
@@ -332,7 +332,7 @@ TEST_F(MallLocalTest, FirstSignInStartsThePollerElseTheHolderIsOfferedAShop) {
     app_->session().role = c.role;
     pollerStarted_ = 0;
     MallStartup startup(*app_, hooks_);
-    MallMenuState state = startup.runSteps6And7();
+    MallMenuState state = startup.decideMenus();
     EXPECT_EQ(state.newOrderPollerStarted, c.poller);
     EXPECT_EQ(pollerStarted_, c.poller ? 1 : 0);
     EXPECT_EQ(state.openShopVisible, c.offer);

@@ -18,45 +18,22 @@
 #include "mall/shop_application.h"
 #include "station/app_context.h"
 #include "support/cloud_env.h"
+#include "support/station_fixture.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-// An admin action of station-cloud (the mall operator's work); HTTP status.
-int adminPost(const std::string& path, const httplib::Params& params) {
-  httplib::Client client(cloudDeployment().mallBase);
-  auto res = client.Post(path, {{"X-Admin-Token", cloudConfig().adminToken}}, params);
-  return res ? res->status : -1;
-}
+using stationtest::adminPost;
+using stationtest::uniqueMobile;
 
-// A mobile number no other test of this run uses.
-std::string uniqueMobile() {
-  static std::atomic<int> counter{0};
-  const long n = (static_cast<long>(::getpid()) * 100 + counter++) % 100000000;
-  std::string digits = std::to_string(n);
-  return "139" + std::string(8 - digits.size(), '0') + digits;
-}
-
-class MallSessionTest : public ::testing::Test {
+// The signed-in station of the shared fixture, with the mall's hooks.
+class MallSessionTest : public stationtest::StationTest {
  protected:
-  void SetUp() override {
-    REQUIRE_CLOUD();
-    user_ = makeTestAccount(password_, "|800|1700|城东奶站|0510-1|a@b.c|城东|||");
-    app_ = newContext();
-  }
-
   // A context as a new start of the program in the same station folder.
   std::unique_ptr<AppContext> newContext(const std::string& role = "超级管理员",
                                          const Deployment& deployment = cloudDeployment()) {
-    auto app = std::make_unique<AppContext>(dir_.str(), deployment, clock_, prompts_);
-    Session& s = app->session();
-    s.user = user_;
-    s.password = password_;
-    s.role = role;
-    s.workhours = "\"|800|1700|城东奶站|0510-1|a@b.c|城东|||\"";
-    s.splitWorkhours();
-    return app;
+    return context(role, &deployment);
   }
 
   MallHooks hooks() {
@@ -81,12 +58,6 @@ class MallSessionTest : public ::testing::Test {
     return app_->settings().readSetting(section, key);
   }
 
-  TempDir dir_;
-  FakeClock clock_{LocalDateTime{2024, 6, 1, 9, 30, 0, 0}};
-  FakePrompts prompts_;
-  std::string password_ = "Mall-pw9";
-  std::string user_;
-  std::unique_ptr<AppContext> app_;
   int signInOpened_ = 0;
   int pollerStarted_ = 0;
   std::vector<std::string> browser_;
@@ -116,7 +87,7 @@ TEST_F(MallSessionTest, ShopApplicationChecksSubmitsWaitsAndIsApproved) {
   ShopApplication application(*app_, hooks());
   ShopApplicationForm form = application.initialForm();
   EXPECT_EQ(form.level, "普通会员（手续费8%）");
-  EXPECT_EQ(form.shopName, "城东奶站");
+  EXPECT_EQ(form.shopName, "城南奶站");
   EXPECT_EQ(form.account, user_);
 
   ShopApplicationForm noName = form;
@@ -197,11 +168,11 @@ TEST_F(MallSessionTest, StartupWithoutCookieSignsInBeforeFetchingTheShopId) {
   };
   MallStartup startup(*app_, h);
   EXPECT_FALSE(startup.restoreSession());
-  startup.runSteps2To4();
+  startup.signInAndTestSession();
   EXPECT_EQ(signInOpened_, 1);  // once: the fresh session passes the test of step 4
   EXPECT_EQ(shopSeenBySignIn, "");
   EXPECT_TRUE(app_->mall().shopIdValid());
-  const MallMenuState menu = startup.runSteps6And7();
+  const MallMenuState menu = startup.decideMenus();
   EXPECT_TRUE(menu.newOrderPollerStarted);
   EXPECT_EQ(pollerStarted_, 1);
   EXPECT_FALSE(menu.openShopVisible);
@@ -215,10 +186,10 @@ TEST_F(MallSessionTest, StartupWithoutCookieSignsInBeforeFetchingTheShopId) {
   signInOpened_ = 0;
   MallStartup quietStartup(quiet, hooks());
   EXPECT_TRUE(quietStartup.restoreSession());
-  quietStartup.runSteps2To4();
+  quietStartup.signInAndTestSession();
   EXPECT_EQ(signInOpened_, 0);
   EXPECT_FALSE(quiet.mall().shopIdValid());  // the service answers its sign-in page
-  const MallMenuState off = quietStartup.runSteps6And7();
+  const MallMenuState off = quietStartup.decideMenus();
   EXPECT_FALSE(off.newOrderPollerStarted);
   EXPECT_TRUE(off.openShopVisible);
   EXPECT_FALSE(off.shopItemsEnabled);
@@ -229,7 +200,7 @@ TEST_F(MallSessionTest, StartupWithoutCookieSignsInBeforeFetchingTheShopId) {
   declined.settings().writeSetting("jmpz", "scts", "真");
   MallStartup declinedStartup(declined, hooks());
   EXPECT_FALSE(declinedStartup.restoreSession());
-  declinedStartup.runSteps2To4();
+  declinedStartup.signInAndTestSession();
   EXPECT_EQ(signInOpened_, 0);
 }
 
@@ -241,23 +212,23 @@ TEST_F(MallSessionTest, StoredSessionIsReusedUntilItExpires) {
   auto next = newContext();
   MallStartup startup(*next, hooks());
   startup.restoreSession();
-  startup.runSteps2To4();
+  startup.signInAndTestSession();
   EXPECT_EQ(signInOpened_, 0);
   EXPECT_EQ(next->mall().shopId(), shop);
-  EXPECT_TRUE(startup.runSteps6And7().shopItemsEnabled);
+  EXPECT_TRUE(startup.decideMenus().shopItemsEnabled);
 
   ASSERT_EQ(adminPost("/admin/mall/expire", {{"username", user_}}), 200);
   auto expired = newContext();
   MallStartup again(*expired, hooks());
   again.restoreSession();
-  again.runSteps2To4();
+  again.signInAndTestSession();
   EXPECT_EQ(signInOpened_, 1);
-  EXPECT_FALSE(again.runSteps6And7().shopItemsEnabled);
+  EXPECT_FALSE(again.decideMenus().shopItemsEnabled);
 
   expired->settings().writeSetting("jmpz", "ewm", "真");
   MallStartup ticked(*expired, hooks());
   ticked.restoreSession();
-  ticked.runSteps2To4();
+  ticked.signInAndTestSession();
   EXPECT_EQ(signInOpened_, 1);
 }
 

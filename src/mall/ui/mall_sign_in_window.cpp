@@ -9,43 +9,27 @@
 
 #include "mall/mall_sign_in.h"
 
-namespace {
-
-const char* kStyle = R"(
-  MallSignInWindow { background: #f4f8fc; }
-  #mallBanner { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #d9480f, stop:1 #f08c00); }
-  #mallBannerTitle { color: white; font-size: 18px; font-weight: bold; }
-  #mallBannerNote { color: #fff4e6; font-size: 12px; }
-  QLabel[role="field"] { color: #33475b; font-size: 13px; }
-  QLineEdit { background: white; border: 1px solid #b9c8d8; border-radius: 4px;
-    padding: 4px 8px; font-size: 14px; min-height: 22px; }
-  QLineEdit:focus { border-color: #f08c00; }
-  QCheckBox { color: #5b6b7b; }
-  #登录 { background: #e8590c; color: white; border: none; border-radius: 4px;
-    font-size: 15px; padding: 7px 0; }
-  #登录:hover { background: #f76707; }
-  #登录:disabled { background: #f0b78f; }
-)";
-
-}  // namespace
-
 MallSignInWindow::MallSignInWindow(MallSignIn& signIn, QWidget* parent)
     : QDialog(parent), signIn_(signIn) {
   setWindowTitle(QStringLiteral("B2B商城登录"));
   setModal(true);
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QString::fromUtf8(kStyle));
   setFixedWidth(360);
 
   auto* banner = new QWidget(this);
   banner->setObjectName("mallBanner");
+  banner->setProperty("role", "editBanner");
+  banner->setProperty("tone", "mall");
   banner->setAttribute(Qt::WA_StyledBackground);
   auto* bannerLayout = new QVBoxLayout(banner);
   bannerLayout->setContentsMargins(20, 12, 20, 12);
   auto* title = new QLabel(QStringLiteral("B2B商城商户登录"), banner);
   title->setObjectName("mallBannerTitle");
+  title->setProperty("role", "editBannerTitle");
   auto* note = new QLabel(QStringLiteral("登录后商城订单自动进入本系统"), banner);
   note->setObjectName("mallBannerNote");
+  note->setProperty("role", "editBannerNote");
+  note->setProperty("tone", "mall");
   bannerLayout->addWidget(title);
   bannerLayout->addWidget(note);
 

@@ -10,17 +10,15 @@
 
 #include "data/prompts.h"
 #include "data/text_grid.h"
-#include "people/ui/edit_window_parts.h"
+#include "station/ui/edit_window_frame.h"
 #include "station/app_context.h"
+#include "station/ui/area_window.h"
 
-using peopleui::lineBox;
-using peopleui::qs;
-using peopleui::qsList;
-using peopleui::ss;
+using editframe::lineBox;
 
 StaffEditWindow* StaffEditWindow::open(AppContext& app, Mode mode, TextGrid& list,
                                        std::function<void()> refresh, QWidget* parent) {
-  return peopleui::openEditWindow<StaffEditWindow>(app, StaffAdmin::mayManage(app.session().role),
+  return editframe::openEditWindow<StaffEditWindow>(app, StaffAdmin::mayManage(app.session().role),
                                                    kNoRight, mode, list, std::move(refresh),
                                                    parent);
 }
@@ -33,31 +31,33 @@ StaffEditWindow::StaffEditWindow(AppContext& app, Mode mode, TextGrid& list,
       mode_(mode),
       list_(list),
       refresh_(std::move(refresh)) {
-  peopleui::setUpEditWindow(this, QStringLiteral("添加（修改）员工"), 380);
+  editframe::setUpEditWindow(this, QStringLiteral("添加（修改）员工"), 380);
 
   const QString modeText = mode == Mode::Add ? QStringLiteral("添加") : QStringLiteral("修改");
 
-  QWidget* banner = peopleui::editBanner(
+  QWidget* banner = editframe::editBanner(
       this, modeText + QStringLiteral("员工"),
       QStringLiteral("新员工的密码留空时为空密码；修改时不动密码框则保留原密码"), true);
 
   id_ = lineBox(QStringLiteral("编辑框_工号"), this);
   name_ = lineBox(QStringLiteral("编辑框_姓名"), this);
-  post_ = peopleui::choiceBox(QStringLiteral("组合框_职务"), qsList(StaffAdmin::posts()), this);
+  post_ = editframe::choiceBox(QStringLiteral("组合框_职务"), qsList(StaffAdmin::posts()), this);
   pay_ = lineBox(QStringLiteral("编辑框_工资"), this);
   tel_ = lineBox(QStringLiteral("编辑框_电话"), this);
   address_ = lineBox(QStringLiteral("编辑框_住址"), this);
+  address_->setContextMenuPolicy(Qt::CustomContextMenu);
+  address_->setToolTip(QStringLiteral("右键单击：按省、市、区县、乡镇选择住址"));
   cer_ = lineBox(QStringLiteral("编辑框_证件"), this);
   password_ = lineBox(QStringLiteral("编辑框_密码"), this);
   password_->setEchoMode(QLineEdit::Password);
-  vip_ = peopleui::choiceBox(QStringLiteral("组合框_VIP"), qsList(StaffAdmin::vipLevels()), this);
+  vip_ = editframe::choiceBox(QStringLiteral("组合框_VIP"), qsList(StaffAdmin::vipLevels()), this);
   mallId_ = lineBox(QStringLiteral("编辑框_商城ID"), this);
   mallId_->setContextMenuPolicy(Qt::CustomContextMenu);
   mallId_->setToolTip(QStringLiteral("右键单击：按电话号码自动获取商城ID"));
-  closeAfter_ = peopleui::closeAfterBox(this);
-  save_ = peopleui::saveButton(modeText, modeText, this);
+  closeAfter_ = editframe::closeAfterBox(this);
+  save_ = editframe::primaryButton(modeText, modeText, this);
 
-  auto label = [this](const QString& text) { return peopleui::fieldLabel(text, this); };
+  auto label = [this](const QString& text) { return editframe::fieldLabel(text, this); };
   auto* form = new QFormLayout;
   form->setContentsMargins(22, 16, 22, 4);
   form->setVerticalSpacing(8);
@@ -83,12 +83,22 @@ StaffEditWindow::StaffEditWindow(AppContext& app, Mode mode, TextGrid& list,
   bottom->addWidget(closeAfter_);
   bottom->addWidget(save_);
 
-  peopleui::stackEditWindow(this, banner, form, bottom);
+  editframe::stackEditWindow(this, banner, form, bottom);
 
   fill(StaffAdmin::formFor(StaffAdmin::selectedRow(list_), mode == Mode::Modify));
+  if (mode == Mode::Modify) {
+    follower_ = std::make_unique<editframe::SelectionFollower>(list_, [this](int row) {
+      fill(StaffAdmin::formFor(StaffAdmin::rowOf(list_, row), true));
+    });
+  }
 
   connect(save_, &QPushButton::clicked, this, &StaffEditWindow::save);
   connect(mallId_, &QWidget::customContextMenuRequested, this, [this] { fetchMallId(); });
+  connect(address_, &QWidget::customContextMenuRequested, this, [this] { pickAddress(); });
+}
+
+void StaffEditWindow::pickAddress() {
+  if (auto address = AreaWindow::compose(app_, this)) address_->setText(*address);
 }
 
 void StaffEditWindow::fill(const StaffForm& f) {
@@ -135,7 +145,7 @@ void StaffEditWindow::save() {
   } else {
     outcome = admin_.modify(f, StaffAdmin::selectedRow(list_));
   }
-  if (outcome == StaffAdmin::Outcome::Done) peopleui::afterSave(this, refresh_, closeAfter_);
+  if (outcome == StaffAdmin::Outcome::Done) editframe::afterSave(this, refresh_, closeAfter_);
 }
 
 void StaffEditWindow::fetchMallId() {

@@ -18,7 +18,7 @@ class StaffView : public PeopleListView<StaffAdmin, StaffEditWindow> {
  public:
   explicit StaffView(AppContext& app);
 
-  int number() const override { return 3; }
+  BaseDataKind kind() const override { return BaseDataKind::Staff; }
   std::string captionSuffix() const override { return "员工信息"; }
   std::string exportSuffix() const override { return "-员工信息"; }
 

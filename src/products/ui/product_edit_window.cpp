@@ -13,16 +13,15 @@
 #include <QVBoxLayout>
 
 #include "data/text_grid.h"
-#include "people/ui/edit_window_parts.h"
+#include "station/ui/edit_window_frame.h"
+#include "station/ui/theme.h"
 #include "station/app_context.h"
 
-using peopleui::lineBox;
-using peopleui::qs;
-using peopleui::ss;
+using editframe::lineBox;
 
 ProductEditWindow* ProductEditWindow::open(AppContext& app, Mode mode, TextGrid& list,
                                            std::function<void()> refresh, QWidget* parent) {
-  return peopleui::openEditWindow<ProductEditWindow>(
+  return editframe::openEditWindow<ProductEditWindow>(
       app, ProductAdmin::mayManage(app.session().role), kNoRight, mode, list, std::move(refresh),
       parent);
 }
@@ -36,18 +35,18 @@ ProductEditWindow::ProductEditWindow(AppContext& app, Mode mode, TextGrid& list,
       list_(list),
       refresh_(std::move(refresh)),
       openUrl_([](const std::string& url) { QDesktopServices::openUrl(QUrl(qs(url))); }) {
-  peopleui::setUpEditWindow(this, QStringLiteral("添加（修改）产品"), 560);
+  editframe::setUpEditWindow(this, QStringLiteral("添加（修改）产品"), 560);
 
   const QString modeText = mode == Mode::Add ? QStringLiteral("添加") : QStringLiteral("修改");
 
-  QWidget* banner = peopleui::editBanner(this, modeText + QStringLiteral("产品"),
+  QWidget* banner = editframe::editBanner(this, modeText + QStringLiteral("产品"),
                                          QStringLiteral("单位可选：瓶/塑瓶/袋/盒/杯/屋/箱/件"));
 
   id_ = lineBox(QStringLiteral("编辑框_编号"), this);
   name_ = lineBox(QStringLiteral("编辑框_品名"), this);
   spec_ = lineBox(QStringLiteral("编辑框_规格"), this);
   unit_ =
-      peopleui::choiceBox(QStringLiteral("组合框_单位"), qs(ProductAdmin::kUnits).split('/'), this);
+      editframe::choiceBox(QStringLiteral("组合框_单位"), qs(ProductAdmin::kUnits).split('/'), this);
   buy_ = lineBox(QStringLiteral("编辑框_进价"), this);
   sales_ = lineBox(QStringLiteral("编辑框_售价"), this);
   for (int i = 0; i < 5; ++i) {
@@ -64,16 +63,17 @@ ProductEditWindow::ProductEditWindow(AppContext& app, Mode mode, TextGrid& list,
   hint_->setObjectName("hint");
   hint_->setWordWrap(true);
   hint_->setTextFormat(Qt::RichText);
-  hint_->setText(QStringLiteral(
-      "售价即VIP1的价格，VIP2至VIP6依次对应客户的等级，按客户等级取价。"
-      "<span style=\"color:#1f6fb2; text-decoration:underline\">点击查看说明</span>"));
+  hint_->setText(
+      QStringLiteral("售价即VIP1的价格，VIP2至VIP6依次对应客户的等级，按客户等级取价。"
+                     "<span style=\"color:%1; text-decoration:underline\">点击查看说明</span>")
+          .arg(theme::colour(theme::Colour::Brand).name()));
   hint_->setCursor(Qt::PointingHandCursor);
   // The whole label is the link.
   hint_->installEventFilter(this);
-  closeAfter_ = peopleui::closeAfterBox(this);
-  save_ = peopleui::saveButton(modeText, QStringLiteral("确定"), this);
+  closeAfter_ = editframe::closeAfterBox(this);
+  save_ = editframe::primaryButton(modeText, QStringLiteral("确定"), this);
 
-  auto label = [this](const QString& text) { return peopleui::fieldLabel(text, this); };
+  auto label = [this](const QString& text) { return editframe::fieldLabel(text, this); };
   auto* left = new QFormLayout;
   left->setVerticalSpacing(8);
   left->setHorizontalSpacing(10);
@@ -107,9 +107,14 @@ ProductEditWindow::ProductEditWindow(AppContext& app, Mode mode, TextGrid& list,
   row->addWidget(save_);
   bottom->addLayout(row);
 
-  peopleui::stackEditWindow(this, banner, columns, bottom);
+  editframe::stackEditWindow(this, banner, columns, bottom);
 
   fill(ProductAdmin::formFor(ProductAdmin::selectedRow(list_)));
+  if (mode == Mode::Modify) {
+    follower_ = std::make_unique<editframe::SelectionFollower>(list_, [this](int row) {
+      fill(ProductAdmin::formFor(ProductAdmin::rowOf(list_, row)));
+    });
+  }
 
   connect(save_, &QPushButton::clicked, this, &ProductEditWindow::save);
 }
@@ -151,7 +156,7 @@ void ProductEditWindow::save() {
   } else {
     outcome = admin_.modify(f, ProductAdmin::selectedRow(list_));
   }
-  if (outcome == ProductAdmin::Outcome::Done) peopleui::afterSave(this, refresh_, closeAfter_);
+  if (outcome == ProductAdmin::Outcome::Done) editframe::afterSave(this, refresh_, closeAfter_);
 }
 
 bool ProductEditWindow::eventFilter(QObject* watched, QEvent* event) {

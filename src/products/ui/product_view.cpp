@@ -16,8 +16,8 @@ ProductPicturesOpener& picturesOpener() {
 
 }  // namespace
 
-void setProductPicturesOpener(ProductPicturesOpener opener) {
-  picturesOpener() = std::move(opener);
+ScopedRegistration registerProductPicturesOpener(ProductPicturesOpener opener) {
+  return registerIn(picturesOpener(), std::move(opener));
 }
 
 ProductView::ProductView(AppContext& app) : PeopleListView(app) {}

@@ -7,24 +7,25 @@
 #include <optional>
 #include <string>
 
+#include "data/scoped_registration.h"
 #include "products/product_admin.h"
 #include "people/ui/people_list_view.h"
 #include "products/ui/product_edit_window.h"
 
 class AppContext;
 
-// What "添加图片" opens: the pictures window of a product (set once at start
-// by the part that owns the pictures; without it the item only makes the
-// product the current one).
+// What "添加图片" opens: the pictures window of a product (registered at
+// start by the part that owns the pictures; without it the item only makes
+// the product the current one).
 using ProductPicturesOpener = std::function<void(BaseDataWindow&, const ProductRow&)>;
-void setProductPicturesOpener(ProductPicturesOpener opener);
+[[nodiscard]] ScopedRegistration registerProductPicturesOpener(ProductPicturesOpener opener);
 
 // "查找" keeps only the products whose name contains the text.
 class ProductView : public PeopleListView<ProductAdmin, ProductEditWindow> {
  public:
   explicit ProductView(AppContext& app);
 
-  int number() const override { return 4; }
+  BaseDataKind kind() const override { return BaseDataKind::Products; }
   std::string captionSuffix() const override { return "商品信息-服务器商品"; }
   std::string exportSuffix() const override { return "-普通商品资料"; }
 

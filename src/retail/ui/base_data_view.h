@@ -1,12 +1,15 @@
-// The base-data window ("商品资料") shows one of four views: 1 retail goods,
-// 2 suppliers, 3 staff, 4 ordinary goods (the cloud products). The window is
-// the frame (lists, toolbar, search, menus, picker contract, column sizing,
-// Excel export); each view plugs in through this interface. Views 1 and 2
-// live in retail/ui, views 3 and 4 in people/ui.
+// The base-data window ("商品资料") shows one of four views (BaseDataKind):
+// retail goods, suppliers, staff, ordinary goods (the cloud products). The
+// window is the frame (lists, toolbar, search, menus, picker contract, column
+// sizing, Excel export); each view plugs in through this interface. Goods
+// and suppliers live in retail/ui, staff in people/ui, products in
+// products/ui.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "station/base_data_opening.h"
 
 class BaseDataWindow;
 class QMenu;
@@ -16,11 +19,10 @@ class BaseDataView {
  public:
   virtual ~BaseDataView() = default;
 
-  // 1 to 4.
-  virtual int number() const = 0;
-  // Which list shows the view: 1 for "超级列表框1" (views 1-3), 2 for
-  // "超级列表框2" (view 4).
-  virtual int listNumber() const { return number() == 4 ? 2 : 1; }
+  virtual BaseDataKind kind() const = 0;
+  // Which list shows the view: 1 for "超级列表框1" (goods, suppliers, staff),
+  // 2 for "超级列表框2" (products).
+  virtual int listNumber() const { return kind() == BaseDataKind::Products ? 2 : 1; }
   // Added to the company name for the window caption ("本机商品",
   // "供应商资料", "员工信息", "商品信息-服务器商品").
   virtual std::string captionSuffix() const = 0;

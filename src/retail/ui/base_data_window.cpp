@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "data/prompts.h"
 #include "data/text.h"
@@ -30,123 +31,25 @@
 #include "retail/ui/goods_view.h"
 #include "retail/ui/supplier_view.h"
 #include "station/app_context.h"
+#include "station/roles.h"
 #include "station/ui/page_parts.h"
+#include "station/ui/theme.h"
 
 namespace {
 
 struct Registry {
-  std::map<int, BaseDataViewFactory> views;
+  std::map<BaseDataKind, BaseDataViewFactory> views;
   BaseDataGoodsSync goodsSync;
 };
 
-// Which code serves which view is decided once at start; the registry holds
-// code, not state.
+// Which code serves which view is registered at start and undone when the
+// registration goes; the registry holds code, not state.
 Registry& registry() {
   static Registry r;
   return r;
 }
 
-const char* kStyle = R"(
-  BaseDataWindow { background: #eef3f8; }
-  #工具条1 { background: white; border: none; border-bottom: 1px solid #d5e0ea; spacing: 4px;
-    padding: 4px 10px; }
-  #工具条1 QToolButton { color: #1d3d5c; font-size: 13px; border-radius: 6px; padding: 4px 10px; }
-  #工具条1 QToolButton:hover { background: #e3eef9; }
-  #searchBar { background: white; border: 1px solid #d5e0ea; border-radius: 6px; }
-  #searchBar QLabel { color: #33475b; font-size: 13px; border: none; }
-  QLineEdit { background: white; border: 1px solid #b9c8d8; border-radius: 4px;
-    padding: 3px 8px; font-size: 13px; min-height: 20px; }
-  QLineEdit:focus { border-color: #3a9ad9; }
-  QPushButton { background: white; color: #1d3d5c; border: 1px solid #b9c8d8;
-    border-radius: 4px; padding: 4px 16px; font-size: 13px; }
-  QPushButton:hover { border-color: #3a9ad9; }
-  #查找 { background: #1f6fb2; color: white; border-color: #1f6fb2; }
-  #查找:hover { background: #2b80c6; }
-  QCheckBox { color: #33475b; font-size: 13px; }
-  QTableView { background: white; alternate-background-color: #f5f9fc; border: 1px solid #d5e0ea;
-    gridline-color: #e3eaf1; selection-background-color: #cfe4f7; selection-color: #1d3d5c; }
-  QHeaderView::section { background: #e8eff6; color: #33475b; border: none;
-    border-right: 1px solid #d5e0ea; border-bottom: 1px solid #d5e0ea; padding: 4px 6px; }
-  #countLabel { color: #5b6b7b; font-size: 12px; }
-)";
 
-enum class Glyph { Add, Modify, Delete, Print, Excel, Quit };
-
-// The toolbar's pictures: a coloured tile with a white sign.
-QIcon toolIcon(Glyph glyph) {
-  const QColor tile = [glyph] {
-    switch (glyph) {
-      case Glyph::Add:
-        return QColor(0x2f, 0x9e, 0x44);
-      case Glyph::Modify:
-        return QColor(0x1f, 0x6f, 0xb2);
-      case Glyph::Delete:
-        return QColor(0xd9, 0x48, 0x0f);
-      case Glyph::Print:
-        return QColor(0x5b, 0x6b, 0x7b);
-      case Glyph::Excel:
-        return QColor(0x1d, 0x7a, 0x45);
-      case Glyph::Quit:
-        return QColor(0x86, 0x8e, 0x96);
-    }
-    return QColor(0x5b, 0x6b, 0x7b);
-  }();
-  QPixmap pixmap(32, 32);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(tile);
-  p.drawRoundedRect(QRectF(1, 1, 30, 30), 7, 7);
-  QPen pen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-  p.setPen(pen);
-  p.setBrush(Qt::NoBrush);
-  switch (glyph) {
-    case Glyph::Add:
-      p.drawLine(QPointF(16, 8), QPointF(16, 24));
-      p.drawLine(QPointF(8, 16), QPointF(24, 16));
-      break;
-    case Glyph::Modify: {
-      p.drawLine(QPointF(10, 22), QPointF(21, 11));
-      p.setBrush(Qt::white);
-      p.setPen(Qt::NoPen);
-      QPainterPath tip;
-      tip.moveTo(8, 24);
-      tip.lineTo(9, 19);
-      tip.lineTo(13, 23);
-      tip.closeSubpath();
-      p.drawPath(tip);
-      p.drawRect(QRectF(20, 8, 4, 4));
-      break;
-    }
-    case Glyph::Delete:
-      p.drawLine(QPointF(10, 10), QPointF(22, 22));
-      p.drawLine(QPointF(22, 10), QPointF(10, 22));
-      break;
-    case Glyph::Print:
-      pen.setWidthF(2);
-      p.setPen(pen);
-      p.drawRect(QRectF(11, 7, 10, 6));
-      p.drawRoundedRect(QRectF(7, 13, 18, 9), 2, 2);
-      p.drawRect(QRectF(11, 19, 10, 6));
-      break;
-    case Glyph::Excel:
-      pen.setWidthF(2);
-      p.setPen(pen);
-      p.drawRect(QRectF(8, 8, 16, 16));
-      p.drawLine(QPointF(8, 13.5), QPointF(24, 13.5));
-      p.drawLine(QPointF(8, 18.5), QPointF(24, 18.5));
-      p.drawLine(QPointF(14, 8), QPointF(14, 24));
-      break;
-    case Glyph::Quit:
-      p.drawLine(QPointF(9, 16), QPointF(22, 16));
-      p.drawLine(QPointF(17, 11), QPointF(22, 16));
-      p.drawLine(QPointF(17, 21), QPointF(22, 16));
-      p.drawLine(QPointF(9, 9), QPointF(9, 23));
-      break;
-  }
-  return QIcon(pixmap);
-}
 
 // The cloud products as the hidden list of the goods view shows them, for
 // comparing the two sides.
@@ -156,26 +59,35 @@ const std::vector<std::string> kProductSyncColumns = {
 
 }  // namespace
 
-void registerBaseDataView(int number, BaseDataViewFactory factory) {
-  if (factory)
-    registry().views[number] = std::move(factory);
-  else
-    registry().views.erase(number);
+ScopedRegistration registerBaseDataView(BaseDataKind kind, BaseDataViewFactory factory) {
+  auto& views = registry().views;
+  std::optional<BaseDataViewFactory> before;
+  if (auto it = views.find(kind); it != views.end()) before = it->second;
+  views[kind] = std::move(factory);
+  return ScopedRegistration([kind, before] {
+    if (before) {
+      registry().views[kind] = *before;
+    } else {
+      registry().views.erase(kind);
+    }
+  });
 }
 
-std::unique_ptr<BaseDataView> makeBaseDataView(int number, AppContext& app) {
-  auto it = registry().views.find(number);
-  if (it != registry().views.end()) return it->second(app);
-  if (number == 1) return std::make_unique<GoodsView>(app);
-  if (number == 2) return std::make_unique<SupplierView>(app);
+std::unique_ptr<BaseDataView> makeBaseDataView(BaseDataKind kind, AppContext& app) {
+  auto it = registry().views.find(kind);
+  if (it != registry().views.end()) return it->second ? it->second(app) : nullptr;
+  if (kind == BaseDataKind::Goods) return std::make_unique<GoodsView>(app);
+  if (kind == BaseDataKind::Suppliers) return std::make_unique<SupplierView>(app);
   return nullptr;
 }
 
-void setBaseDataGoodsSync(BaseDataGoodsSync sync) { registry().goodsSync = std::move(sync); }
+ScopedRegistration registerBaseDataGoodsSync(BaseDataGoodsSync sync) {
+  return registerIn(registry().goodsSync, std::move(sync));
+}
 
 // ---- opening ---------------------------------------------------------------
 
-void BaseDataWindow::open(AppContext& app, QWidget* parent, int view) {
+void BaseDataWindow::open(AppContext& app, QWidget* parent, BaseDataKind view) {
   BaseDataOpening& o = app.baseDataOpening();
   o.view = view;
   o.picker = false;
@@ -184,7 +96,8 @@ void BaseDataWindow::open(AppContext& app, QWidget* parent, int view) {
   if (window.prepare()) window.exec();
 }
 
-BaseDataPick BaseDataWindow::pick(AppContext& app, QWidget* parent, int view, std::string target,
+BaseDataPick BaseDataWindow::pick(AppContext& app, QWidget* parent, BaseDataKind view,
+                                  std::string target,
                                   std::string searchText) {
   BaseDataOpening& o = app.baseDataOpening();
   o.view = view;
@@ -196,7 +109,7 @@ BaseDataPick BaseDataWindow::pick(AppContext& app, QWidget* parent, int view, st
   return window.result();
 }
 
-BaseDataPick BaseDataWindow::reopen(AppContext& app, QWidget* parent, int view) {
+BaseDataPick BaseDataWindow::reopen(AppContext& app, QWidget* parent, BaseDataKind view) {
   app.baseDataOpening().view = view;
   BaseDataWindow window(app, parent);
   if (window.prepare()) window.exec();
@@ -216,7 +129,6 @@ BaseDataWindow::BaseDataWindow(AppContext& app, QWidget* parent)
   setWindowTitle(QStringLiteral("商品资料"));
   setModal(true);
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QString::fromUtf8(kStyle));
   resize(960, 600);
   buildWindow();
 }
@@ -229,8 +141,8 @@ void BaseDataWindow::buildWindow() {
   toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   toolbar_->setIconSize(QSize(26, 26));
   toolbar_->setMovable(false);
-  auto addTool = [this](const QString& text, Glyph glyph, auto slot) {
-    QAction* action = toolbar_->addAction(toolIcon(glyph), text);
+  auto addTool = [this](const QString& text, theme::Glyph glyph, auto slot) {
+    QAction* action = toolbar_->addAction(theme::icon(glyph), text);
     action->setObjectName(text);
     connect(action, &QAction::triggered, this, slot);
     return action;
@@ -239,26 +151,27 @@ void BaseDataWindow::buildWindow() {
   // holds the new texts and its columns are sized for them again. (The
   // staff and product views size their list when they refresh it.)
   auto afterEdit = [this] {
-    if (view_ && view_->number() <= 2) sizeColumns(1);
+    if (view_ && (view_->kind() == BaseDataKind::Goods || view_->kind() == BaseDataKind::Suppliers))
+      sizeColumns(1);
   };
-  addTool(QStringLiteral("添加"), Glyph::Add, [this, afterEdit] {
+  addTool(QStringLiteral("添加"), theme::Glyph::Add, [this, afterEdit] {
     if (view_) view_->add(*this);
     afterEdit();
   });
-  addTool(QStringLiteral("修改"), Glyph::Modify, [this, afterEdit] {
+  addTool(QStringLiteral("修改"), theme::Glyph::Modify, [this, afterEdit] {
     if (view_) view_->modify(*this);
     afterEdit();
   });
-  addTool(QStringLiteral("删除"), Glyph::Delete, [this, afterEdit] {
+  addTool(QStringLiteral("删除"), theme::Glyph::Delete, [this, afterEdit] {
     if (view_) view_->remove(*this);
     afterEdit();
   });
   toolbar_->addSeparator();
-  addTool(QStringLiteral("打印"), Glyph::Print, [] {});
-  QAction* excel = addTool(QStringLiteral("Excel"), Glyph::Excel, [this] { exportToExcel(); });
+  addTool(QStringLiteral("打印"), theme::Glyph::Print, [] {});
+  QAction* excel = addTool(QStringLiteral("Excel"), theme::Glyph::Excel, [this] { exportToExcel(); });
   excel->setToolTip(QStringLiteral("导出到Excel"));
   toolbar_->addSeparator();
-  addTool(QStringLiteral("退出"), Glyph::Quit, [this] { reject(); });
+  addTool(QStringLiteral("退出"), theme::Glyph::Quit, [this] { reject(); });
 
   auto* bar = new QFrame(this);
   bar->setObjectName(QStringLiteral("searchBar"));
@@ -270,6 +183,7 @@ void BaseDataWindow::buildWindow() {
   search_->setObjectName(QStringLiteral("编辑框1"));
   search_->setMinimumWidth(260);
   auto* findButton = pageparts::namedButton(QStringLiteral("查找"), bar);
+  findButton->setProperty("role", "primary");
   auto* allButton = pageparts::namedButton(QStringLiteral("显示全部"), bar);
   // No button of the window answers Enter by itself: Enter belongs to the
   // lists (the picker) and to the search box.
@@ -330,7 +244,7 @@ std::string BaseDataWindow::companyName() const { return app_.session().workhour
 
 bool BaseDataWindow::prepare() {
   if (!view_) return false;
-  sync_->setChecked(isYes(app_.settings().readSetting("jmpz", "tb")));
+  sync_->setChecked(app_.settings().get(setting::kSyncGoods));
   const int n = view_->listNumber();
   // Only the view's list is shown; the other one only holds the comparison
   // rows of the synchronisation.
@@ -338,24 +252,24 @@ bool BaseDataWindow::prepare() {
   view2_->setVisible(n == 2);
   setWindowTitle(QString::fromStdString(companyName() + view_->captionSuffix()));
   // What "查找" looks for in each view.
-  switch (view_->number()) {
-    case 1:
+  switch (view_->kind()) {
+    case BaseDataKind::Goods:
       search_->setPlaceholderText(QStringLiteral("商品名称或拼音首字母"));
       break;
-    case 3:
-      search_->setPlaceholderText(QStringLiteral("员工ID"));
+    case BaseDataKind::Staff:
+      search_->setPlaceholderText(QStringLiteral("工号、姓名或电话"));
       break;
-    case 4:
+    case BaseDataKind::Products:
       search_->setPlaceholderText(QStringLiteral("品名中的文字"));
       break;
-    default:
-      search_->setPlaceholderText(QString());
+    case BaseDataKind::Suppliers:
+      search_->setPlaceholderText(QStringLiteral("供货商名称、联系人或电话"));
       break;
   }
   TextGrid& shown = list(n);
   shown.setHeaders(view_->columns());
   view_->load(shown);
-  if (opening_.picker && view_->number() == 1 && shown.dataRowCount() == 0) {
+  if (opening_.picker && view_->kind() == BaseDataKind::Goods && shown.dataRowCount() == 0) {
     result_.nothingFound = true;
     app_.prompts().balloon(kNothingFound);
     return false;
@@ -368,8 +282,10 @@ bool BaseDataWindow::prepare() {
     view1_->setFocus();
     selectFirstRow(1);
   }
-  const int number = view_->number();
-  if ((number == 1 || number == 4) && compared &&
+  const BaseDataKind kind = view_->kind();
+  // Only a role that may synchronise is asked.
+  if ((kind == BaseDataKind::Goods || kind == BaseDataKind::Products) && compared &&
+      mayDo(app_.session().role, Duty::SyncGoods) &&
       list1_.dataRowCount() != list2_.dataRowCount()) {
     if (app_.prompts().okCancel(kSyncQuestion)) runGoodsSync();
   }
@@ -377,14 +293,14 @@ bool BaseDataWindow::prepare() {
 }
 
 bool BaseDataWindow::loadHiddenList() {
-  if (view_->number() == 1) {
+  if (view_->kind() == BaseDataKind::Goods) {
     list2_.setHeaders(kProductSyncColumns);
     list2_.setRowCount(1);
     for (const ProductRow& p : *app_.productCache().snapshot()) {
       list2_.addRow({p.id, p.name, p.spec, p.com, p.buy, p.sales, p.tockr, p.tockc, p.rice1,
                      p.rice2, p.rice3, p.rice4, p.rice5, p.mallGoodsId});
     }
-  } else if (view_->number() == 4) {
+  } else if (view_->kind() == BaseDataKind::Products) {
     // Opened from "商品录入", the retail goods may not have been needed yet
     // in this run: the comparison needs their database open.
     switch (ensureRetailDatabase(app_.retail(), app_.prompts(), app_.clock().now())) {
@@ -492,7 +408,7 @@ void BaseDataWindow::showAll() {
 }
 
 void BaseDataWindow::syncClicked(bool checked) {
-  app_.settings().writeSetting("jmpz", "tb", truthText(checked));
+  app_.settings().set(setting::kSyncGoods, checked);
 }
 
 void BaseDataWindow::exportToExcel() {

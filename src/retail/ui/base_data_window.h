@@ -28,11 +28,14 @@
 // The opening state lives in app.baseDataOpening() and stays after the
 // window closes.
 //
-// Views: views 1 and 2 are built in. Views 3 and 4 are registered once at
-// start (before the first opening) with
-//   registerBaseDataView(3, [](AppContext& app) { return std::make_unique<StaffView>(app); });
-// A registered view replaces a built-in one of the same number (tests use
-// that). Opening a view that has no view object does nothing.
+// Views: goods and suppliers are built in. Staff and products are
+// registered at start (before the first opening) by their subsystems, e.g.
+//   auto staff = registerBaseDataView(BaseDataKind::Staff,
+//       [](AppContext& app) { return std::make_unique<StaffView>(app); });
+// A registration lasts as long as the returned object and undoes itself when
+// that goes (tests rely on that, also when they fail). A registered view
+// replaces a built-in one of the same kind. Opening a view that has no view
+// object does nothing.
 //
 // The order of the opening (what a view may rely on):
 //   1. the check box takes "jmpz"/"tb";
@@ -50,8 +53,8 @@
 //      the synchronisation question; OK runs the goods synchronisation hook.
 //
 // The goods synchronisation (the cloud side of the goods) is not this
-// frame's: it is a hook, set once at start with setBaseDataGoodsSync() and
-// run by the question above and by view 1's menu item "同步检测".
+// frame's: it is a hook, registered at start with registerBaseDataGoodsSync()
+// and run by the question above and by view 1's menu item "同步检测".
 #pragma once
 
 #include <QDialog>
@@ -60,6 +63,7 @@
 #include <string>
 #include <vector>
 
+#include "data/scoped_registration.h"
 #include "data/text_grid.h"
 #include "station/base_data_opening.h"
 #include "retail/ui/base_data_view.h"
@@ -85,13 +89,14 @@ struct BaseDataPick {
 using BaseDataViewFactory = std::function<std::unique_ptr<BaseDataView>(AppContext&)>;
 using BaseDataGoodsSync = std::function<void(BaseDataWindow&)>;
 
-// Registers the view of a number (1..4); an empty factory removes it.
-void registerBaseDataView(int number, BaseDataViewFactory factory);
-// The view object for a number: the registered one, else the built-in views
-// 1 and 2, else null.
-std::unique_ptr<BaseDataView> makeBaseDataView(int number, AppContext& app);
+// Uses `factory` for the view of `kind` (an empty factory hides the view).
+[[nodiscard]] ScopedRegistration registerBaseDataView(BaseDataKind kind,
+                                                        BaseDataViewFactory factory);
+// The view object of a kind: the registered one, else the built-in goods and
+// suppliers, else null.
+std::unique_ptr<BaseDataView> makeBaseDataView(BaseDataKind kind, AppContext& app);
 // The goods synchronisation every window runs (unless given its own).
-void setBaseDataGoodsSync(BaseDataGoodsSync sync);
+[[nodiscard]] ScopedRegistration registerBaseDataGoodsSync(BaseDataGoodsSync sync);
 
 class BaseDataWindow : public QDialog {
   Q_OBJECT
@@ -102,10 +107,10 @@ class BaseDataWindow : public QDialog {
       "您已选择数据同步，同步时间需要1-10分钟，需要立即同步吗？";
   static constexpr const char* kExcelFailed = "调用Excel功能失败，您的电脑没有安装Excel！";
 
-  static void open(AppContext& app, QWidget* parent, int view);
-  static BaseDataPick pick(AppContext& app, QWidget* parent, int view, std::string target,
+  static void open(AppContext& app, QWidget* parent, BaseDataKind view);
+  static BaseDataPick pick(AppContext& app, QWidget* parent, BaseDataKind view, std::string target,
                            std::string searchText = {});
-  static BaseDataPick reopen(AppContext& app, QWidget* parent, int view);
+  static BaseDataPick reopen(AppContext& app, QWidget* parent, BaseDataKind view);
 
   // A window for the opening state in app.baseDataOpening(); prepare() runs
   // the opening, exec() shows it. The static calls above do all three.

@@ -9,24 +9,18 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "retail/ui/edit_window_style.h"
-
-namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
+#include "station/ui/edit_window_frame.h"
 
 GoodsEditWindow::GoodsEditWindow(GoodsEditor& editor, const ProductCache& products, QWidget* parent)
     : QDialog(parent), editor_(editor), products_(products) {
   const bool adding = editor_.mode() == GoodsEditor::Mode::Add;
-  setWindowTitle(q(editor_.caption()));
-  setObjectName(q(editor_.caption()));
+  setWindowTitle(qs(editor_.caption()));
+  setObjectName(qs(editor_.caption()));
   setModal(true);
   setMinimumWidth(560);
 
-  QWidget* banner = retailui::editBanner(
-      this, q(editor_.caption()),
+  QWidget* banner = editframe::editBanner(
+      this, qs(editor_.caption()),
       adding ? QStringLiteral("录入本店零售的商品；拼音码随商品名称自动生成，可以修改。")
              : QStringLiteral("修改所选商品的资料。"));
 
@@ -47,7 +41,7 @@ GoodsEditWindow::GoodsEditWindow(GoodsEditor& editor, const ProductCache& produc
   unit_ = new QComboBox(this);
   unit_->setObjectName(QStringLiteral("单位"));
   unit_->setEditable(true);
-  for (const std::string& u : GoodsEditor::unitChoices()) unit_->addItem(q(u));
+  for (const std::string& u : GoodsEditor::unitChoices()) unit_->addItem(qs(u));
 
   auto* grid = new QGridLayout;
   grid->setContentsMargins(22, 18, 22, 6);
@@ -57,7 +51,7 @@ GoodsEditWindow::GoodsEditWindow(GoodsEditor& editor, const ProductCache& produc
   grid->setColumnStretch(3, 1);
   grid->setColumnMinimumWidth(2, 70);
   auto put = [this, grid](int row, int col, const QString& label, QWidget* field, int span = 1) {
-    grid->addWidget(retailui::fieldLabel(label, this), row, col);
+    grid->addWidget(editframe::fieldLabel(label, this), row, col);
     grid->addWidget(field, row, col + 1, 1, span);
   };
   put(0, 0, QStringLiteral("商品名称："), name_);
@@ -74,8 +68,8 @@ GoodsEditWindow::GoodsEditWindow(GoodsEditor& editor, const ProductCache& produc
   import_->setObjectName(QStringLiteral("批量导入"));
   import_->setToolTip(QStringLiteral("把服务器商品全部导入为本机商品"));
   import_->setAutoDefault(false);
-  submit_ = new QPushButton(q(editor_.buttonText()), this);
-  submit_->setObjectName(q(editor_.buttonText()));
+  submit_ = new QPushButton(qs(editor_.buttonText()), this);
+  submit_->setObjectName(qs(editor_.buttonText()));
   submit_->setProperty("role", "primary");
   submit_->setAutoDefault(false);
   // The check box and the import belong to adding only.
@@ -100,7 +94,7 @@ GoodsEditWindow::GoodsEditWindow(GoodsEditor& editor, const ProductCache& produc
   writeForm();
   connect(name_, &QLineEdit::textChanged, this, [this](const QString& text) {
     editor_.nameChanged(text.toStdString());
-    code_->setText(q(editor_.form().code));
+    code_->setText(qs(editor_.form().code));
   });
   connect(submit_, &QPushButton::clicked, this, [this] { submitClicked(); });
   connect(import_, &QPushButton::clicked, this, [this] { importClicked(); });
@@ -123,16 +117,16 @@ void GoodsEditWindow::writeForm() {
   const GoodsEditor::Form f = editor_.form();
   // The name first: its change refills the code, which then takes the
   // form's own code.
-  name_->setText(q(f.name));
-  code_->setText(q(f.code));
-  spec_->setText(q(f.spec));
-  price_->setText(q(f.price));
+  name_->setText(qs(f.name));
+  code_->setText(qs(f.code));
+  spec_->setText(qs(f.spec));
+  price_->setText(qs(f.price));
   unit_->setCurrentIndex(-1);
-  unit_->setEditText(q(f.unit));
-  barcode_->setText(q(f.barcode));
+  unit_->setEditText(qs(f.unit));
+  barcode_->setText(qs(f.barcode));
   if (supplier_->count() != static_cast<int>(f.suppliers.size())) {
     supplier_->clear();
-    for (const std::string& s : f.suppliers) supplier_->addItem(q(s));
+    for (const std::string& s : f.suppliers) supplier_->addItem(qs(s));
   }
   supplier_->setCurrentIndex(f.supplierIndex);
   keepAdding_->setChecked(f.keepAdding);

@@ -9,7 +9,7 @@ class GoodsView : public BaseDataView {
  public:
   explicit GoodsView(AppContext& app) : app_(app) {}
 
-  int number() const override { return 1; }
+  BaseDataKind kind() const override { return BaseDataKind::Goods; }
   std::string captionSuffix() const override { return "本机商品"; }
   std::string exportSuffix() const override { return "-零售商品资料"; }
   std::vector<std::string> columns() const override;

@@ -1,3 +1,4 @@
+#include "station/ui/qt_text.h"
 #include "retail/ui/print_settings_window.h"
 
 #include <QCheckBox>
@@ -16,8 +17,6 @@
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& t) { return t.toStdString(); }
 
 }  // namespace
 
@@ -53,7 +52,7 @@ PrintSettingsWindow::PrintSettingsWindow(Settings& settings, Prompts& prompts,
   const char* captions[4] = {"打印主标题：", "打印副标题：", "打印结束标题：", "打印结束标题："};
   const std::string values[4] = {v.title1, v.title2, v.title3, v.title4};
   for (int i = 0; i < 4; ++i) {
-    titles_[i] = new QLineEdit(q(values[i]), this);
+    titles_[i] = new QLineEdit(qs(values[i]), this);
     titles_[i]->setObjectName(QStringLiteral("title%1").arg(i + 1));
     titleForm->addRow(QString::fromUtf8(captions[i]), titles_[i]);
   }
@@ -93,7 +92,7 @@ PrintSettingsWindow::PrintSettingsWindow(Settings& settings, Prompts& prompts,
   printer_->setObjectName(QStringLiteral("打印机"));
   printer_->setEditable(true);
   printer_->addItems(QPrinterInfo::availablePrinterNames());
-  printer_->setCurrentText(q(v.printer));
+  printer_->setCurrentText(qs(v.printer));
   systemForm->addRow(QStringLiteral("打印机："), printer_);
   printerBox->addWidget(systemRows_);
 
@@ -105,11 +104,11 @@ PrintSettingsWindow::PrintSettingsWindow(Settings& settings, Prompts& prompts,
   port_->addItems({QStringLiteral("设备文件"), QStringLiteral("CUPS 打印队列（raw）")});
   port_->setCurrentIndex(v.port == escpos::Port::Cups ? 1 : 0);
   escposForm->addRow(QStringLiteral("连接："), port_);
-  device_ = new QLineEdit(q(v.device), escposRows_);
+  device_ = new QLineEdit(qs(v.device), escposRows_);
   device_->setObjectName(QStringLiteral("设备文件"));
   device_->setPlaceholderText(QStringLiteral("/dev/usb/lp0"));
   escposForm->addRow(QStringLiteral("设备文件："), device_);
-  queue_ = new QLineEdit(q(v.queue), escposRows_);
+  queue_ = new QLineEdit(qs(v.queue), escposRows_);
   queue_->setObjectName(QStringLiteral("打印队列"));
   queue_->setPlaceholderText(QStringLiteral("receipt"));
   escposForm->addRow(QStringLiteral("打印队列："), queue_);
@@ -155,17 +154,17 @@ void PrintSettingsWindow::showKind() {
 
 PrintSettings PrintSettingsWindow::shown() const {
   PrintSettings p;
-  p.title1 = s(titles_[0]->text());
-  p.title2 = s(titles_[1]->text());
-  p.title3 = s(titles_[2]->text());
-  p.title4 = s(titles_[3]->text());
+  p.title1 = ss(titles_[0]->text());
+  p.title2 = ss(titles_[1]->text());
+  p.title3 = ss(titles_[2]->text());
+  p.title4 = ss(titles_[3]->text());
   p.autoPrint = autoPrint_->isChecked();
   p.defaultPrinter = defaultPrinter_->isChecked();
   p.kind = kind_->currentIndex() == 1 ? PrintSettings::Kind::EscPos : PrintSettings::Kind::System;
-  p.printer = s(printer_->currentText());
+  p.printer = ss(printer_->currentText());
   p.port = port_->currentIndex() == 1 ? escpos::Port::Cups : escpos::Port::Device;
-  p.device = s(device_->text());
-  p.queue = s(queue_->text());
+  p.device = ss(device_->text());
+  p.queue = ss(queue_->text());
   p.width = width_->currentIndex() == 1 ? 32 : width_->currentIndex() == 2 ? 48 : 30;
   p.drawer = drawer_->isChecked();
   return p;

@@ -1,3 +1,4 @@
+#include "station/ui/qt_text.h"
 #include "retail/ui/sale_page.h"
 
 #include <QAction>
@@ -31,14 +32,13 @@
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 enum Key { kF3 = 114, kF4 = 115, kF5 = 116, kF6 = 117, kF8 = 119, kF9 = 120, kF11 = 122 };
 
 // Sets a box's text only when it differs, so the cursor of a box being typed
 // in stays where it is.
 void showText(QLineEdit* box, const std::string& text) {
-  const QString t = q(text);
+  const QString t = qs(text);
   if (box->text() != t) box->setText(t);
 }
 
@@ -130,13 +130,13 @@ void SalePage::build() {
 
   // The entry box.
   auto* entryRow = new QHBoxLayout;
-  entryRow->addWidget(fieldCaption(q(SaleScreen::kEntryCaption), this));
+  entryRow->addWidget(fieldCaption(qs(SaleScreen::kEntryCaption), this));
   entry_ = new QLineEdit(this);
   entry_->setObjectName(QStringLiteral("编辑框_录入款"));
   entry_->setPlaceholderText(QStringLiteral("扫码或输入条形码、拼音码、品名，回车"));
   entryRow->addWidget(entry_, 1);
   auto* hint =
-      new QLabel(q(SaleScreen::kEntryHint) + QStringLiteral("  金额/：按金额算数量"), this);
+      new QLabel(qs(SaleScreen::kEntryHint) + QStringLiteral("  金额/：按金额算数量"), this);
   hint->setProperty("role", "note");
   entryRow->addWidget(hint);
   body->addLayout(entryRow);
@@ -247,7 +247,7 @@ void SalePage::build() {
   tick_->setInterval(1000);
   connect(tick_, &QTimer::timeout, this, [this] {
     screen_->tick();
-    clock_->setText(q(screen_->clockText()));
+    clock_->setText(qs(screen_->clockText()));
     const std::string failure = backup_->takeFailure();
     if (!failure.empty())
       app_.prompts().balloon("<font>零售数据库备份失败：" + failure + "</font>");
@@ -255,19 +255,19 @@ void SalePage::build() {
 }
 
 void SalePage::render() {
-  receiptNumber_->setText(q(screen_->receiptNumber()));
-  clock_->setText(q(screen_->clockText()));
+  receiptNumber_->setText(qs(screen_->receiptNumber()));
+  clock_->setText(qs(screen_->clockText()));
   showText(entry_, screen_->entry());
-  kinds_->setText(q(screen_->kinds()));
-  quantity_->setText(q(screen_->quantityTotal()));
-  total_->setText(q(screen_->total()));
+  kinds_->setText(qs(screen_->kinds()));
+  quantity_->setText(qs(screen_->quantityTotal()));
+  total_->setText(qs(screen_->total()));
   showText(discount_, screen_->discountText());
   for (QWidget* w : {static_cast<QWidget*>(discountCaption_), static_cast<QWidget*>(discount_),
                      static_cast<QWidget*>(discountUnit_)})
     w->setVisible(screen_->discountVisible());
-  payable_->setText(q(screen_->payable()));
+  payable_->setText(qs(screen_->payable()));
   showText(payment_, screen_->paymentText());
-  change_->setText(q(screen_->change()));
+  change_->setText(qs(screen_->change()));
   showText(remark_, screen_->remark());
   const int row = screen_->grid().currentRow();
   if (row >= 1) grid_->scrollTo(grid_->gridModel()->indexOfCell(row, 0));
@@ -412,7 +412,7 @@ void SalePage::lookUp(const std::string& code) {
     focusEntry();
     return;
   }
-  const BaseDataPick pick = BaseDataWindow::pick(app_, this, 1, "零售", screen_->searchText());
+  const BaseDataPick pick = BaseDataWindow::pick(app_, this, BaseDataKind::Goods, "零售", screen_->searchText());
   if (pick.nothingFound) {
     screen_->pickerFoundNothing();
   } else if (pick.picked) {

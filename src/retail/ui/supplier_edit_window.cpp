@@ -9,24 +9,18 @@
 #include <QVBoxLayout>
 
 #include "data/text.h"
-#include "retail/ui/edit_window_style.h"
-
-namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
+#include "station/ui/edit_window_frame.h"
 
 SupplierEditWindow::SupplierEditWindow(SupplierEditor& editor, QWidget* parent)
     : QDialog(parent), editor_(editor) {
   const bool adding = editor_.mode() == SupplierEditor::Mode::Add;
-  setWindowTitle(q(editor_.caption()));
-  setObjectName(q(editor_.caption()));
+  setWindowTitle(qs(editor_.caption()));
+  setObjectName(qs(editor_.caption()));
   setModal(true);
   setMinimumWidth(480);
 
-  QWidget* banner = retailui::editBanner(
-      this, q(editor_.caption()),
+  QWidget* banner = editframe::editBanner(
+      this, qs(editor_.caption()),
       adding ? QStringLiteral("登记一家供货商，商品资料里可以选择它。")
              : QStringLiteral("修改所选供货商；已有商品上的供货商名称不随之改变。"));
 
@@ -49,14 +43,14 @@ SupplierEditWindow::SupplierEditWindow(SupplierEditor& editor, QWidget* parent)
   form->setHorizontalSpacing(10);
   form->setVerticalSpacing(12);
   form->setLabelAlignment(Qt::AlignRight);
-  form->addRow(retailui::fieldLabel(QStringLiteral("企业名称："), this), name_);
-  form->addRow(retailui::fieldLabel(QStringLiteral("企业地址："), this), address_);
-  form->addRow(retailui::fieldLabel(QStringLiteral("联 系 人："), this), contact_);
-  form->addRow(retailui::fieldLabel(QStringLiteral("电    话："), this), phone_);
-  form->addRow(retailui::fieldLabel(QStringLiteral("主营业务："), this), business_);
+  form->addRow(editframe::fieldLabel(QStringLiteral("企业名称："), this), name_);
+  form->addRow(editframe::fieldLabel(QStringLiteral("企业地址："), this), address_);
+  form->addRow(editframe::fieldLabel(QStringLiteral("联 系 人："), this), contact_);
+  form->addRow(editframe::fieldLabel(QStringLiteral("电    话："), this), phone_);
+  form->addRow(editframe::fieldLabel(QStringLiteral("主营业务："), this), business_);
 
-  submit_ = new QPushButton(q(editor_.buttonText()), this);
-  submit_->setObjectName(q(editor_.buttonText()));
+  submit_ = new QPushButton(qs(editor_.buttonText()), this);
+  submit_->setObjectName(qs(editor_.buttonText()));
   submit_->setProperty("role", "primary");
   submit_->setAutoDefault(false);
   auto* bottom = new QHBoxLayout;
@@ -89,11 +83,11 @@ void SupplierEditWindow::readForm() {
 
 void SupplierEditWindow::writeForm() {
   const SupplierEditor::Form& f = editor_.form();
-  name_->setText(q(f.name));
-  address_->setText(q(f.address));
-  contact_->setText(q(f.contact));
-  phone_->setText(q(f.phone));
-  business_->setPlainText(q(f.business));
+  name_->setText(qs(f.name));
+  address_->setText(qs(f.address));
+  contact_->setText(qs(f.contact));
+  phone_->setText(qs(f.phone));
+  business_->setPlainText(qs(f.business));
 }
 
 void SupplierEditWindow::submitClicked() {

@@ -16,6 +16,7 @@
 #include "station/ui/page_index.h"
 #include "station/ui/page_parts.h"
 #include "shell/ui/web_page.h"
+#include "station/ui/theme.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ QPixmap productCard() {
   QPainter p(&card);
   p.setRenderHint(QPainter::Antialiasing);
   QLinearGradient sky(0, 0, card.width(), 0);
-  sky.setColorAt(0, QColor(0x2b, 0x80, 0xc6));
-  sky.setColorAt(1, QColor(0x5c, 0xb8, 0xe8));
+  sky.setColorAt(0, theme::colour(theme::Colour::Sky));
+  sky.setColorAt(1, theme::colour(theme::Colour::SkyLight));
   p.setPen(Qt::NoPen);
   p.setBrush(sky);
   p.drawRoundedRect(QRectF(0.5, 0.5, card.width() - 1, card.height() - 1), 8, 8);
@@ -40,9 +41,9 @@ QPixmap productCard() {
   p.setBrush(Qt::white);
   p.drawRect(QRectF(16, 18, 22, 34));
   QPolygonF roof({QPointF(16, 18), QPointF(27, 8), QPointF(38, 18)});
-  p.setBrush(QColor(0xd7, 0xea, 0xfa));
+  p.setBrush(theme::colour(theme::Colour::MilkShade));
   p.drawPolygon(roof);
-  p.setBrush(QColor(0x2b, 0x80, 0xc6));
+  p.setBrush(theme::colour(theme::Colour::Sky));
   p.drawRect(QRectF(19, 30, 16, 8));
   p.setPen(Qt::white);
   QFont title = p.font();
@@ -55,7 +56,7 @@ QPixmap productCard() {
   note.setPixelSize(12);
   note.setBold(false);
   p.setFont(note);
-  p.setPen(QColor(0xe4, 0xf1, 0xfc));
+  p.setPen(theme::colour(theme::Colour::BrandSoft));
   p.drawText(QRectF(52, 34, 180, 20), Qt::AlignLeft | Qt::AlignVCenter,
              QStringLiteral("点击查看澜汐电子的更多服务"));
   return card;
@@ -101,8 +102,8 @@ void MilkAnimation::paintEvent(QPaintEvent*) {
   // A soft round backdrop.
   const double disc = std::min(w, h) - 16.0;
   QRadialGradient glow(cx, h / 2.0 + 6, disc / 2.0);
-  glow.setColorAt(0.0, QColor(0xe3, 0xf1, 0xfc));
-  glow.setColorAt(1.0, QColor(0xf7, 0xfb, 0xfe));
+  glow.setColorAt(0.0, theme::colour(theme::Colour::BrandSoft));
+  glow.setColorAt(1.0, theme::colour(theme::Colour::Milk));
   p.setPen(Qt::NoPen);
   p.setBrush(glow);
   p.drawEllipse(QPointF(cx, h / 2.0 + 6), disc / 2.0, disc / 2.0);
@@ -131,7 +132,7 @@ void MilkAnimation::paintEvent(QPaintEvent*) {
   bottle.closeSubpath();
 
   // Glass, tinted light blue so the white milk stands out.
-  p.setBrush(QColor(0xd3, 0xe8, 0xf9, 210));
+  p.setBrush(theme::colour(theme::Colour::Glass, 210));
   p.drawPath(bottle);
 
   // Milk inside, its surface two moving waves.
@@ -158,15 +159,15 @@ void MilkAnimation::paintEvent(QPaintEvent*) {
     milk.lineTo(from, bottom + 2);
     milk.closeSubpath();
     p.setPen(Qt::NoPen);
-    p.setBrush(layer == 0 ? QColor(0xee, 0xf5, 0xfc) : QColor(0xff, 0xff, 0xff));
+    p.setBrush(layer == 0 ? theme::colour(theme::Colour::Surface) : theme::colour(theme::Colour::Panel));
     p.drawPath(milk);
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(layer == 0 ? QColor(0xb8, 0xd6, 0xf0) : QColor(0x8c, 0xbd, 0xe6), 1.6));
+    p.setPen(QPen(layer == 0 ? theme::colour(theme::Colour::BrandPale) : theme::colour(theme::Colour::MilkDeep), 1.6));
     p.drawPath(surface);
   }
   p.setPen(Qt::NoPen);
   // Bubbles rising through the milk.
-  p.setBrush(QColor(0xd2, 0xe6, 0xf7));
+  p.setBrush(theme::colour(theme::Colour::MilkShade));
   for (int i = 0; i < 5; ++i) {
     const double travel = bottom - level - 12.0;
     const double t = std::fmod(steps_ * 0.9 + i * travel / 5.0, travel);
@@ -179,19 +180,19 @@ void MilkAnimation::paintEvent(QPaintEvent*) {
 
   // Glass outline and shine.
   p.setBrush(Qt::NoBrush);
-  p.setPen(QPen(QColor(0x2f, 0x7c, 0xc0), 2.2));
+  p.setPen(QPen(theme::colour(theme::Colour::GlassEdge), 2.2));
   p.drawPath(bottle);
-  p.setPen(QPen(QColor(0xff, 0xff, 0xff, 220), 3.0, Qt::SolidLine, Qt::RoundCap));
+  p.setPen(QPen(theme::colour(theme::Colour::Panel, 220), 3.0, Qt::SolidLine, Qt::RoundCap));
   p.drawLine(QPointF(cx - bodyW / 2 + 9, bodyTop + 8), QPointF(cx - bodyW / 2 + 9, bottom - 22));
 
   // The cap.
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0x1f, 0x6f, 0xb2));
+  p.setBrush(theme::colour(theme::Colour::Brand));
   p.drawRoundedRect(QRectF(cx - neckW / 2 - 4, capTop, neckW + 8, 17), 4, 4);
 
   // The label on the bottle.
   const QRectF tag(cx - bodyW / 2 + 14, bodyTop + (bottom - bodyTop) * 0.42, bodyW - 28, 30);
-  p.setBrush(QColor(0x1f, 0x6f, 0xb2));
+  p.setBrush(theme::colour(theme::Colour::Brand));
   p.drawRoundedRect(tag, 6, 6);
   QFont font = p.font();
   font.setPixelSize(17);

@@ -12,10 +12,11 @@
 #include <QVBoxLayout>
 
 #include "station/app_context.h"
+#include "station/session.h"
 #include "shell/ui/home_page.h"
 #include "shell/ui/mascot_window.h"
 #include "station/ui/page_parts.h"
-#include "shell/ui/progress_canvas.h"
+#include "station/ui/progress_canvas.h"
 #include "station/ui/station_page.h"
 #include "shell/ui/tools_page.h"
 
@@ -27,57 +28,6 @@ const std::pair<const char*, int> kSideButtons[] = {
     {"设       置", tab::kTools}, {"关       于", tab::kAbout},
 };
 
-const char* kStyle = R"(
-  MainWindow, #workspace { background: #eef3f8; }
-  StationPage { background: #eef3f8; }
-  #sidePanel { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #1f6fb2, stop:1 #154a7a); }
-  #brandName { color: white; font-size: 19px; font-weight: bold; }
-  #brandNote { color: #bcd6ee; font-size: 12px; }
-  #sidePanel QPushButton[side="true"] {
-    color: #e3eef9; background: transparent; border: none; border-left: 4px solid transparent;
-    text-align: left; padding-left: 34px; font-size: 15px; min-height: 42px; }
-  #sidePanel QPushButton[side="true"]:hover { background: rgba(255, 255, 255, 28); }
-  #sidePanel QPushButton[side="true"]:checked {
-    background: #eef3f8; color: #1f6fb2; font-weight: bold; border-left: 4px solid #f0a030; }
-  #透明标签3 { color: #bcd6ee; font-size: 12px; }
-  #退出 { color: white; background: rgba(255, 255, 255, 30); border: 1px solid rgba(255, 255, 255, 90);
-    border-radius: 4px; padding: 6px 0; font-size: 14px; }
-  #退出:hover { background: #d9534f; border-color: #d9534f; }
-  QStatusBar { background: #dfe8f1; border-top: 1px solid #c5d3e0; }
-  QStatusBar::item { border: none; }
-  #透明标签12 { color: #33475b; padding-left: 6px; }
-  QLabel[role="heading"] { color: #1d3d5c; font-size: 20px; font-weight: bold; }
-  QLabel[role="note"] { color: #5b6b7b; font-size: 13px; }
-  QLabel[role="panelTitle"] { color: #1f6fb2; font-size: 14px; font-weight: bold; }
-  QFrame[role="pending"] { background: white; border: 1px solid #d5e0ea; border-radius: 6px; }
-  QFrame[role="pending"] QLabel { border: none; background: transparent; }
-  QLabel[role="pendingText"] { color: #7b8b9b; font-size: 14px; }
-  QLabel[role="info"] { color: #33475b; font-size: 14px; padding: 2px 0; }
-  QLabel[role="body"] { color: #33475b; font-size: 14px; }
-  QLabel[role="link"] { color: #1f6fb2; font-size: 14px; text-decoration: underline; }
-  QLabel[role="bannerTitleDark"] { color: #1d3d5c; font-size: 22px; font-weight: bold; }
-  QLabel[role="picture"] { background: white; border: 1px solid #d5e0ea; color: #8a99a8; }
-  QFrame[role="panel"] { background: white; border: 1px solid #d5e0ea; border-radius: 6px; }
-  QFrame[role="panel"] QLabel { border: none; background: transparent; }
-  QFrame[role="panel"] QLabel[role="picture"] { background: white; border: 1px solid #d5e0ea; }
-  QFrame[role="banner"] { border-radius: 8px;
-    background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #1f6fb2, stop:1 #3a9ad9); }
-  QFrame[role="banner"] QLabel { background: transparent; }
-  QLabel[role="bannerTitle"] { color: white; font-size: 20px; font-weight: bold; }
-  QLabel[role="bannerNote"] { color: #e4f1fc; font-size: 14px; }
-  StationPage QPushButton { background: white; color: #1d3d5c; border: 1px solid #b9c8d8;
-    border-radius: 4px; padding: 5px 16px; font-size: 13px; }
-  StationPage QPushButton:hover { border-color: #3a9ad9; }
-  StationPage QPushButton[role="primary"] { background: #1f6fb2; color: white; border-color: #1f6fb2; }
-  StationPage QPushButton[role="primary"]:hover { background: #2b80c6; }
-  StationPage QToolButton { color: #1d3d5c; font-size: 13px; border-radius: 6px; padding: 4px; }
-  StationPage QToolButton:hover { background: #e3eef9; }
-  StationPage QToolButton::menu-indicator { image: none; width: 0; }
-  QTableView { background: white; alternate-background-color: #f5f9fc; border: 1px solid #d5e0ea;
-    gridline-color: #e3eaf1; selection-background-color: #cfe4f7; selection-color: #1d3d5c; }
-  QHeaderView::section { background: #e8eff6; color: #33475b; border: none;
-    border-right: 1px solid #d5e0ea; border-bottom: 1px solid #d5e0ea; padding: 4px 6px; }
-)";
 
 }  // namespace
 
@@ -88,7 +38,6 @@ MainWindow::MainWindow(AppContext& app, const StationPages& pages, QWidget* pare
     : QMainWindow(parent), app_(app) {
   setWindowTitle(QStringLiteral("澜汐电子"));
   setObjectName("mainWindow");
-  setStyleSheet(QString::fromUtf8(kStyle));
 
   workspace_ = new QWidget(this);
   workspace_->setObjectName("workspace");
@@ -206,10 +155,24 @@ void MainWindow::buildStatusLine() {
   productCanvas_ = new ProgressCanvas(line);
   productCanvas_->setObjectName(QStringLiteral("画板1"));
   productCanvas_->setFixedSize(190, 18);
+  signedIn_ = new QLabel(line);
+  signedIn_->setObjectName(QStringLiteral("signedInLabel"));
+  signedIn_->setText(QString::fromStdString(signedInText(app_.session())));
   line->addWidget(orderWindow_, 1);
+  line->addPermanentWidget(signedIn_);
   line->addPermanentWidget(staffCanvas_);
   line->addPermanentWidget(productCanvas_);
   setStatusBar(line);
+}
+
+std::string MainWindow::signedInText(const Session& session) {
+  if (session.user.empty()) return {};
+  // Staff signed in by id are named with their id; the account holder with
+  // the station account.
+  const std::string who = session.staff.id.empty()
+                              ? session.user
+                              : session.staff.name + "（工号" + session.staff.id + "）";
+  return "当前用户：" + who + "  " + session.role;
 }
 
 void MainWindow::placeWorkspace() {

@@ -1,4 +1,5 @@
 #include "shell/ui/mascot_window.h"
+#include "station/ui/theme.h"
 
 #include <QBitmap>
 #include <QEvent>
@@ -105,7 +106,7 @@ QImage MascotWindow::picture(int n, qreal scale) {
   // Shadow on the ground: smaller the higher the drop hops.
   const double shadowWidth = 26.0 - pose.lift * 2.0;
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0x6f, 0x8f, 0xad, 170));
+  p.setBrush(theme::colour(theme::Colour::Shadow, 170));
   p.drawEllipse(QRectF(23.5 - shadowWidth / 2, 43.0, shadowWidth, 4.0));
 
   // The body: a drop with its point upwards, bottom on the ground when it
@@ -124,21 +125,21 @@ QImage MascotWindow::picture(int n, qreal scale) {
   body.cubicTo(cx - r, cy - r * 0.55, cx - r * 0.35, top + height * 0.22, cx, top);
   body.closeSubpath();
   QLinearGradient milk(cx - r, top, cx + r, bottom);
-  milk.setColorAt(0.0, QColor(0xff, 0xff, 0xff));
-  milk.setColorAt(0.65, QColor(0xf2, 0xf8, 0xff));
-  milk.setColorAt(1.0, QColor(0xcf, 0xe4, 0xf7));
+  milk.setColorAt(0.0, theme::colour(theme::Colour::Panel));
+  milk.setColorAt(0.65, theme::colour(theme::Colour::Milk));
+  milk.setColorAt(1.0, theme::colour(theme::Colour::Selection));
   p.setBrush(milk);
-  p.setPen(QPen(QColor(0x2f, 0x7c, 0xc0), 1.6));
+  p.setPen(QPen(theme::colour(theme::Colour::GlassEdge), 1.6));
   p.drawPath(body);
 
   // Shine on the upper left.
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0xff, 0xff, 0xff, 230));
+  p.setBrush(theme::colour(theme::Colour::Panel, 230));
   p.drawEllipse(QRectF(cx - r * 0.62, cy - r * 0.75, 4.0, 6.0));
 
   // Eyes: ovals that close to a curve in the blink.
   const double eyeY = cy - 1.0;
-  const QColor ink(0x1e, 0x33, 0x4a);
+  const QColor ink = theme::colour(theme::Colour::Ink);
   for (double ex : {cx - 5.5, cx + 5.5}) {
     if (pose.eyes > 0.05) {
       const double eh = 5.0 * pose.eyes;
@@ -161,7 +162,7 @@ QImage MascotWindow::picture(int n, qreal scale) {
 
   // Cheeks and smile.
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0xff, 0x9a, 0xb0, 150));
+  p.setBrush(theme::colour(theme::Colour::Cheek, 150));
   p.drawEllipse(QRectF(cx - 11.0, eyeY + 2.5, 4.0, 2.6));
   p.drawEllipse(QRectF(cx + 7.0, eyeY + 2.5, 4.0, 2.6));
   QPainterPath smile;

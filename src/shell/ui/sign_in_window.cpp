@@ -20,34 +20,9 @@ void centreHorizontally(QWidget* window) {
   window->move(left, window->y());
 }
 
-namespace {
-
-const char* kStyle = R"(
-  SignInWindow { background: #f4f8fc; }
-  #banner { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #1f6fb2, stop:1 #3a9ad9); }
-  #bannerTitle { color: white; font-size: 22px; font-weight: bold; }
-  #bannerNote { color: #dcecf9; font-size: 12px; }
-  #fieldCaption { color: #33475b; font-size: 13px; }
-  GluedField QLabel, GluedField QLineEdit {
-    background: white; border: 1px solid #b9c8d8; border-radius: 4px;
-    padding: 4px 8px; font-size: 14px; min-height: 24px; }
-  GluedField QLineEdit { border-color: #3a9ad9; }
-  #图形按钮2 { background: #1f6fb2; color: white; border: none; border-radius: 4px;
-    font-size: 15px; padding: 8px 0; }
-  #图形按钮2:hover { background: #2b80c6; }
-  #图形按钮2:disabled { background: #9db8d0; }
-  #关闭 { background: transparent; color: #5b6b7b; border: 1px solid #b9c8d8;
-    border-radius: 4px; padding: 6px 0; }
-  #qrCaption { color: #33475b; font-size: 14px; font-weight: bold; }
-  #微信图片框 { background: white; border: 1px solid #d5e0ea; color: #8a99a8; }
-)";
-
-}  // namespace
-
 SignInWindow::SignInWindow(SignIn& signIn, QWidget* parent) : QWidget(parent), signIn_(signIn) {
   setWindowTitle(QString::fromUtf8(kSignInCaption));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QString::fromUtf8(kStyle));
 
   auto* banner = new QWidget(this);
   banner->setObjectName("banner");
@@ -65,6 +40,7 @@ SignInWindow::SignInWindow(SignIn& signIn, QWidget* parent) : QWidget(parent), s
   password_ = new GluedField("password", QStringLiteral("编辑框2"), true, this);
   signInButton_ = new QPushButton(QStringLiteral("登    录"), this);
   signInButton_->setObjectName(QStringLiteral("图形按钮2"));
+  signInButton_->setProperty("role", "primary");
   signInButton_->setCursor(Qt::PointingHandCursor);
   closeButton_ = new QPushButton(QStringLiteral("关闭"), this);
   closeButton_->setObjectName(QStringLiteral("关闭"));

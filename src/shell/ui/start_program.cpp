@@ -7,10 +7,13 @@
 
 #include "data/clock.h"
 #include "station/app_context.h"
+#include "orders/ui/service_skin.h"
 #include "station/station_folder.h"
 #include "shell/version_check.h"
 #include "station/ui/app_font.h"
+#include "station/ui/theme.h"
 #include "people/ui/people_views.h"
+#include "products/ui/product_views.h"
 #include "shell/ui/carried_updater.h"
 #include "shell/ui/program_flow.h"
 #include "shell/ui/qr_login.h"
@@ -30,9 +33,14 @@ int startProgram(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
+  // The service window's skin pictures, drawn by the program, on a first
+  // start (a station's own pictures are never written over).
+  serviceskin::layDownSkin(home);
   useChineseFont();
+  theme::apply(qtApp);
   // The staff and product views of the base-data window.
-  registerPeopleViews();
+  const ScopedRegistration staffView = registerStaffView();
+  const std::vector<ScopedRegistration> productViews = registerProductViews();
 
   SystemClock clock;
   QtPrompts prompts;

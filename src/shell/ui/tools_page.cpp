@@ -13,32 +13,14 @@
 #include <QVBoxLayout>
 
 #include "data/prompts.h"
+#include "station/roles.h"
+#include "station/session.h"
 #include "station/settings.h"
 #include "station/ui/page_index.h"
 #include "station/ui/page_parts.h"
+#include "station/ui/theme.h"
 
 namespace {
-
-// A toolbar picture: one character on a rounded square of its colour.
-QIcon glyphIcon(const QString& glyph, const QColor& colour) {
-  QPixmap pixmap(40, 40);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  QLinearGradient fill(0, 0, 0, 40);
-  fill.setColorAt(0, colour.lighter(125));
-  fill.setColorAt(1, colour);
-  p.setPen(Qt::NoPen);
-  p.setBrush(fill);
-  p.drawRoundedRect(QRectF(1, 1, 38, 38), 9, 9);
-  QFont font = p.font();
-  font.setPixelSize(20);
-  font.setBold(true);
-  p.setFont(font);
-  p.setPen(Qt::white);
-  p.drawText(QRectF(0, 0, 40, 40), Qt::AlignCenter, glyph);
-  return QIcon(pixmap);
-}
 
 QMenu* namedMenu(const QString& name, QWidget* parent) {
   auto* menu = new QMenu(name, parent);
@@ -54,10 +36,12 @@ QAction* addItem(QMenu* menu, const QString& text) {
 
 }  // namespace
 
-ToolsPage::ToolsPage(Settings& settings, RecordFile& records, Prompts& prompts, QWidget* parent)
+ToolsPage::ToolsPage(Settings& settings, RecordFile& records, Prompts& prompts,
+                     const Session& session, QWidget* parent)
     : StationPage(tab::kTools, QStringLiteral("设置"), parent),
       settings_(settings),
       records_(records),
+      session_(session),
       prompts_(prompts) {
   QVBoxLayout* body = pageparts::pageLayout(
       this, QStringLiteral("设置"),
@@ -83,15 +67,15 @@ ToolsPage::ToolsPage(Settings& settings, RecordFile& records, Prompts& prompts, 
   struct ButtonSpec {
     const char* text;
     const char* glyph;
-    QColor colour;
+    theme::Colour colour;
     QMenu* menu;
     const char* tip;
   };
   const ButtonSpec specs[4] = {
-      {"基础设置", "基", QColor(0x1f, 0x6f, 0xb2), menuOne_, "企业信息、商品与员工录入、订单录入"},
-      {"商城设置", "商", QColor(0xe0, 0x7b, 0x1a), menuTwo_, "开通商城、产品录入、员工注册"},
-      {"零售收银", "售", QColor(0x2e, 0x9d, 0x5b), nullptr, "打开零售收银页"},
-      {"仓库管理", "仓", QColor(0x7a, 0x55, 0xc0), warehouseMenu_, "库存管理、瓶箱管理"},
+      {"基础设置", "基", theme::Colour::TileBasics, menuOne_, "企业信息、商品与员工录入、订单录入"},
+      {"商城设置", "商", theme::Colour::TileMall, menuTwo_, "开通商城、产品录入、员工注册"},
+      {"零售收银", "售", theme::Colour::TileSale, nullptr, "打开零售收银页"},
+      {"仓库管理", "仓", theme::Colour::TileStore, warehouseMenu_, "库存管理、瓶箱管理"},
   };
   auto* toolbar = new QFrame(this);
   toolbar->setProperty("role", "panel");
@@ -102,7 +86,7 @@ ToolsPage::ToolsPage(Settings& settings, RecordFile& records, Prompts& prompts, 
     auto* button = new QToolButton(toolbar);
     button->setObjectName(QStringLiteral("toolButton%1").arg(i + 1));
     button->setText(QString::fromUtf8(specs[i].text));
-    button->setIcon(glyphIcon(QString::fromUtf8(specs[i].glyph), specs[i].colour));
+    button->setIcon(theme::letterIcon(QString::fromUtf8(specs[i].glyph), specs[i].colour));
     button->setIconSize(QSize(40, 40));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setToolTip(QString::fromUtf8(specs[i].tip));
@@ -185,7 +169,7 @@ ToolsPage::ToolsPage(Settings& settings, RecordFile& records, Prompts& prompts, 
   connect(buttons_[2], &QToolButton::clicked, this, [this] { emit showTabRequested(tab::kSale); });
   connect(resetAction(), &QAction::triggered, this, &ToolsPage::resetClicked);
   connect(qrInBrowserBox_, &QCheckBox::clicked, this,
-          [this](bool checked) { settings_.writeSetting("jmpz", "ewm", truthText(checked)); });
+          [this](bool checked) { settings_.set(setting::kQrInBrowser, checked); });
 }
 
 QToolButton* ToolsPage::toolButton(int n) const {
@@ -215,6 +199,7 @@ void ToolsPage::setQrInBrowser(bool on) { qrInBrowserBox_->setChecked(on); }
 bool ToolsPage::readThroughWebRelay() const { return webRelayBox_->isChecked(); }
 
 void ToolsPage::resetClicked() {
+  if (!checkDuty(prompts_, session_.role, Duty::ResetSettings)) return;
   // Deleting the settings and the order record file cannot be undone, so
   // the user confirms first.
   if (!prompts_.okCancel(

@@ -9,6 +9,7 @@
 
 #include "data/text_grid.h"
 #include "data/ui/text_grid_model.h"
+#include "station/ui/theme.h"
 
 namespace {
 
@@ -19,15 +20,15 @@ QPixmap clipboardPicture() {
   QPainter p(&pixmap);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0xe3, 0xee, 0xf8));
+  p.setBrush(theme::colour(theme::Colour::BrandMist));
   p.drawEllipse(QRectF(2, 2, 92, 92));
   p.setBrush(Qt::white);
-  p.setPen(QPen(QColor(0x8f, 0xb4, 0xd6), 2));
+  p.setPen(QPen(theme::colour(theme::Colour::GlassLine), 2));
   p.drawRoundedRect(QRectF(28, 22, 40, 52), 5, 5);
-  p.setBrush(QColor(0x8f, 0xb4, 0xd6));
+  p.setBrush(theme::colour(theme::Colour::GlassLine));
   p.setPen(Qt::NoPen);
   p.drawRoundedRect(QRectF(38, 17, 20, 10), 3, 3);
-  p.setPen(QPen(QColor(0xb9, 0xcf, 0xe4), 3, Qt::SolidLine, Qt::RoundCap));
+  p.setPen(QPen(theme::colour(theme::Colour::Border), 3, Qt::SolidLine, Qt::RoundCap));
   for (int i = 0; i < 3; ++i)
     p.drawLine(QPointF(36, 40 + i * 10), QPointF(i == 2 ? 50 : 60, 40 + i * 10));
   return pixmap;
@@ -119,7 +120,7 @@ void GridView::paintEvent(QPaintEvent* event) {
   QTableView::paintEvent(event);
   if (model_->rowCount() > 0 || emptyNote_.isEmpty()) return;
   QPainter painter(viewport());
-  painter.setPen(QColor(0x8a, 0x99, 0xa8));
+  painter.setPen(theme::colour(theme::Colour::TextPlaceholder));
   painter.drawText(viewport()->rect().adjusted(20, 0, -20, 0), Qt::AlignCenter | Qt::TextWordWrap,
                    emptyNote_);
 }

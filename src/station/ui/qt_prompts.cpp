@@ -10,14 +10,15 @@
 #include <QToolTip>
 #include <type_traits>
 
+#include "station/ui/qt_text.h"
+
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // Box texts are plain text, and the "\r\n" line breaks they carry show as
 // one line break each.
 QString boxText(const std::string& s) {
-  QString t = q(s);
+  QString t = qs(s);
   t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   return t;
 }
@@ -58,7 +59,7 @@ auto onWindowThread(F f) -> decltype(f()) {
 }  // namespace
 
 QString QtPrompts::qtFilter(const std::string& filter) {
-  const QString f = q(filter);
+  const QString f = qs(filter);
   if (!f.contains(QLatin1Char('|'))) return f;
   const QStringList parts = f.split(QLatin1Char('|'));
   QStringList out;
@@ -77,7 +78,7 @@ QString QtPrompts::qtFilter(const std::string& filter) {
 int QtPrompts::askButtons(const std::string& text, const std::string& caption, Icon icon,
                           int buttons, int defaultButton) {
   return onWindowThread([&]() -> int {
-    QMessageBox box(qtIcon(icon), q(caption), boxText(text), QMessageBox::StandardButtons(buttons),
+    QMessageBox box(qtIcon(icon), qs(caption), boxText(text), QMessageBox::StandardButtons(buttons),
                     window_);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::StandardButton(defaultButton));
@@ -113,15 +114,15 @@ std::optional<std::string> QtPrompts::doInput(const std::string& prompt, const s
                                               const std::string& initial) {
   return onWindowThread([&]() -> std::optional<std::string> {
     bool ok = false;
-    const QString t = QInputDialog::getText(window_, q(caption), boxText(prompt), QLineEdit::Normal,
-                                            q(initial), &ok);
+    const QString t = QInputDialog::getText(window_, qs(caption), boxText(prompt), QLineEdit::Normal,
+                                            qs(initial), &ok);
     if (!ok) return std::nullopt;
     return t.toStdString();
   });
 }
 
 void QtPrompts::doBalloon(const std::string& text) {
-  onWindowThread([&] { QToolTip::showText(QCursor::pos(), q(text), window_); });
+  onWindowThread([&] { QToolTip::showText(QCursor::pos(), qs(text), window_); });
 }
 
 std::optional<std::string> QtPrompts::doChooseOpenFile(const std::string& caption,
@@ -129,7 +130,7 @@ std::optional<std::string> QtPrompts::doChooseOpenFile(const std::string& captio
                                                        const std::string& startDir) {
   return onWindowThread([&]() -> std::optional<std::string> {
     const QString path =
-        QFileDialog::getOpenFileName(window_, q(caption), q(startDir), qtFilter(filter));
+        QFileDialog::getOpenFileName(window_, qs(caption), qs(startDir), qtFilter(filter));
     if (path.isEmpty()) return std::nullopt;
     return path.toStdString();
   });
@@ -140,7 +141,7 @@ std::optional<std::string> QtPrompts::doChooseSaveFile(const std::string& captio
                                                        const std::string& startDir) {
   return onWindowThread([&]() -> std::optional<std::string> {
     const QString path =
-        QFileDialog::getSaveFileName(window_, q(caption), q(startDir), qtFilter(filter));
+        QFileDialog::getSaveFileName(window_, qs(caption), qs(startDir), qtFilter(filter));
     if (path.isEmpty()) return std::nullopt;
     return path.toStdString();
   });

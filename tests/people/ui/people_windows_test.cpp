@@ -21,6 +21,7 @@
 #include "data/text_grid.h"
 #include "support/station_fixture.h"
 #include "people/ui/people_views.h"
+#include "products/ui/product_views.h"
 #include "products/ui/product_edit_window.h"
 #include "products/ui/product_view.h"
 #include "people/ui/staff_edit_window.h"
@@ -49,7 +50,8 @@ class PeopleWindowsTest : public StationTest {
   void SetUp() override {
     StationTest::SetUp();
     useChineseFont();
-    registerPeopleViews();
+    views_.push_back(registerStaffView());
+    for (ScopedRegistration& r : registerProductViews()) views_.push_back(std::move(r));
   }
 
   StaffRow staffRow() {
@@ -84,7 +86,9 @@ class PeopleWindowsTest : public StationTest {
     ASSERT_EQ(ProductAdmin(*app_).add(f), ProductAdmin::Outcome::Done);
   }
   // A base-data window opened for maintenance in a view, not yet shown.
-  std::unique_ptr<BaseDataWindow> baseData(int view) {
+  std::vector<ScopedRegistration> views_;
+
+  std::unique_ptr<BaseDataWindow> baseData(BaseDataKind view) {
     app_->baseDataOpening() = BaseDataOpening{view, false, "", ""};
     auto w = std::make_unique<BaseDataWindow>(*app_);
     EXPECT_TRUE(w->prepare());
@@ -119,8 +123,11 @@ TEST_F(PeopleWindowsTest, StaffEditWindowShowsTheSelectedRowAndTheMallIdOnlyWith
   StaffEditWindow add(*app_, StaffEditWindow::Mode::Add, list, {});
   add.show();
   EXPECT_EQ(add.saveButton()->text(), QStringLiteral("添加"));
-  EXPECT_EQ(text(add.nameBox()), "王小明");  // a copy of the selected member
-  EXPECT_EQ(text(add.passwordBox()), "");    // without the password
+  // An empty form, whatever row is selected; 配送员 is among the posts.
+  EXPECT_EQ(text(add.idBox()), "");
+  EXPECT_EQ(text(add.nameBox()), "");
+  EXPECT_EQ(text(add.passwordBox()), "");
+  EXPECT_GE(add.postBox()->findText(QStringLiteral("配送员")), 0);
   EXPECT_TRUE(add.mallIdBox()->isVisible());
   saveShot(add, "staff_edit_window_add");
   modify.show();
@@ -237,7 +244,7 @@ TEST_F(PeopleWindowsTest, ProductEditWindowFillsFromTheRowOpensHelpAndSaves) {
 TEST_F(PeopleWindowsTest, StaffViewListsFindsAndOpensItsWindowsAndMenu) {
   addStaff("张三", "13900000011");
   addStaff("李四", "13900000012");
-  auto window = baseData(3);
+  auto window = baseData(BaseDataKind::Staff);
   auto* view = dynamic_cast<StaffView*>(window->view());
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(window->windowTitle(), QStringLiteral("城南奶站员工信息"));
@@ -283,17 +290,57 @@ TEST_F(PeopleWindowsTest, StaffViewListsFindsAndOpensItsWindowsAndMenu) {
             "获取到0个商城ID，未获取商城ID的有1个，请检查员工是否在商城注册，然后手动修改！");
   EXPECT_EQ(list.dataRowCount(), 1);  // listed again with the search kept
 
-  // "删除" removes the selected member at once.
+  // "删除" asks, naming the member, then removes.
   prompts_.clear();
   list.setCurrent(1, 0);
   window->findChild<QAction*>(QStringLiteral("删除"))->trigger();
+  EXPECT_EQ(prompts_.texts(FakePrompts::Kind::OkCancel),
+            (std::vector<std::string>{"确定要删除员工【张三】吗？"}));
   EXPECT_EQ(prompts_.messages(), (std::vector<std::string>{"成功删除"}));
   EXPECT_EQ(rows("staff", "`name`", 1), (std::vector<std::vector<std::string>>{{"李四"}}));
 }
 
+// After a save the edited row stays selected, so the open modify window saves
+// again; choosing another row in the list fills the open window with it.
+TEST_F(PeopleWindowsTest, TheModifyWindowSavesAgainAndFollowsTheList) {
+  addStaff("张三", "13900000021");
+  addStaff("李四", "13900000022");
+  auto window = baseData(BaseDataKind::Staff);
+  auto* view = dynamic_cast<StaffView*>(window->view());
+  ASSERT_NE(view, nullptr);
+  TextGrid& list = window->list(1);
+  list.setCurrent(1, 0);
+  window->findChild<QAction*>(QStringLiteral("修改"))->trigger();
+  QPointer<StaffEditWindow> edit = view->editWindow();
+  ASSERT_TRUE(edit);
+  prompts_.clear();
+  for (const char* name : {"张三丰", "张三三"}) {
+    edit->nameBox()->setText(QString::fromUtf8(name));
+    edit->save();
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(list.cell(list.currentRow(), 1), name);
+  }
+  EXPECT_TRUE(prompts_.messages().empty());
+  EXPECT_EQ(rows("staff", "`name`", 1),
+            (std::vector<std::vector<std::string>>{{"张三三"}, {"李四"}}));
+
+  list.setCurrent(2, 0);
+  EXPECT_EQ(text(edit->nameBox()), "李四");
+  EXPECT_EQ(text(edit->idBox()), list.cell(2, 0));
+
+  // A role that may not manage staff hears why nothing opens.
+  auto courier = context("配送员");
+  courier->baseDataOpening() = BaseDataOpening{BaseDataKind::Staff, false, "", ""};
+  BaseDataWindow theirs(*courier);
+  ASSERT_TRUE(theirs.prepare());
+  prompts_.clear();
+  theirs.findChild<QAction*>(QStringLiteral("添加"))->trigger();
+  EXPECT_EQ(prompts_.messages(), (std::vector<std::string>{"权限不够！请联系管理员"}));
+}
+
 TEST_F(PeopleWindowsTest, StaffViewOnAnEmptyStationOffersDeliveryStaff) {
   prompts_.answerText("2");
-  auto window = baseData(3);
+  auto window = baseData(BaseDataKind::Staff);
   EXPECT_EQ(prompts_.shown().front().text, "是否批量生成配送员？最大支持批量生成300人");
   EXPECT_EQ(window->list(1).dataRowCount(), 2);
   EXPECT_EQ(rows("staff", "`name`", 1),
@@ -304,7 +351,7 @@ TEST_F(PeopleWindowsTest, ProductViewHidesThePurchasePriceAndRecordsThePicturePr
   addProduct("鲜牛奶");
   addProduct("酸奶");
   app_->settings().writeSetting("set", "hide", "真");
-  auto window = baseData(4);
+  auto window = baseData(BaseDataKind::Products);
   auto* view = dynamic_cast<ProductView*>(window->view());
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(window->windowTitle(), QStringLiteral("城南奶站商品信息-服务器商品"));
@@ -316,7 +363,7 @@ TEST_F(PeopleWindowsTest, ProductViewHidesThePurchasePriceAndRecordsThePicturePr
   EXPECT_TRUE(window->listView(1)->isHidden());
 
   std::vector<std::string> pictures;
-  setProductPicturesOpener(
+  auto opener = registerProductPicturesOpener(
       [&](BaseDataWindow&, const ProductRow& p) { pictures.push_back(p.name); });
   {
     QMenu menu;
@@ -343,7 +390,6 @@ TEST_F(PeopleWindowsTest, ProductViewHidesThePurchasePriceAndRecordsThePicturePr
     ASSERT_TRUE(view->currentProduct());
     EXPECT_EQ(view->currentProduct()->name, "酸奶");
   }
-  setProductPicturesOpener({});
   window->resize(1000, 420);
   window->show();
   saveShot(*window, "base_data_view4_products");
@@ -356,7 +402,7 @@ TEST_F(PeopleWindowsTest, ProductViewHidesThePurchasePriceAndRecordsThePicturePr
   // Only the account holder may switch the column.
   auto boss = context("站长");
   boss->productCache().replace(*app_->productCache().snapshot());
-  boss->baseDataOpening() = BaseDataOpening{4, false, "", ""};
+  boss->baseDataOpening() = BaseDataOpening{BaseDataKind::Products, false, "", ""};
   BaseDataWindow other(*boss);
   ASSERT_TRUE(other.prepare());
   QMenu menu;
@@ -372,7 +418,7 @@ TEST_F(PeopleWindowsTest, OpeningTheProductViewWithSyncOnDownloadsTheProducts) {
   ASSERT_FALSE(app_->retail().isOpen());
   app_->settings().writeSetting("jmpz", "tb", "真");
   prompts_.answer(FakePrompts::Button::Ok);
-  auto window = baseData(4);
+  auto window = baseData(BaseDataKind::Products);
   EXPECT_EQ(prompts_.texts(FakePrompts::Kind::OkCancel),
             (std::vector<std::string>{BaseDataWindow::kSyncQuestion}));
   const auto goods = GoodsCatalog(app_->retail(), prompts_).all();
@@ -384,7 +430,7 @@ TEST_F(PeopleWindowsTest, OpeningTheProductViewWithSyncOnDownloadsTheProducts) {
   // In step now: the next opening asks nothing.
   window.reset();
   prompts_.clear();
-  window = baseData(4);
+  window = baseData(BaseDataKind::Products);
   EXPECT_TRUE(prompts_.texts(FakePrompts::Kind::OkCancel).empty());
 }
 

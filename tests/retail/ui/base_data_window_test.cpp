@@ -68,7 +68,7 @@ class BaseDataWindowTest : public ::testing::Test {
         {name, "250ml", "瓶", price, PinyinCode(name), barcode, "光明乳业"}));
   }
 
-  void setOpening(int view, bool picker, const std::string& search = "") {
+  void setOpening(BaseDataKind view, bool picker, const std::string& search = "") {
     app.baseDataOpening() = BaseDataOpening{view, picker, picker ? "零售" : "", search};
   }
 
@@ -96,7 +96,7 @@ class ModalGuard {
 };
 
 TEST_F(BaseDataWindowTest, GoodsPickerHandsBackTheDoubleClickedRow) {
-  setOpening(1, true, "nn");
+  setOpening(BaseDataKind::Goods, true, "nn");
   BaseDataWindow w(app);
   ASSERT_TRUE(w.prepare());
   w.show();
@@ -114,7 +114,7 @@ TEST_F(BaseDataWindowTest, GoodsPickerHandsBackTheDoubleClickedRow) {
 }
 
 TEST_F(BaseDataWindowTest, EnterInTheFirstListPicksTheCurrentRow) {
-  setOpening(1, true, "6902");
+  setOpening(BaseDataKind::Goods, true, "6902");
   BaseDataWindow w(app);
   ASSERT_TRUE(w.prepare());
   w.show();
@@ -125,7 +125,7 @@ TEST_F(BaseDataWindowTest, EnterInTheFirstListPicksTheCurrentRow) {
 }
 
 TEST_F(BaseDataWindowTest, OutsidePickerModeNeitherDoubleClickNorEnterDoesAnything) {
-  setOpening(1, false, "nn");
+  setOpening(BaseDataKind::Goods, false, "nn");
   BaseDataWindow w(app);
   ASSERT_TRUE(w.prepare());
   w.show();
@@ -138,7 +138,7 @@ TEST_F(BaseDataWindowTest, OutsidePickerModeNeitherDoubleClickNorEnterDoesAnythi
 
 TEST_F(BaseDataWindowTest, PickerThatFindsNothingIsNeverShown) {
   ModalGuard guard;
-  const BaseDataPick p = BaseDataWindow::pick(app, nullptr, 1, "零售", "没有的东西");
+  const BaseDataPick p = BaseDataWindow::pick(app, nullptr, BaseDataKind::Goods, "零售", "没有的东西");
   EXPECT_FALSE(guard.fired);
   EXPECT_FALSE(p.picked);
   EXPECT_TRUE(p.nothingFound);
@@ -155,7 +155,7 @@ TEST_F(BaseDataWindowTest, OneCallOpenersKeepTheOpeningState) {
     rowsShown = w->list(1).dataRowCount();
     doubleClick(w->listView(1), 1);
   });
-  const BaseDataPick p = BaseDataWindow::pick(app, nullptr, 1, "零售", "面包");
+  const BaseDataPick p = BaseDataWindow::pick(app, nullptr, BaseDataKind::Goods, "零售", "面包");
   EXPECT_EQ(rowsShown, 1);
   ASSERT_TRUE(p.picked);
   EXPECT_EQ(p.row[1], "全麦面包");
@@ -168,7 +168,7 @@ TEST_F(BaseDataWindowTest, OneCallOpenersKeepTheOpeningState) {
     rowsShown = w->list(1).dataRowCount();
     w->findChild<QAction*>(QStringLiteral("退出"))->trigger();
   });
-  BaseDataWindow::open(app, nullptr, 1);
+  BaseDataWindow::open(app, nullptr, BaseDataKind::Goods);
   EXPECT_EQ(rowsShown, 3);
   EXPECT_FALSE(app.baseDataOpening().picker);
   EXPECT_TRUE(app.baseDataOpening().target.empty());
@@ -177,7 +177,7 @@ TEST_F(BaseDataWindowTest, OneCallOpenersKeepTheOpeningState) {
 // A stand-in for the cloud products' view, to drive the second list.
 class ProductsStandIn : public BaseDataView {
  public:
-  int number() const override { return 4; }
+  BaseDataKind kind() const override { return BaseDataKind::Products; }
   std::string captionSuffix() const override { return "商品信息-服务器商品"; }
   std::string exportSuffix() const override { return "-普通商品资料"; }
   std::vector<std::string> columns() const override { return {"ID", "品名", "规格", "单位"}; }
@@ -192,8 +192,10 @@ class ProductsStandIn : public BaseDataView {
 };
 
 TEST_F(BaseDataWindowTest, ProductsPickByDoubleClickOnTheSecondListOnly) {
-  registerBaseDataView(4, [](AppContext&) { return std::make_unique<ProductsStandIn>(); });
-  setOpening(4, true);
+  auto standIn =
+      registerBaseDataView(BaseDataKind::Products,
+                           [](AppContext&) { return std::make_unique<ProductsStandIn>(); });
+  setOpening(BaseDataKind::Products, true);
   {
     BaseDataWindow w(app);
     ASSERT_TRUE(w.prepare());
@@ -207,15 +209,15 @@ TEST_F(BaseDataWindowTest, ProductsPickByDoubleClickOnTheSecondListOnly) {
     ASSERT_TRUE(w.result().picked);
     EXPECT_EQ(w.result().row, (std::vector<std::string>{"8", "酸奶", "200g", "杯"}));
   }
-  registerBaseDataView(4, {});
-  setOpening(4, false);
+  standIn = ScopedRegistration();  // gone again: no products view now
+  setOpening(BaseDataKind::Products, false);
   BaseDataWindow none(app);
-  EXPECT_FALSE(none.prepare());  // no view for 4 any more: nothing to show
+  EXPECT_FALSE(none.prepare());  // no view for the products: nothing to show
 }
 
 TEST_F(BaseDataWindowTest, ColumnsAreEightPixelsPerGbkByteAndEight) {
   addGood("鲜牛奶特别长", 1, "");  // 12 bytes, the longest name
-  setOpening(1, false);
+  setOpening(BaseDataKind::Goods, false);
   BaseDataWindow w(app);
   ASSERT_TRUE(w.prepare());
   w.show();
@@ -232,7 +234,7 @@ TEST_F(BaseDataWindowTest, ColumnsAreEightPixelsPerGbkByteAndEight) {
 
 TEST_F(BaseDataWindowTest, SyncCheckBoxReadsAndWritesItsSetting) {
   app.settings().writeSetting("jmpz", "tb", "真");
-  setOpening(2, false);
+  setOpening(BaseDataKind::Suppliers, false);
   BaseDataWindow w(app);
   ASSERT_TRUE(w.prepare());
   w.show();
@@ -254,8 +256,8 @@ TEST_F(BaseDataWindowTest, SyncAsksWhenTheTwoSidesDiffer) {
   p.mallGoodsId = "m7";
   app.productCache().replace({p});
   int syncs = 0;
-  setBaseDataGoodsSync([&](BaseDataWindow&) { ++syncs; });
-  setOpening(1, false);
+  auto sync = registerBaseDataGoodsSync([&](BaseDataWindow&) { ++syncs; });
+  setOpening(BaseDataKind::Goods, false);
   {
     BaseDataWindow w(app);
     ASSERT_TRUE(w.prepare());
@@ -282,11 +284,10 @@ TEST_F(BaseDataWindowTest, SyncAsksWhenTheTwoSidesDiffer) {
     ASSERT_TRUE(w.prepare());
   }
   EXPECT_EQ(syncs, 2);
-  setBaseDataGoodsSync({});
 }
 
 TEST_F(BaseDataWindowTest, ToolbarButtonsAndTheExport) {
-  setOpening(1, false);
+  setOpening(BaseDataKind::Goods, false);
   BaseDataWindow w(app);
   ASSERT_TRUE(w.prepare());
   w.show();
@@ -331,7 +332,7 @@ TEST_F(BaseDataWindowTest, ToolbarButtonsAndTheExport) {
 }
 
 TEST_F(BaseDataWindowTest, SuppliersViewOpensWithItsColumns) {
-  setOpening(2, false);
+  setOpening(BaseDataKind::Suppliers, false);
   BaseDataWindow w(app);
   ASSERT_TRUE(w.prepare());
   EXPECT_EQ(w.windowTitle(), QStringLiteral("测试奶站供应商资料"));

@@ -68,8 +68,9 @@ TEST(RetailLook, ListsAndEditWindowsRenderTheirTexts) {
         "insert into 商品资料(名称,规格,单位,单价,拼音码,备注,供货商) values (?,?,?,?,?,?,?)",
         {g.name, g.spec, g.unit, g.price, PinyinCode(g.name), g.barcode, g.supplier}));
 
-  for (int view : {1, 2}) {
-    app.baseDataOpening() = BaseDataOpening{view, false, "", ""};
+  for (BaseDataKind kind : {BaseDataKind::Goods, BaseDataKind::Suppliers}) {
+    const int view = static_cast<int>(kind);
+    app.baseDataOpening() = BaseDataOpening{kind, false, "", ""};
     BaseDataWindow w(app);
     ASSERT_TRUE(w.prepare());
     const QImage image = shoot(w, QStringLiteral("base_data_view%1").arg(view));

@@ -1,4 +1,4 @@
-#include "people/ui/edit_window_parts.h"
+#include "station/ui/edit_window_frame.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,50 +11,62 @@
 #include "data/prompts.h"
 #include "station/app_context.h"
 
-namespace peopleui {
+namespace editframe {
 
-namespace {
+SelectionFollower::SelectionFollower(TextGrid& list, std::function<void(int row)> onRow)
+    : list_(&list), onRow_(std::move(onRow)), last_(list.currentRow()) {
+  list_->addListener(this);
+}
 
-constexpr const char* kEditWindowStyle = R"(
-  QDialog { background: #f4f8fc; }
-  #editBanner { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #1f6fb2, stop:1 #3a9ad9); }
-  #editBannerTitle { color: white; font-size: 16px; font-weight: bold; }
-  #editBannerNote { color: #e3f0fb; font-size: 12px; }
-  QLabel[role="field"] { color: #33475b; font-size: 13px; }
-  QLineEdit, QComboBox { background: white; border: 1px solid #b9c8d8; border-radius: 4px;
-    padding: 3px 8px; font-size: 13px; min-height: 20px; }
-  QLineEdit:focus, QComboBox:focus { border-color: #3a9ad9; }
-  QLineEdit[readOnly="true"] { background: #eef3f8; }
-  QCheckBox { color: #5b6b7b; font-size: 13px; }
-  #hint { color: #5b6b7b; font-size: 12px; }
-  QPushButton[role="save"] { background: #1f6fb2; color: white; border: none; border-radius: 4px;
-    font-size: 14px; padding: 6px 0; }
-  QPushButton[role="save"]:hover { background: #2b80c6; }
-)";
+SelectionFollower::~SelectionFollower() {
+  if (list_) list_->removeListener(this);
+}
 
-}  // namespace
+void SelectionFollower::currentChanged(int row, int /*column*/) {
+  if (row == last_ || row < 1 || !list_ || row >= list_->rowCount()) return;
+  last_ = row;
+  if (onRow_) onRow_(row);
+}
+
+void refillKeepingRow(TextGrid& list, const std::function<void()>& fill) {
+  const int current = list.currentRow();
+  const std::string id = current >= 1 ? list.cell(current, 0) : std::string();
+  fill();
+  if (id.empty()) return;
+  for (int r = 1; r < list.rowCount(); ++r) {
+    if (list.cell(r, 0) == id) {
+      list.setCurrent(r, 0);
+      return;
+    }
+  }
+}
 
 void setUpEditWindow(QDialog* window, const QString& caption, int minimumWidth) {
   window->setObjectName(caption);
   window->setWindowTitle(caption);
   window->setModal(false);
-  window->setStyleSheet(QString::fromUtf8(kEditWindowStyle));
   window->setMinimumWidth(minimumWidth);
 }
 
-QWidget* editBanner(QWidget* window, const QString& title, const QString& note, bool wrapNote) {
+QWidget* editBanner(QWidget* window, const QString& title, const QString& note, bool wrapNote,
+                    QLabel** titleLabel) {
   auto* banner = new QWidget(window);
   banner->setObjectName("editBanner");
+  banner->setProperty("role", "editBanner");
   banner->setAttribute(Qt::WA_StyledBackground);
   auto* layout = new QVBoxLayout(banner);
-  layout->setContentsMargins(20, 10, 20, 10);
-  auto* titleLabel = new QLabel(title, banner);
-  titleLabel->setObjectName("editBannerTitle");
+  layout->setContentsMargins(20, 12, 20, 12);
+  layout->setSpacing(2);
+  auto* titleText = new QLabel(title, banner);
+  titleText->setObjectName("editBannerTitle");
+  titleText->setProperty("role", "editBannerTitle");
   auto* noteLabel = new QLabel(note, banner);
   noteLabel->setObjectName("editBannerNote");
+  noteLabel->setProperty("role", "editBannerNote");
   if (wrapNote) noteLabel->setWordWrap(true);
-  layout->addWidget(titleLabel);
+  layout->addWidget(titleText);
   layout->addWidget(noteLabel);
+  if (titleLabel) *titleLabel = titleText;
   return banner;
 }
 
@@ -76,6 +88,7 @@ QComboBox* choiceBox(const QString& name, const QStringList& items, QWidget* par
 QLabel* fieldLabel(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setProperty("role", "field");
+  label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   return label;
 }
 
@@ -85,10 +98,10 @@ QCheckBox* closeAfterBox(QWidget* parent) {
   return box;
 }
 
-QPushButton* saveButton(const QString& text, const QString& name, QWidget* parent) {
+QPushButton* primaryButton(const QString& text, const QString& name, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
   button->setObjectName(name);
-  button->setProperty("role", "save");
+  button->setProperty("role", "primary");
   button->setCursor(Qt::PointingHandCursor);
   button->setAutoDefault(false);
   return button;
@@ -119,4 +132,4 @@ void showOwned(QDialog* window) {
   window->show();
 }
 
-}  // namespace peopleui
+}  // namespace editframe

@@ -1,11 +1,15 @@
-// The parts the staff and product edit windows are built from. Both stay open
-// beside their list (not modal), share one look (a blue banner with the mode's
-// title and a note, labelled boxes, "添加后关闭" and one save button) and
-// open only for a role that may manage their rows.
+// The one frame of the program's edit windows (goods, suppliers, staff,
+// products): a banner with the window's title and a note line, labelled
+// boxes, and one primary button. The staff and product windows also stay
+// open beside their list (not modal), have "添加后关闭" and open only for a
+// role that may manage their rows. The look comes from the theme.
 #pragma once
 
 #include <QString>
 #include <QStringList>
+
+#include "data/text_grid.h"
+#include "station/ui/qt_text.h"
 #include <functional>
 #include <string>
 #include <utility>
@@ -21,32 +25,49 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 
-namespace peopleui {
+namespace editframe {
 
-inline QString qs(const std::string& s) { return QString::fromStdString(s); }
-inline std::string ss(const QString& s) { return s.toStdString(); }
-inline QStringList qsList(const std::vector<std::string>& texts) {
-  QStringList list;
-  for (const std::string& text : texts) list.append(qs(text));
-  return list;
-}
+// Calls `onRow` whenever another data row of `list` becomes the current one,
+// for as long as it lives (or the list does): an open modify window follows
+// the row the user picks in the list beside it.
+class SelectionFollower : public TextGrid::Listener {
+ public:
+  SelectionFollower(TextGrid& list, std::function<void(int row)> onRow);
+  ~SelectionFollower() override;
+  SelectionFollower(const SelectionFollower&) = delete;
+  SelectionFollower& operator=(const SelectionFollower&) = delete;
+
+  void currentChanged(int row, int column) override;
+  void gridDestroyed() override { list_ = nullptr; }
+
+ private:
+  TextGrid* list_;
+  std::function<void(int)> onRow_;
+  int last_ = -1;
+};
+
+// Refills `list` with `fill` and makes the row whose column 0 (the id) held
+// the current row's id current again, so a window working on that row can
+// go on with it.
+void refillKeepingRow(TextGrid& list, const std::function<void()>& fill);
 
 // Names the window (object name and title), keeps it not modal and gives it
-// the look and its least width.
+// its least width.
 void setUpEditWindow(QDialog* window, const QString& caption, int minimumWidth);
-// The banner at the top: the title and a note line below it.
+// The banner at the top: the title and a note line below it. `titleLabel`
+// receives the title's label when given.
 QWidget* editBanner(QWidget* window, const QString& title, const QString& note,
-                    bool wrapNote = false);
+                    bool wrapNote = false, QLabel** titleLabel = nullptr);
 // A text box with its object name.
 QLineEdit* lineBox(const QString& name, QWidget* parent);
 // An editable choice with its object name and items, none of them chosen.
 QComboBox* choiceBox(const QString& name, const QStringList& items, QWidget* parent);
-// The label of a field ("工号：").
+// The label of a field ("工号："), right-aligned.
 QLabel* fieldLabel(const QString& text, QWidget* parent);
 // "添加后关闭".
 QCheckBox* closeAfterBox(QWidget* parent);
-// The save button, captioned with the mode.
-QPushButton* saveButton(const QString& text, const QString& name, QWidget* parent);
+// The window's one main button (the save button, captioned with the mode).
+QPushButton* primaryButton(const QString& text, const QString& name, QWidget* parent);
 // The window's layout from top to bottom: banner, fields, bottom part.
 void stackEditWindow(QWidget* window, QWidget* banner, QLayout* fields, QLayout* bottom);
 // After a stored save: the list is refilled, and the window closes when
@@ -68,4 +89,4 @@ Window* openEditWindow(AppContext& app, bool mayManage, const char* noRight, Arg
   return window;
 }
 
-}  // namespace peopleui
+}  // namespace editframe

@@ -1,4 +1,5 @@
-#include "shell/ui/progress_canvas.h"
+#include "station/ui/progress_canvas.h"
+#include "station/ui/theme.h"
 
 #include <QPainter>
 #include <QResizeEvent>
@@ -7,7 +8,7 @@
 
 namespace {
 
-const QColor kCanvasBackground(0xf4, 0xf7, 0xfa);
+const QColor kCanvasBackground = theme::colour(theme::Colour::SurfaceLight);
 
 }  // namespace
 
@@ -37,7 +38,7 @@ void ProgressCanvas::clear() {
 void ProgressCanvas::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.drawImage(0, 0, image_);
-  p.setPen(QColor(0xb9, 0xc8, 0xd8));
+  p.setPen(theme::colour(theme::Colour::Border));
   p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
