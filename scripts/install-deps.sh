@@ -20,6 +20,7 @@ PACKAGES=("$@")
   unzip curl ca-certificates
   openssl  # services.sh makes the download service's certificate
   zbar-tools  # the tests read the QR pictures back
+  cups-client  # lp: receipts sent raw to a CUPS queue
 )
 
 missing=()

@@ -36,14 +36,16 @@ std::vector<Goods> GoodsCatalog::read(RecordSet rows) {
 std::vector<Goods> GoodsCatalog::all() { return read(db_.query("select * from 商品资料")); }
 
 std::vector<Goods> GoodsCatalog::byCode(const std::string& searchText) {
-  return read(db_.query("select * from 商品资料 where 拼音码 LIKE ?",
-                        {"%" + PinyinCode(searchText) + "%"}));
+  return read(db_.query("select * from 商品资料 where 拼音码 LIKE ? ESCAPE '\\'",
+                        {"%" + likeLiteral(PinyinCode(searchText)) + "%"}));
 }
 
 std::vector<Goods> GoodsCatalog::pickerMatches(const std::string& text) {
-  const std::string pattern = "%" + text + "%";
-  return read(db_.query("select * from 商品资料 where 备注 LIKE ? or 拼音码 LIKE ? or 名称 LIKE ?",
-                        {pattern, pattern, pattern}));
+  const std::string pattern = "%" + likeLiteral(text) + "%";
+  return read(db_.query(
+      "select * from 商品资料 where 备注 LIKE ? ESCAPE '\\' or 拼音码 LIKE ? ESCAPE '\\' or "
+      "名称 LIKE ? ESCAPE '\\'",
+      {pattern, pattern, pattern}));
 }
 
 std::vector<std::string> GoodsCatalog::listRow(int number, const Goods& g) {

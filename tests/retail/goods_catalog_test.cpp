@@ -76,6 +76,10 @@ TEST_F(GoodsTest, ListsAndSearchesByPinyinCodeOrForThePicker) {
   EXPECT_EQ(names(goods.pickerMatches("123")), (std::vector<std::string>{"鲜牛奶250ml", "面包"}));
   EXPECT_EQ(names(goods.pickerMatches("面")), (std::vector<std::string>{"面包"}));
   EXPECT_TRUE(goods.pickerMatches("没有").empty());
+  // "%" and "_" are searched for as they are, not as wildcards.
+  addGood("优惠装", 9.9, "50%OFF");
+  EXPECT_EQ(names(goods.pickerMatches("%")), (std::vector<std::string>{"优惠装"}));
+  EXPECT_TRUE(goods.pickerMatches("_").empty());
 }
 
 TEST_F(GoodsTest, OnlyManagingRolesMayEdit) {

@@ -44,7 +44,12 @@ MainWindowStartup::MainWindowStartup(AppContext& app, MainWindow& window, MallHo
     : QObject(&window), app_(app), window_(window), hooks_(std::move(hooks)) {
   mall_ = std::make_unique<MallStartup>(app_, hooks_);
   actions_ = std::make_unique<MallActions>(app_, hooks_);
-  window_.setBeforeExit([this] { stop(); });
+  window_.setBeforeExit([this] {
+    // A sale on the counter's screen is held and the retail database copied
+    // while every page is still there.
+    if (auto* sale = window_.pageAs<SalePage>(tab::kSale)) sale->programEnding();
+    stop();
+  });
 }
 
 MainWindowStartup::~MainWindowStartup() { stop(); }
@@ -194,6 +199,7 @@ void MainWindowStartup::connectMenus() {
   connect(tools->staffEntryAction(), &QAction::triggered, this,
           [this] { BaseDataWindow::open(app_, &window_, BaseDataKind::Staff); });
   if (auto* sale = window_.pageAs<SalePage>(tab::kSale)) {
+    sale->setDatabaseOpener([this] { return ensureRetailDatabase(); });
     connect(sale, &SalePage::goodsListRequested, this, [this] {
       if (ensureRetailDatabase()) BaseDataWindow::open(app_, &window_, BaseDataKind::Goods);
     });
