@@ -1,5 +1,7 @@
 #include "retail/goods_catalog.h"
 
+#include "retail/supplier_catalog.h"
+
 #include "station/roles.h"
 
 #include "data/numbers.h"
@@ -191,6 +193,9 @@ GoodsEditor::Outcome GoodsEditor::submit() {
 int GoodsEditor::importProducts(const std::vector<ProductRow>& products) {
   if (products.empty()) return 0;
   form_.keepAdding = true;
+  if (form_.suppliers.empty() && SupplierCatalog::ensureSupplier(db_, SupplierCatalog::kDefaultSupplier))
+    form_.suppliers.push_back(SupplierCatalog::kDefaultSupplier);
+  const int supplier = form_.suppliers.size() >= 2 ? 1 : form_.suppliers.empty() ? -1 : 0;
   int added = 0;
   for (const ProductRow& p : products) {
     form_.barcode = p.manufacturerCode;
@@ -199,9 +204,10 @@ int GoodsEditor::importProducts(const std::vector<ProductRow>& products) {
     form_.spec = p.spec;
     form_.price = p.sales;
     form_.unit = p.com;
-    // Imported goods go to the second supplier of the choice, never the first.
-    form_.supplierIndex = form_.suppliers.size() >= 2 ? 1 : -1;
+    form_.supplierIndex = supplier;
     if (submit() != Outcome::Refused) ++added;
   }
+  prompts_.message("导入 " + std::to_string(added) + " 个，跳过 " +
+                   std::to_string(static_cast<int>(products.size()) - added) + " 个");
   return added;
 }
