@@ -25,6 +25,10 @@ bool initSchema(CloudContext& ctx, std::string* error = nullptr);
 // user (the station password) for the direct bulk-insert connection.
 bool addAccount(CloudContext& ctx, const AccountSpec& spec, std::string* error = nullptr);
 bool accountExists(CloudContext& ctx, const std::string& user);
+// Letters, digits and "_" with at least one letter, up to 40 characters,
+// not containing "where" and not "lxdz" in any letter case: the staff site
+// keeps every station's pictures in a folder named by the account, and
+// "lxdz" is the folder of the shared product pictures.
 bool isValidAccountName(const std::string& user);
 
 // Salted PBKDF2-HMAC-SHA256 in the form "pbkdf2_sha256$iterations$salt$hash";
