@@ -273,6 +273,57 @@ bool addAccount(CloudContext& ctx, const AccountSpec& s, std::string* error) {
   return false;
 }
 
+bool setAccountPassword(CloudContext& ctx, const std::string& user, const std::string& password,
+                        std::string* error) {
+  if (!isValidAccountName(user)) {
+    if (error) *error = "invalid account name";
+    return false;
+  }
+  if (password.empty()) {
+    if (error) *error = "the password is empty";
+    return false;
+  }
+  auto conn = ctx.adminConnection();
+  if (!conn->isOpen()) {
+    if (error) *error = conn->error();
+    return false;
+  }
+  std::vector<MysqlConnection::Row> rows;
+  if (!conn->run("SELECT `uid` FROM `wz`.`eruyi_user` WHERE `username`=" + quote(*conn, user),
+                 &rows)) {
+    if (error) *error = conn->error();
+    return false;
+  }
+  if (rows.empty() || !rows[0][0]) {
+    if (error) *error = "no account " + user;
+    return false;
+  }
+  const std::string hash = hashPassword(password, ctx.config().pbkdf2Iterations);
+  if (hash.empty()) {
+    if (error) *error = "no random salt for the password";
+    return false;
+  }
+  // The database user first: a station whose sign-in password changed while
+  // its database user kept the old one could sign in but no longer renew or
+  // bulk-insert orders. ALTER USER commits on its own, so the two changes
+  // cannot share a transaction; a failure of the second is reported, and
+  // running the change again puts both right.
+  const std::string dbUser = quote(*conn, "lx_" + user) + "@'127.0.0.1'";
+  if (!run(*conn, "ALTER USER " + dbUser + " IDENTIFIED BY " + quote(*conn, password), error))
+    return false;
+  unsigned long long changed = 0;
+  if (!conn->run("UPDATE `wz`.`eruyi_credential` SET `password`=" + quote(*conn, hash) +
+                     " WHERE `uid`=" + *rows[0][0],
+                 nullptr, &changed) ||
+      changed != 1) {
+    if (error)
+      *error = "the database user has the new password but the account does not: " +
+               (conn->error().empty() ? std::string("no credential row") : conn->error());
+    return false;
+  }
+  return true;
+}
+
 std::string hashPassword(const std::string& password, int iterations) {
   unsigned char salt[16];
   if (RAND_bytes(salt, sizeof salt) != 1) return {};

@@ -5,6 +5,7 @@
 //   station-cloud init-schema --config FILE
 //   station-cloud add-account --config FILE --user U --password P [--name N]
 //                             [--workhours W] [--openid O]
+//   station-cloud set-password --config FILE --user U --password P
 //   station-cloud seed-demo --config FILE
 #include <httplib.h>
 
@@ -37,7 +38,8 @@ void onSignal(int) {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: station-cloud serve|init-schema|add-account|seed-demo --config FILE "
+               "usage: station-cloud serve|init-schema|add-account|set-password|seed-demo "
+               "--config FILE "
                "[options]\n");
   return 2;
 }
@@ -85,6 +87,13 @@ int main(int argc, char** argv) {
     if (opt.count("workhours")) spec.workhours = opt["workhours"];
     if (opt.count("openid")) spec.openid = opt["openid"];
     if (!initSchema(ctx, &error) || !addAccount(ctx, spec, &error)) {
+      std::fprintf(stderr, "station-cloud: %s\n", error.c_str());
+      return 1;
+    }
+    return 0;
+  }
+  if (cmd == "set-password") {
+    if (!setAccountPassword(ctx, opt["user"], opt["password"], &error)) {
       std::fprintf(stderr, "station-cloud: %s\n", error.c_str());
       return 1;
     }

@@ -5,6 +5,7 @@
 #include "data/text.h"
 #include "mall/mall_constants.h"
 #include "station/app_context.h"
+#include "station/form_checks.h"
 #include "station/roles.h"
 
 ShopApplication::ShopApplication(AppContext& app, MallHooks hooks)
@@ -41,6 +42,12 @@ ShopApplication::Outcome ShopApplication::submit(const ShopApplicationForm& form
   }
   if (form.mobile.empty()) {
     prompts.message("手机号码不能为空！");
+    return Outcome::Incomplete;
+  }
+  using K = FieldRule::Kind;
+  if (auto fault = checkForm({{{"企业名称", K::Text, true, 200}, form.shopName},
+                              {{"手机号码", K::Phone, true, 50}, form.mobile}})) {
+    prompts.message(*fault);
     return Outcome::Incomplete;
   }
   const Session& session = app_.session();

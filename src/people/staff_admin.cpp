@@ -10,6 +10,7 @@
 #include "station/station_rows.h"
 #include "people/staff_names.h"
 #include "station/app_context.h"
+#include "station/form_checks.h"
 #include "station/roles.h"
 #include "station/cache_loaders.h"
 
@@ -23,7 +24,7 @@ constexpr const char* kTable = "staff";
 StaffAdmin::StaffAdmin(AppContext& app) : app_(app) {}
 
 const std::vector<std::string>& StaffAdmin::posts() {
-  static const std::vector<std::string> list = {"管理员", "站长", "会计", "订单录入员"};
+  static const std::vector<std::string> list = {"配送员", "管理员", "站长", "会计", "订单录入员"};
   return list;
 }
 
@@ -84,7 +85,9 @@ void StaffAdmin::fillList(TextGrid& list, const std::string& filter) const {
 
 StaffForm StaffAdmin::formFor(const std::optional<StaffRow>& selected, bool modify) {
   StaffForm f;
-  if (!selected) return f;
+  // "添加" starts from an empty form: a copy of the selected person (with
+  // their 工号) invited saving the same person twice.
+  if (!selected || !modify) return f;
   const StaffRow& s = *selected;
   f.id = s.id;
   f.name = s.name;
@@ -100,7 +103,23 @@ StaffForm StaffAdmin::formFor(const std::optional<StaffRow>& selected, bool modi
 }
 
 std::string StaffAdmin::addDigest(std::string_view typed) {
-  return text::md5Hex(text::toGbk(typed));
+  // Stored exactly as sign-in will check it: a password typed with blanks
+  // around it could otherwise never be used.
+  return text::md5Hex(text::toGbk(text::trim(typed)));
+}
+
+std::optional<std::string> StaffAdmin::formFault(const StaffForm& f) {
+  using K = FieldRule::Kind;
+  return checkForm({
+      {{"姓名", K::Text, true, 100}, f.name},
+      {{"职务", K::Text, true, 50}, f.post},
+      {{"余额", K::Money, false, 50}, f.pay},
+      {{"电话", K::Phone, false, 50}, f.tel},
+      {{"住址", K::Text, false, 255}, f.address},
+      {{"证件", K::Text, false, 50}, f.cer},
+      {{"VIP", K::Text, false, 20}, f.vip},
+      {{"商城ID", K::Digits, false, 50}, f.mallId},
+  });
 }
 
 std::optional<std::string> StaffAdmin::modifyDigest(std::string_view field) {
@@ -120,6 +139,10 @@ CacheLoad StaffAdmin::reloadCache() {
 
 StaffAdmin::Outcome StaffAdmin::add(StaffForm& form) {
   if (!checkPermission()) return Outcome::Refused;
+  if (auto fault = formFault(form)) {
+    app_.prompts().message(*fault);
+    return Outcome::Refused;
+  }
   if (form.pay.empty()) form.pay = "0";
   const std::string statement =
       "INSERT INTO `staff` (`id`, `name`, `post`, `pay`, `tel`, `address`, `cer`, `pass`, "
@@ -137,8 +160,12 @@ StaffAdmin::Outcome StaffAdmin::add(StaffForm& form) {
 StaffAdmin::Outcome StaffAdmin::modify(const StaffForm& form,
                                        const std::optional<StaffRow>& selected) {
   if (!checkPermission()) return Outcome::Refused;
-  const auto id = station_rows::idToModify(app_.prompts(), selected.has_value(), form.id);
+  const auto id = station_rows::idToModify(app_.prompts(), selected.has_value(), form.id, "工号");
   if (!id) return Outcome::Refused;
+  if (auto fault = formFault(form)) {
+    app_.prompts().message(*fault);
+    return Outcome::Refused;
+  }
   // The typed id may name another station's staff member: not ours to change.
   if (!station_rows::checkOwnRow(app_, kTable, *id, "本站没有工号为" + *id + "的员工")) {
     return Outcome::Refused;

@@ -38,7 +38,7 @@ class StaffAdmin {
   explicit StaffAdmin(AppContext& app);
 
   // The choices of the edit window.
-  static const std::vector<std::string>& posts();      // 管理员, 站长, 会计, 订单录入员
+  static const std::vector<std::string>& posts();      // 配送员, 管理员, 站长, 会计, 订单录入员
   static const std::vector<std::string>& vipLevels();  // VIP, 1, 2, 3
   // Adding, modifying and deleting staff need one of 超级管理员, 站长, 管理员.
   static bool mayManage(std::string_view role);
@@ -59,22 +59,26 @@ class StaffAdmin {
   void fillList(TextGrid& list, const std::string& filter = "") const;
 
   // ---- the edit window ------------------------------------------------------
-  // The fields a selected row puts into the window: in modify mode with the
-  // mask as password, in add mode a copy without password.
+  // The fields a selected row puts into the window in modify mode, with the
+  // mask as password; add mode starts empty.
   static StaffForm formFor(const std::optional<StaffRow>& selected, bool modify);
   // Passwords are kept as the MD5 of their GBK bytes (as staff sign-in
-  // checks them), 32 lower-case hex digits. The digest never leaves the
-  // program: the list and the edit window show kPasswordMask instead (an MD5
-  // of a short password is reversed in no time). On add the text counts
-  // exactly as typed; on modify a field still showing the mask keeps the
-  // stored digest (nothing), and any other text is digested without the
-  // blanks at both ends.
+  // checks them), 32 lower-case hex digits, of the text without the blanks
+  // at both ends, since sign-in trims what is typed. The digest never leaves
+  // the program: the list and the edit window show kPasswordMask instead (an
+  // MD5 of a short password is reversed in no time). On modify a field still
+  // showing the mask keeps the stored digest (nothing).
   static constexpr const char* kPasswordMask = "******";
   static std::string addDigest(std::string_view typed);
   static std::optional<std::string> modifyDigest(std::string_view field);
   // The digest of the deployment's initial staff password.
   std::string initialDigest() const;
   const std::string& initialPassword() const;
+
+  // What is wrong with the form ("姓名不能为空", "余额只能是数字，最多两位小数",
+  // "电话只能是数字", "住址最多 255 个字", ...), field by field; nothing when
+  // it may be saved.
+  static std::optional<std::string> formFault(const StaffForm& form);
 
   // Save in add mode. On success the cache is reloaded and form.id becomes
   // the new staff member's id; on failure "添加失败".

@@ -31,10 +31,14 @@ void warnNoRight(Prompts& prompts) {
   prompts.message("您的权限不够，请联系管理员", "警告", Prompts::Icon::Warning);
 }
 
-std::optional<std::string> idToModify(Prompts& prompts, bool selected, const std::string& formId) {
+std::optional<std::string> idToModify(Prompts& prompts, bool selected, const std::string& formId,
+                                      const std::string& idLabel) {
   if (!checkSelected(prompts, selected)) return std::nullopt;
   std::string id = text::trim(formId);
-  if (!isDigits(id)) return std::nullopt;
+  if (!isDigits(id)) {
+    prompts.message(idLabel + "只能是数字");
+    return std::nullopt;
+  }
   return id;
 }
 

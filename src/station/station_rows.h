@@ -33,8 +33,10 @@ void warnNoRight(Prompts& prompts);
 
 // The id of the row a modify changes: the form's id text without the blanks
 // at both ends. Nothing when no list row is selected ("请在下面列表框选择要修改
-// 的项目") or when the id is not digits, so no statement is built around it.
-std::optional<std::string> idToModify(Prompts& prompts, bool selected, const std::string& formId);
+// 的项目") or when the id is not digits (`idLabel` + "只能是数字"), so no
+// statement is built around it.
+std::optional<std::string> idToModify(Prompts& prompts, bool selected, const std::string& formId,
+                                      const std::string& idLabel);
 
 // The station's highest id in `table` (`ownerColumn` = the signed-in
 // account): the row just inserted. Asked of the relay, since the cache keeps

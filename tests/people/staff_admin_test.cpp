@@ -55,14 +55,14 @@ class StaffAdminTest : public StationTest {
   }
 };
 
-TEST_F(StaffAdminTest, AddDigestsThePasswordExactlyAsTyped) {
+TEST_F(StaffAdminTest, AddDigestsThePasswordAsSignInWillCheckIt) {
   struct Case {
     std::string typed;
     std::string digestOf;
   } cases[] = {
       {"", ""},  // an empty password is the digest of the empty text
       {"abc123", "abc123"},
-      {" pw1 ", " pw1 "},  // blanks count on add
+      {" pw1 ", "pw1"},    // sign-in trims what is typed, so the digest is of the trimmed text
       {"密码", "密码"},    // digested as GBK bytes, as staff sign-in checks it
   };
   for (const Case& c : cases) {
@@ -125,9 +125,9 @@ TEST_F(StaffAdminTest, ModifyKeepsAnUntouchedDigestAndDigestsTrimmedText) {
     f.password = "abc";
     ASSERT_EQ(admin.modify(f, cached(id)), StaffAdmin::Outcome::Done);
   }
-  // In add mode a selected row is copied without its password.
-  EXPECT_EQ(StaffAdmin::formFor(cached(id), false).password, "");
-  EXPECT_EQ(StaffAdmin::formFor(cached(id), false).name, "乙");
+  // Add mode starts from an empty form, whatever row is selected.
+  EXPECT_EQ(StaffAdmin::formFor(cached(id), false).id, "");
+  EXPECT_EQ(StaffAdmin::formFor(cached(id), false).name, "");
 }
 
 TEST_F(StaffAdminTest, IdsThatAreNotNumbersNeverReachTheRelay) {

@@ -14,6 +14,7 @@
 #include "retail/ui/base_data_window.h"
 #include "station/app_context.h"
 #include "station/roles.h"
+#include "station/ui/edit_window_frame.h"
 
 class AppContext;
 
@@ -60,8 +61,11 @@ class PeopleListView : public BaseDataView {
   explicit PeopleListView(AppContext& app) : app_(app), admin_(app) {}
 
   // The list again from the cache, with the current search filter.
+  // The edited row stays the current one, so the open edit window can save
+  // it again.
   virtual void refresh(BaseDataWindow& window) {
-    admin_.fillList(window.viewList(), filter_);
+    TextGrid& list = window.viewList();
+    editframe::refillKeepingRow(list, [&] { admin_.fillList(list, filter_); });
     window.sizeColumns(listNumber());
   }
 

@@ -86,6 +86,11 @@ StaffEditWindow::StaffEditWindow(AppContext& app, Mode mode, TextGrid& list,
   editframe::stackEditWindow(this, banner, form, bottom);
 
   fill(StaffAdmin::formFor(StaffAdmin::selectedRow(list_), mode == Mode::Modify));
+  if (mode == Mode::Modify) {
+    follower_ = std::make_unique<editframe::SelectionFollower>(list_, [this](int row) {
+      fill(StaffAdmin::formFor(StaffAdmin::rowOf(list_, row), true));
+    });
+  }
 
   connect(save_, &QPushButton::clicked, this, &StaffEditWindow::save);
   connect(mallId_, &QWidget::customContextMenuRequested, this, [this] { fetchMallId(); });

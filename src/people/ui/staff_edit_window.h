@@ -6,7 +6,9 @@
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 
+#include "station/ui/edit_window_frame.h"
 #include "people/staff_admin.h"
 
 class AppContext;
@@ -70,6 +72,8 @@ class StaffEditWindow : public QDialog {
   Mode mode_;
   TextGrid& list_;
   std::function<void()> refresh_;
+  // In modify mode, the row chosen in the list fills the window.
+  std::unique_ptr<editframe::SelectionFollower> follower_;
   QLineEdit* id_;
   QLineEdit* name_;
   QComboBox* post_;

@@ -37,9 +37,9 @@ StationPages createDefaultPages(AppContext& app, const PageFactory& shopApplicat
   StationPages pages{};
   pages[tab::kHome] = new HomePage(app.deployment());
   pages[tab::kMallOrders] = new MallOrdersPage;
-  pages[tab::kOrders] = new OrdersPage;
+  pages[tab::kOrders] = new OrdersPage(app);
   pages[tab::kCompany] = new CompanyPage(app);
-  pages[tab::kStops] = new StopsPage;
+  pages[tab::kStops] = new StopsPage(app);
   pages[tab::kGoodsCaption] = new GoodsCaptionPage;
   pages[tab::kMallGoods] = new MallGoodsPage(app);
   pages[tab::kSale] = new SalePage;

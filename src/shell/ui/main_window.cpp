@@ -16,7 +16,7 @@
 #include "shell/ui/home_page.h"
 #include "shell/ui/mascot_window.h"
 #include "station/ui/page_parts.h"
-#include "shell/ui/progress_canvas.h"
+#include "station/ui/progress_canvas.h"
 #include "station/ui/station_page.h"
 #include "shell/ui/tools_page.h"
 

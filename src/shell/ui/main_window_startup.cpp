@@ -28,7 +28,7 @@
 #include "shell/ui/home_page.h"
 #include "shell/ui/main_window.h"
 #include "station/ui/page_index.h"
-#include "shell/ui/progress_canvas.h"
+#include "station/ui/progress_canvas.h"
 #include "shell/ui/tools_page.h"
 #include "stock/ui/company_page.h"
 
@@ -59,6 +59,11 @@ void MainWindowStartup::run() {
   // 3. Orders are entered for tomorrow by default.
   if (auto* orders = window_.pageAs<OrdersPage>(tab::kOrders)) {
     orders->setStartDate(app_.clock().now().date().addDays(1));
+    // A renewal reads "读取数据网页中转" of the tools page; "退出（&Q）" of the
+    // service window ends the program as the exit button does.
+    orders->setViaRelay([tools] { return tools->readThroughWebRelay(); });
+    connect(orders, &OrdersPage::programEndRequested, &window_, &MainWindow::exitProgram,
+            Qt::QueuedConnection);
   }
   // 4. The header of the mall goods grid.
   if (auto* goods = window_.pageAs<MallGoodsPage>(tab::kMallGoods)) goods->setUpGoodsHeader();
@@ -78,6 +83,7 @@ void MainWindowStartup::run() {
     session.orderEntryAllowed =
         mayDo(session.role, Duty::EnterOrders) && OrderTimeWindow(session).isOpenAt(app_.clock().now());
     watchOrderWindow();
+    if (auto* orders = window_.pageAs<OrdersPage>(tab::kOrders)) orders->workhoursChanged();
   });
   // 8. The new-order watch or "开通商城", and the menu items that need a shop.
   const MallMenuState menus = mall_->decideMenus();

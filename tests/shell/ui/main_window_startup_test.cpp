@@ -16,12 +16,13 @@
 #include "data/record_file.h"
 #include "data/relay_client.h"
 #include "orders/ui/orders_page.h"
+#include "orders/ui/service_window.h"
 #include "station/app_context.h"
 #include "shell/sign_in.h"
 #include "shell/ui/home_page.h"
 #include "shell/ui/main_window.h"
 #include "station/ui/page_index.h"
-#include "shell/ui/progress_canvas.h"
+#include "station/ui/progress_canvas.h"
 #include "stock/ui/company_page.h"
 #include "support/cloud_env.h"
 #include "support/fake_prompts.h"
@@ -68,7 +69,7 @@ class MainWindowStartupTest : public ::testing::Test {
   }
 
   TempDir dir_;
-  SystemClock clock_;
+  FakeClock clock_{SystemClock().now()};
   FakePrompts prompts_;
   std::unique_ptr<AppContext> app_;
   std::string account_;
@@ -106,6 +107,21 @@ TEST_F(MainWindowStartupTest, EveryStepLeavesItsMarkAndTheLoadedBarsHide) {
       [&] { return window.staffCanvas()->isHidden() && window.productCanvas()->isHidden(); }));
   EXPECT_EQ(app_->staffCache().size(), 2u);
   EXPECT_EQ(app_->productCache().size(), 1u);
+
+  // The company page saved new hours: the status line, the watcher and an
+  // open service window follow.
+  // Inside the new window (7:00 to 20:00) whatever the hour the test runs at.
+  clock_.set({2024, 5, 1, 10, 0, 0});
+  app_->session().orderEntryAllowed = true;
+  orders->openOrderEntry();
+  ASSERT_NE(orders->serviceWindow(), nullptr);
+  app_->session().workhours = "'|700|2000|启动奶站|0510-1|a@b.c|城东||||";
+  app_->session().splitWorkhours();
+  app_->workhoursChanged().notify();
+  EXPECT_EQ(window.orderWindowLabel()->text(),
+            QStringLiteral("允许修改订单时间段：7点00分 至 20点00分"));
+  EXPECT_EQ(orders->serviceWindow()->timeWindowLabel()->text(),
+            QStringLiteral("允许修改数据时间段：7:00至20:00"));
   startup->stop();
 }
 
