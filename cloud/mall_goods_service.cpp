@@ -86,7 +86,8 @@ std::string goodsPage(const MallGoodsItem& g) {
           html(g.deposit) + "（每份每天）</dd>\n<dt>状态</dt><dd>" + (g.onSale ? "在售" : "停售") +
           "</dd>\n<dt>产品所在地</dt><dd>" + html(g.place) + "</dd>\n<dt>商铺</dt><dd>商铺" +
           std::to_string(g.shop) + "</dd>\n</dl>\n</article>\n";
-  return htmlPage(g.name + " - 奶站商城", body,
+  // The title is markup too: the name goes in escaped, as in the body.
+  return htmlPage(html(g.name) + " - 奶站商城", body,
                   "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
                   "<style>body{font-family:sans-serif;margin:24px}img{margin:4px;border:1px solid "
                   "#ccc}dt{font-weight:bold;margin-top:8px}</style>\n");
