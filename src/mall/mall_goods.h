@@ -87,6 +87,11 @@ class MallGoods {
   // to store.
   SaveResult saveGoodsNumbers(bool byButton = true);
   const std::map<std::string, std::string>& pendingLinks() const { return pending_; }
+  // Records that the mall created goods item `goodsId` for the product (the
+  // upload does, from the mall's answer); "保存商品ID" stores it.
+  void rememberCreatedGoods(const std::string& productId, const std::string& goodsId) {
+    pending_[productId] = goodsId;
+  }
 
   // "删除" on a grid row (0 or less: none selected): asks, deletes the goods
   // item on the mall by its number, then lists again (without the offer).
