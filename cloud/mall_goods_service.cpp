@@ -185,13 +185,6 @@ void registerMallGoodsPages(httplib::Server& server, CloudContext& ctx,
                             std::shared_ptr<MallStores> stores) {
   takeRawUploads(server, {"/upload.php"});
 
-  server.Get("/", [](const httplib::Request&, httplib::Response& res) {
-    answer(
-        res,
-        htmlPage("奶站商城",
-                 "<h1>奶站商城</h1>\n<p>各奶站的鲜奶和乳品，扫描奶站的商城二维码进入商铺。</p>\n"));
-  });
-
   // The shop is the session's; the query names it too ("shop" + number), and
   // a query naming another shop is refused rather than followed.
   server.Post("/upload.php", [&ctx, stores](const httplib::Request& req, httplib::Response& res,

@@ -3,6 +3,7 @@
 // and that the mall's and the staff site's uploads never reach each other's
 // pictures or another station's.
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <unistd.h>
 
 #include <QBuffer>
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "accounts.h"
 #include "data/atomic_file.h"
@@ -19,6 +21,7 @@
 #include "goods_store.h"
 #include "mall/mall_client.h"
 #include "seller_store.h"
+#include "services.h"
 #include "support/cloud_env.h"
 
 namespace {
@@ -259,6 +262,29 @@ TEST_F(MallGoodsService, GoodsAreAddedListedAndDeletedPerShop) {
   EXPECT_EQ(detail.find("<b>奶"), std::string::npos);
   EXPECT_EQ(post(base + "Goods/del?id=" + id, cookie, "").body, "1");
   EXPECT_EQ(post(base + "goods/index", cookie, "").body, "");
+}
+
+}  // namespace
+
+namespace {
+
+// Without a listener of its own the staff site's pages share the mall's,
+// and its front page (what the staff's QR code opens) is still its own.
+TEST(StaffSiteOnTheMallsListener, FrontPageIsTheStaffSites) {
+  REQUIRE_CLOUD();
+  httplib::Server server;
+  registerMallService(server, cloudAdmin());
+  registerStaffSiteService(server, cloudAdmin(), false);
+  const int port = server.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  std::thread listener([&server] { server.listen_after_bind(); });
+  httplib::Client client("127.0.0.1", port);
+  auto res = client.Get("/");
+  server.stop();
+  listener.join();
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_NE(res->body.find("配送员"), std::string::npos);
 }
 
 }  // namespace
