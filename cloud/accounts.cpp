@@ -162,6 +162,7 @@ bool isValidAccountName(const std::string& user) {
   // The relay adds " WHERE " only to conditions that don't contain "where",
   // so a name containing it would break every query keyed on the account.
   if (text::containsIgnoreCase(user, "where")) return false;
+  if (text::toLowerAscii(user) == "lxdz") return false;
   bool letter = false;
   for (char c : user) {
     bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');

@@ -32,6 +32,10 @@ bool accountExists(CloudContext& ctx, const std::string& user);
 // running the change again with the same password makes them agree.
 bool setAccountPassword(CloudContext& ctx, const std::string& user, const std::string& password,
                         std::string* error = nullptr);
+// Letters, digits and "_" with at least one letter, up to 40 characters,
+// not containing "where" and not "lxdz" in any letter case: the staff site
+// keeps every station's pictures in a folder named by the account, and
+// "lxdz" is the folder of the shared product pictures.
 bool isValidAccountName(const std::string& user);
 
 // Salted PBKDF2-HMAC-SHA256 in the form "pbkdf2_sha256$iterations$salt$hash";

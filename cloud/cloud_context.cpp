@@ -162,6 +162,8 @@ bool CloudConfig::load(const std::string& file, std::string* error) {
   number("wx_poll_seconds", wxPollSeconds);
   port("qr_port", qrPort, true);
   text("staff_site_dir", staffSiteDir);
+  port("staff_site_port", staffSitePort, true);
+  text("mall_dir", mallDir);
   number("mall_session_days", mallSessionDays);
   text("ip_country", ipCountry);
   text("ip_region", ipRegion);

@@ -42,6 +42,10 @@ struct CloudConfig {
   int wxPollSeconds = 20;    // longest wait of the WeChat QR status long poll
   int qrPort = 0;            // own listener of the QR-image service "/ewm/"; 0 = none
   std::string staffSiteDir;  // files of the staff site: "uploads/lxdz/<id>.jpg"
+  // Own listener of the staff site; 0 = its pages are served on the main
+  // listener, without the picture upload (whose path the mall's shares).
+  int staffSitePort = 0;
+  std::string mallDir;  // files of the mall: "public/uploads/images/shop<N>/"
   int mallSessionDays = 30;  // how long a mall seller's sign-in lasts
   // What the IP-location pages and service say about any address.
   std::string ipCountry = "中国";

@@ -17,10 +17,59 @@ namespace {
 constexpr int kRegisteredStaff = 3;
 // Products with a picture on the staff site; the others show a missing one.
 constexpr int kPictures = 4;
+// Products already on the mall as goods, linked and with a picture; the
+// others are offered for upload when the goods are listed.
+constexpr int kMallGoods = 2;
 
 bool fail(std::string* error, const std::string& message) {
   if (error) *error = message;
   return false;
+}
+
+// The first products of the demo as the shop's goods, each with its first
+// picture in the mall's picture store and its link in `bz`; nothing when
+// the shop has goods already.
+bool seedDemoGoods(CloudContext& ctx, MallStores& store, MysqlConnection& c,
+                   const DemoAccount& demo, int shop, std::string* error) {
+  const auto listed = store.goods.list(shop);
+  if (!listed) return fail(error, "cannot read the demo shop's goods");
+  if (!listed->empty()) return true;
+  std::vector<MysqlConnection::Row> rows;
+  if (!c.run("SELECT `id`,`name`,`sales` FROM `product` WHERE `milkname`='" +
+                 c.escape(demo.user) + "' ORDER BY `id` LIMIT " + std::to_string(kMallGoods),
+             &rows)) {
+    return fail(error, c.error());
+  }
+  const std::string& mall = ctx.config().mallDir;
+  int variant = 0;
+  for (const auto& r : rows) {
+    const std::string id = r[0].value_or("0");
+    const std::string name = id + "-1.jpg";
+    MallGoodsItem g;
+    g.shop = shop;
+    g.name = r[1].value_or("");
+    g.price = goodsMoney(r[2].value_or("")).value_or("0");
+    g.deposit = "0.01";
+    g.place = "城南";
+    if (!mall.empty()) {
+      const std::filesystem::path dir = std::filesystem::path(mall) / "public" / "uploads" /
+                                        "images" / ("shop" + std::to_string(shop));
+      std::error_code ec;
+      std::filesystem::create_directories(dir, ec);
+      const std::string jpeg = productPictureJpeg(++variant);
+      if (jpeg.empty() || !files::writeAtomically((dir / name).string(), jpeg, 0644)) {
+        return fail(error, "cannot write a goods picture in " + dir.string());
+      }
+      g.pictures[0] = "images/shop" + std::to_string(shop) + "/" + name;
+    }
+    const long number = store.goods.add(g);
+    if (number == 0) return fail(error, "cannot add the demo goods");
+    if (!c.run("UPDATE `product` SET `bz`='" + std::to_string(number) + "|*' WHERE `id`=" + id +
+               " AND `milkname`='" + c.escape(demo.user) + "'")) {
+      return fail(error, c.error());
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -63,6 +112,8 @@ bool seedDemoMall(CloudContext& ctx, const DemoAccount& demo, std::string* error
     m.milkstaff = true;
     if (store.members.registerMember(m) == 0) return fail(error, "cannot register mall member");
   }
+
+  if (!seedDemoGoods(ctx, store, c, demo, shop, error)) return false;
 
   const std::string& site = ctx.config().staffSiteDir;
   if (site.empty()) return true;

@@ -1,21 +1,58 @@
 // The shops' goods on the mall, in the database "mall": per shop, each
 // goods item's number, name, price, state, deposit, place and up to six
-// picture references. The goods endpoints are still to come; for now the
-// store only owns its table, which init-schema creates.
+// picture references ("images/shop<N>/<product>-<slot>.jpg").
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string>
+#include <vector>
 
 class CloudContext;
 class MysqlConnection;
+
+struct MallGoodsItem {
+  long id = 0;
+  int shop = 0;
+  std::string name;
+  std::string price;    // the unit price, decimal text with at most two places
+  std::string deposit;  // what a buyer pays online per portion and day
+  bool onSale = true;
+  std::string place;    // where the product comes from (the station's area)
+  std::string productNo;
+  int category = 0;
+  std::array<std::string, 6> pictures;
+};
 
 class GoodsStore {
  public:
   explicit GoodsStore(CloudContext& ctx) : ctx_(ctx) {}
 
-  // Creates the goods table; safe to run again.
+  // Creates the goods table, or adds what an older table lacks; safe to run
+  // again.
   static bool createTables(MysqlConnection& admin, std::string* error);
 
+  // The shop's goods by number; nothing when the database can't be read.
+  std::optional<std::vector<MallGoodsItem>> list(int shop);
+  // Stores a new goods item of item.shop; its number, 0 on failure.
+  long add(const MallGoodsItem& item);
+  // Deletes the shop's goods item: 1 when deleted, 0 when the shop has no
+  // such item (another shop's number deletes nothing), -1 on failure.
+  int remove(int shop, long id);
+  // Any shop's goods item (the public goods page); nothing when there is
+  // none or on failure.
+  std::optional<MallGoodsItem> find(long id);
+
  private:
-  [[maybe_unused]] CloudContext& ctx_;
+  CloudContext& ctx_;
 };
+
+// A money amount as the goods table takes it: digits with at most two
+// decimal places, up to ten digits before the point. An empty text is 0.
+std::optional<std::string> goodsMoney(const std::string& text);
+// A picture reference of the shop's own picture store, "images/shop<N>/" +
+// product id + "-" + slot (1 to 6) + ".jpg", or empty.
+bool isGoodsPictureReference(const std::string& reference, int shop);
+// The file name part of a goods picture: product id (digits) + "-" + slot
+// (1 to 6) + ".jpg".
+bool isGoodsPictureName(const std::string& name);

@@ -26,12 +26,14 @@ namespace {
 httplib::Server* gServer = nullptr;
 httplib::Server* gTlsServer = nullptr;
 httplib::Server* gQrServer = nullptr;
+httplib::Server* gStaffServer = nullptr;
 
 void onSignal(int) {
   stopWxOpenWaits();
   if (gServer) gServer->stop();
   if (gTlsServer) gTlsServer->stop();
   if (gQrServer) gQrServer->stop();
+  if (gStaffServer) gStaffServer->stop();
 }
 
 int usage() {
@@ -117,7 +119,9 @@ int main(int argc, char** argv) {
   registerAccountService(server, ctx);
   registerWxOpenService(server, ctx);
   registerMallService(server, ctx);
-  registerStaffSiteService(server, ctx);
+  // The staff site has an upload of the same path as the mall's, so it gets a
+  // listener of its own; without one its pages stay here, without the upload.
+  if (config.staffSitePort == 0) registerStaffSiteService(server, ctx, false);
   registerIpLookupService(server, ctx);
   registerAreaService(server, ctx);
   registerQrImageService(server);
@@ -142,6 +146,18 @@ int main(int argc, char** argv) {
     }
     gQrServer = qrServer.get();
   }
+  std::unique_ptr<httplib::Server> staffServer;
+  std::thread staffThread;
+  if (config.staffSitePort > 0) {
+    staffServer = std::make_unique<httplib::Server>();
+    registerStaffSiteService(*staffServer, ctx, true);
+    if (!staffServer->bind_to_port(config.bindAddress.c_str(), config.staffSitePort)) {
+      std::fprintf(stderr, "station-cloud: cannot listen on %s:%d\n", config.bindAddress.c_str(),
+                   config.staffSitePort);
+      return 1;
+    }
+    gStaffServer = staffServer.get();
+  }
   // The download service is served over HTTPS only (the updater refuses
   // anything else), on its own listener and thread.
   std::unique_ptr<httplib::SSLServer> tlsServer;
@@ -164,6 +180,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "station-cloud: HTTPS on %s:%d\n", config.bindAddress.c_str(),
                  config.tlsPort);
   }
+  if (staffServer) {
+    staffThread = std::thread([&staffServer] { staffServer->listen_after_bind(); });
+    std::fprintf(stderr, "station-cloud: staff site on %s:%d\n", config.bindAddress.c_str(),
+                 config.staffSitePort);
+  }
   if (qrServer) {
     qrThread = std::thread([&qrServer] { qrServer->listen_after_bind(); });
     std::fprintf(stderr, "station-cloud: QR images on %s:%d\n", config.bindAddress.c_str(),
@@ -172,6 +193,10 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "station-cloud: listening on %s:%d\n", config.bindAddress.c_str(),
                config.port);
   server.listen_after_bind();
+  if (staffServer) {
+    staffServer->stop();
+    staffThread.join();
+  }
   if (qrServer) {
     qrServer->stop();
     qrThread.join();

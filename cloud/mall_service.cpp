@@ -13,6 +13,8 @@
 //   POST /seller_api/index/plreg?reg_type=mobile&...&username=M&...
 //        registers a member (a registered mobile number stays as it is);
 //        answers "1" when registered now, "0" when it already was
+//   POST /seller_api/goods/index, /seller_api/Goods/del?id=N,
+//        /seller_api/Goods/add/cid/C   the shop's goods (mall_goods_service.h)
 //
 // The seller pages are a route table: controller and action (matched
 // without regard to case, as the program writes some of them both ways) to
@@ -42,6 +44,7 @@
 #include "cloud_context.h"
 #include "data/relay_client.h"
 #include "data/text.h"
+#include "mall_goods_service.h"
 #include "mall_store.h"
 #include "replies.h"
 #include "services.h"
@@ -242,6 +245,12 @@ const std::vector<SellerRoute>& sellerRoutes() {
       {"order", "neworder", Method::Any, true, {}, newOrder},
       {"index", "staff", Method::Any, true, {}, staff},
       {"index", "plreg", Method::Post, true, {"username"}, registerMember},
+      {"goods", "index", Method::Post, true, {},
+       [](SellerCall& c) { goodsIndexPage(c.stores, c.req, c.res, c.shop); }},
+      {"goods", "del", Method::Post, true, {"id"},
+       [](SellerCall& c) { goodsDeletePage(c.stores, c.req, c.res, c.shop); }},
+      {"goods", "add", Method::Post, true, {},
+       [](SellerCall& c) { goodsAddPage(c.stores, c.req, c.res, c.shop); }},
   };
   return routes;
 }
@@ -285,8 +294,14 @@ void dispatchSellerPage(MallStores& stores, const httplib::Request& req, httplib
 
 }  // namespace
 
+int requestSessionShop(MallStores& stores, const httplib::Request& req) {
+  auto cookies = requestCookies(req);
+  return stores.sellers.sessionShop(cookies["PHPSESSID"], cookies["seller_auth"]);
+}
+
 void registerMallService(httplib::Server& server, CloudContext& ctx) {
   auto stores = std::make_shared<MallStores>(ctx);
+  registerMallGoodsPages(server, ctx, stores);
   auto seller = [stores](const httplib::Request& req, httplib::Response& res) {
     dispatchSellerPage(*stores, req, res);
   };

@@ -124,6 +124,16 @@ int SellerStore::sessionShop(const std::string& sid, const std::string& auth) {
   return static_cast<int>(storedNumber(rows[0][0]));
 }
 
+std::string SellerStore::shopSeller(int shopId) {
+  StoreConnection c(ctx_);
+  std::vector<MysqlConnection::Row> rows;
+  if (!c.run("SELECT `username` FROM `seller` WHERE `shop_id`=" + std::to_string(shopId), &rows) ||
+      rows.empty()) {
+    return {};
+  }
+  return rows[0][0].value_or("");
+}
+
 long SellerStore::expireSessions(const std::string& username) {
   StoreConnection c(ctx_);
   unsigned long long affected = 0;

@@ -36,6 +36,9 @@ class SellerStore {
   std::optional<SellerSession> openSession(int shopId);
   // The shop id of a live session, else 0.
   int sessionShop(const std::string& sid, const std::string& auth);
+  // The seller name (the station account) of a shop; empty when there is
+  // none or on failure.
+  std::string shopSeller(int shopId);
   // Ends every session of the seller; the number ended, -1 on failure.
   long expireSessions(const std::string& username);
 

@@ -43,13 +43,18 @@ void registerDownloadService(httplib::Server& server, CloudContext& ctx);
 bool isDownloadName(const std::string& name);
 
 // Mall seller interface "/seller_api/" (sign-in, shop id, staff ids, staff
-// registration) and the admin actions "/admin/shop/approve",
-// "/admin/mall/expire" and "/admin/mall/member".
+// registration, goods), the picture upload "/upload.php", the picture store
+// "/public/uploads/images/", the goods page "/shop/goods/detail/id/" and the
+// admin actions "/admin/shop/approve", "/admin/mall/expire" and
+// "/admin/mall/member".
 void registerMallService(httplib::Server& server, CloudContext& ctx);
 
-// Staff site: its front page "/" and the product pictures
-// "/uploads/lxdz/<id>.jpg" of [cloud] staff_site_dir.
-void registerStaffSiteService(httplib::Server& server, CloudContext& ctx);
+// Staff site: its front page "/", the pictures "/uploads/<folder>/<id>.jpg"
+// of [cloud] staff_site_dir ("lxdz" the shared product pictures, else a
+// station's own) and, on a listener of its own (withUpload), the stations'
+// picture upload "/upload.php?shop=<account>". The mall has an upload of
+// the same path, so the two never share a listener.
+void registerStaffSiteService(httplib::Server& server, CloudContext& ctx, bool withUpload);
 // A picture name the staff site serves: digits + ".jpg".
 bool isPictureName(const std::string& name);
 

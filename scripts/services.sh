@@ -31,8 +31,8 @@ start() {
   # A station-cloud left from an earlier start of the same services goes
   # first, so its ports are free again.
   stop_cloud
-  local base_db base_cloud base_tls base_qr
-  if [ "$NAME" = "demo" ]; then base_db=13306; base_cloud=18980; base_tls=18443; base_qr=18960; else base_db=23306; base_cloud=28980; base_tls=28443; base_qr=28960; fi
+  local base_db base_cloud base_tls base_qr base_staff
+  if [ "$NAME" = "demo" ]; then base_db=13306; base_cloud=18980; base_tls=18443; base_qr=18960; base_staff=18970; else base_db=23306; base_cloud=28980; base_tls=28443; base_qr=28960; base_staff=28970; fi
 
   local db_port cloud_port
   db_port="$(free_port "$base_db")"
@@ -44,6 +44,9 @@ start() {
   # The QR-image service listens on its own port (see cloud/qr_image_service.cpp).
   local qr_port
   qr_port="$(free_port "$base_qr")"
+  # So does the staff site: its picture upload has the mall's path.
+  local staff_port
+  staff_port="$(free_port "$base_staff")"
 
   local config="$DIR/deployment.ini"
   if [ -n "$station" ]; then mkdir -p "$station"; config="$station/deployment.ini"; fi
@@ -57,7 +60,7 @@ start() {
       -keyout "$DIR/tls-key.pem" -out "$DIR/tls-cert.pem" -days 3650 -subj "/CN=127.0.0.1" \
       -addext "subjectAltName=IP:127.0.0.1" -addext "basicConstraints=critical,CA:TRUE" >&2)
   fi
-  mkdir -p "$DIR/download" "$DIR/staff-site/uploads/lxdz"
+  mkdir -p "$DIR/download" "$DIR/staff-site/uploads/lxdz" "$DIR/mall"
   local url="http://127.0.0.1:$cloud_port"
   (umask 077; cat > "$config" <<CONF
 # Where the outside services live and the keys shared with them.
@@ -69,7 +72,7 @@ relay_key=#201909010835#
 app_id=10000
 sign_secret=5f1c0a9e3b7d4e2a8c6b1d0f9e8a7c6b
 mall_base=$url
-staff_site_base=$url
+staff_site_base=http://127.0.0.1:$staff_port
 qr_image_base=http://127.0.0.1:$qr_port
 area_base=$url
 ip_lookup_base=$url/ip
@@ -103,6 +106,8 @@ tls_key=$DIR/tls-key.pem
 download_dir=$DIR/download
 qr_port=$qr_port
 staff_site_dir=$DIR/staff-site
+staff_site_port=$staff_port
+mall_dir=$DIR/mall
 CONF
   )
 
@@ -126,6 +131,11 @@ CONF
     sleep 0.1
   done
   port_in_use "$qr_port" || { echo "station-cloud's QR-image listener did not start; see $DIR/cloud.log" >&2; exit 1; }
+  for _ in $(seq 1 50); do
+    if port_in_use "$staff_port"; then break; fi
+    sleep 0.1
+  done
+  port_in_use "$staff_port" || { echo "station-cloud's staff-site listener did not start; see $DIR/cloud.log" >&2; exit 1; }
 
   echo "export MS_DEPLOYMENT='$config'"
   echo "export MS_CLOUD_URL='$url'"

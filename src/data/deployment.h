@@ -15,7 +15,7 @@ struct Deployment {
   std::string signSecret = "5f1c0a9e3b7d4e2a8c6b1d0f9e8a7c6b";  // 32 lower-case hex digits
   int signPeriod = 100;                                  // seconds
   std::string mallBase = "http://127.0.0.1:18980";       // mall seller interface
-  std::string staffSiteBase = "http://127.0.0.1:18980";  // delivery staff's mobile site
+  std::string staffSiteBase = "http://127.0.0.1:18970";  // delivery staff's mobile site
   std::string qrImageBase = "http://127.0.0.1:18960";    // "/ewm/" QR-image service
   std::string areaBase = "http://127.0.0.1:18980";       // "/area/get?fid="
   std::string ipLookupBase = "http://127.0.0.1:18980/ip";  // public IP-location pages

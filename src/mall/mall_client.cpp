@@ -83,6 +83,48 @@ bool MallClient::registerStaffMember(std::string_view mobile, std::string_view n
   return true;
 }
 
+std::string MallClient::goodsIndex(HttpReply* reply) {
+  HttpRequest req;
+  req.url = base_ + "/seller_api/goods/index";
+  req.method = kPost;
+  req.cookies = session_.cookie();
+  return http_.request(req, reply);
+}
+
+bool MallClient::deleteGoods(const std::string& goodsId) {
+  if (!isDigits(goodsId)) return false;
+  return text::trim(call("/seller_api/Goods/del?id=" + goodsId, kPost, {}, session_.cookie())) ==
+         "1";
+}
+
+std::string MallClient::addGoods(const std::string& form, HttpReply* reply) {
+  HttpRequest req;
+  req.url = base_ + "/seller_api/Goods/add/cid/3";
+  req.method = kPost;
+  req.body = text::localToUtf8(form);
+  req.cookies = session_.cookie();
+  return http_.request(req, reply);
+}
+
+std::string MallClient::pictureUploadBody(const std::string& fileName, const std::string& bytes) {
+  const std::string delimiter = std::string("--") + kUploadBoundary;
+  return delimiter + "\r\nContent-Disposition: form-data; name='file'; filename='" + fileName +
+         "'\r\n\r\n" + bytes + "\r\n\r\n" + delimiter + "--";
+}
+
+bool MallClient::uploadPicture(HttpAccess& http, const std::string& url, const std::string& cookie,
+                               const std::string& fileName, const std::string& bytes) {
+  HttpRequest req;
+  req.url = url;
+  req.method = kPost;
+  req.extraHeaders = std::string("Content-Type:multipart/form-data; boundary=") + kUploadBoundary;
+  req.bodyBytes = pictureUploadBody(fileName, bytes);
+  req.cookies = cookie;
+  HttpReply reply;
+  const std::string answer = text::utf8ToLocal(http.fetch(req, &reply));
+  return reply.statusCode == 200 && answer.rfind("上传成功", 0) == 0;
+}
+
 std::string MallClient::registrationQuery(std::string_view mobile, std::string_view name,
                                           long long unixSeconds) {
   const std::string time = std::to_string(unixSeconds);

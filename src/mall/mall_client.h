@@ -38,6 +38,17 @@ class MallClient {
   // without a request when the mobile number is not digits.
   bool registerStaffMember(std::string_view mobile, std::string_view name, long long unixSeconds);
 
+  // POST "/seller_api/goods/index" with no body: the shop's goods, six items
+  // each; *reply holds the status.
+  std::string goodsIndex(HttpReply* reply);
+  // POST "/seller_api/Goods/del?id=" + goods number, no body. A number that
+  // is not digits is refused without a request. True when the service
+  // answered "1" (deleted).
+  bool deleteGoods(const std::string& goodsId);
+  // POST "/seller_api/Goods/add/cid/3" with the goods form (already
+  // encoded); the answer, "新增成功" and the new number on success.
+  std::string addGoods(const std::string& form, HttpReply* reply);
+
   // The registration path and query of one staff member: the mobile number,
   // the fixed salt and password digest, the name's UTF-8 bytes each as
   // "%XX", and the time as both registration and last date.
@@ -49,6 +60,17 @@ class MallClient {
   // A mobile number as it goes into a query: trimmed, digits only; empty
   // when it is not one.
   static std::string mobileNumber(std::string_view mobile);
+
+  // The multipart form of one picture upload, as the mall and the staff
+  // site take it: one part "file" with the file name, the bytes, and the
+  // closing boundary.
+  static constexpr const char* kUploadBoundary = "----WebKitFormBoundaryCznr39h1oUlUvOGG";
+  static std::string pictureUploadBody(const std::string& fileName, const std::string& bytes);
+  // POSTs a picture to an upload address ("/upload.php?shop=...") with the
+  // given cookies. True only when the service answered 200 and "上传成功":
+  // anything else (no answer, an error page, a refusal) is a failed upload.
+  static bool uploadPicture(HttpAccess& http, const std::string& url, const std::string& cookie,
+                            const std::string& fileName, const std::string& bytes);
 
  private:
   std::string call(const std::string& pathAndQuery, HttpMethod method, const std::string& body,

@@ -18,6 +18,7 @@ bool mayDo(std::string_view role, Duty duty) {
     case Duty::ManageSuppliers:
     case Duty::SyncGoods:
     case Duty::ResetSettings:
+    case Duty::ManageMallGoods:
       return isManager(role);
     case Duty::EnterOrders:
       return isManager(role) || role == "订单录入员";

@@ -17,6 +17,7 @@ enum class Duty {
   ResetSettings,        // "初始化设置"
   ShowPurchasePrice,    // "隐藏进价"/"显示进价": the account holder only
   EnterOrders,          // ordinary orders (also the order entry clerk), within the time window
+  ManageMallGoods,      // the shop's goods on the mall: upload, "保存商品ID", pictures, delete
 };
 
 inline constexpr const char* kHolderRole = "超级管理员";

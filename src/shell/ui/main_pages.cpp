@@ -41,7 +41,7 @@ StationPages createDefaultPages(AppContext& app, const PageFactory& shopApplicat
   pages[tab::kCompany] = new CompanyPage(app);
   pages[tab::kStops] = new StopsPage(app);
   pages[tab::kGoodsCaption] = new GoodsCaptionPage;
-  pages[tab::kMallGoods] = new MallGoodsPage;
+  pages[tab::kMallGoods] = new MallGoodsPage(app);
   pages[tab::kSale] = new SalePage(app);
   pages[tab::kMallStatistics] = new MallStatisticsPage;
   pages[tab::kAbout] = new AboutPage(QString::fromStdString(runningVersion(kSignInCaption)));

@@ -12,7 +12,9 @@
 #include "shell/version_check.h"
 #include "station/ui/app_font.h"
 #include "station/ui/theme.h"
+#include "mall/ui/goods_pictures_window.h"
 #include "people/ui/people_views.h"
+#include "products/ui/product_view.h"
 #include "products/ui/product_views.h"
 #include "shell/ui/carried_updater.h"
 #include "shell/ui/program_flow.h"
@@ -43,6 +45,8 @@ int startProgram(int argc, char** argv) {
   // The staff and product views of the base-data window.
   const ScopedRegistration staffView = registerStaffView();
   const std::vector<ScopedRegistration> productViews = registerProductViews();
+  // "添加图片" of the product view opens the goods picture window.
+  const ScopedRegistration productPictures = registerProductPicturesOpener(openProductPictures);
 
   SystemClock clock;
   QtPrompts prompts;

@@ -5,18 +5,27 @@
 
 #include <QHeaderView>
 
+#include "data/clock.h"
 #include "data/ui/text_grid_model.h"
+#include "station/app_context.h"
 #include "station/ui/page_parts.h"
+#include "support/fake_prompts.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 TEST(MallGoodsPage, HeaderHasTheSixHeadingsAndAWideNameColumn) {
-  MallGoodsPage page;
+  TempDir dir;
+  FakeClock clock;
+  FakePrompts prompts;
+  AppContext app(dir.str(), Deployment{}, clock, prompts);
+  MallGoodsPage page(app);
   auto* view = page.findChild<GridView*>(QStringLiteral("商品管理高级表格"));
   ASSERT_EQ(view, page.goodsView());
   page.setUpGoodsHeader();
+  // The fourth item the mall lists is the deposit, the fifth the sale state.
   const std::vector<std::string> headings = {"B2C编号", "品名", "单价",
-                                             "状态",    "定金", "产品所在地"};
+                                             "定金",    "状态", "产品所在地"};
   EXPECT_EQ(page.goodsGrid().row(0), headings);
   EXPECT_EQ(page.goodsGrid().columnWidth(1), 240);
   // The view shows the header and applies the width.
