@@ -3,6 +3,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -148,7 +149,7 @@ void SalesStatisticsWindow::build() {
   topView_->setRenderHint(QPainter::Antialiasing);
   chartRow->addWidget(revenueView_, 3);
   chartRow->addWidget(topView_, 2);
-  charts->setMinimumHeight(220);
+  charts->setMinimumHeight(280);
   split->addWidget(charts);
 
   auto* listPart = new QWidget(split);
@@ -262,11 +263,29 @@ void SalesStatisticsWindow::renderCharts() {
     top = std::max(top, yuan(revenue_[i].takings));
   }
   revenueChart_->addSeries(line);
-  auto* days = new QValueAxis;
-  days->setLabelFormat(QStringLiteral("%d"));
-  days->setRange(1, std::max<double>(static_cast<double>(revenue_.size()), 2));
-  days->setTitleText(query_.mode == salesstats::Mode::Year ? QStringLiteral("第几天")
-                                                           : QStringLiteral("日"));
+  // The days: their numbers over a month, the months over a year, the dates
+  // over ten days (which may span two months).
+  QAbstractAxis* days = nullptr;
+  const double count = std::max<double>(static_cast<double>(revenue_.size()), 2);
+  if (query_.mode == salesstats::Mode::Day || query_.mode == salesstats::Mode::Month) {
+    auto* numbers = new QValueAxis;
+    numbers->setLabelFormat(QStringLiteral("%d"));
+    numbers->setRange(1, count);
+    numbers->setTitleText(QStringLiteral("日"));
+    days = numbers;
+  } else {
+    auto* dates = new QCategoryAxis;
+    dates->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    dates->setRange(1, count);
+    for (std::size_t i = 0; i < revenue_.size(); ++i) {
+      const LocalDateTime& d = revenue_[i].day;
+      if (query_.mode == salesstats::Mode::TenDays)
+        dates->append(QStringLiteral("%1-%2").arg(d.month).arg(d.day), static_cast<double>(i + 1));
+      else if (d.day == 1)
+        dates->append(QStringLiteral("%1月").arg(d.month), static_cast<double>(i + 1));
+    }
+    days = dates;
+  }
   auto* amounts = new QValueAxis;
   amounts->setRange(0, top > 0 ? top * 1.1 : 1);
   amounts->setLabelFormat(QStringLiteral("%.0f"));
@@ -291,6 +310,10 @@ void SalesStatisticsWindow::renderCharts() {
   topChart_->addSeries(bars);
   auto* goods = new QBarCategoryAxis;
   goods->append(names);
+  QFont small = goods->labelsFont();
+  small.setPointSizeF(small.pointSizeF() * 0.85);
+  goods->setLabelsFont(small);
+  goods->setTruncateLabels(false);  // a goods name shown whole, never as "..."
   auto* value = new QValueAxis;
   value->setRange(0, most > 0 ? most * 1.1 : 1);
   value->setLabelFormat(QStringLiteral("%.0f"));
