@@ -28,16 +28,16 @@ std::string monthKey(const LocalDateTime& d) {
 // ("2024-3-5 9:8:7"), so their text order is not their time order; days and
 // months go through datediff, which reads the time. A year is the lines
 // whose time begins with it, as the station has always selected a year.
-Condition periodCondition(Mode mode, const LocalDateTime& d) {
+Condition periodCondition(Mode mode, const LocalDateTime& d, const std::string& time = "s.XSSJ") {
   switch (mode) {
     case Mode::Day:
-      return {"datediff('d',s.XSSJ,?)=0", {dayText(d)}};
+      return {"datediff('d'," + time + ",?)=0", {dayText(d)}};
     case Mode::Month:
-      return {"datediff('m',s.XSSJ,?)=0", {monthKey(d)}};
+      return {"datediff('m'," + time + ",?)=0", {monthKey(d)}};
     case Mode::Year:
-      return {"s.XSSJ LIKE ?", {std::to_string(d.year) + "%"}};
+      return {time + " LIKE ?", {std::to_string(d.year) + "%"}};
     case Mode::TenDays:
-      return {"datediff('d',s.XSSJ,?) BETWEEN 0 AND 9", {dayText(d)}};
+      return {"datediff('d'," + time + ",?) BETWEEN 0 AND 9", {dayText(d)}};
   }
   return {"0", {}};
 }
@@ -265,11 +265,14 @@ std::optional<std::vector<std::string>> Reader::suppliers() {
 std::optional<Statistics> Reader::compute(const Query& q) {
   const Condition period = periodCondition(q.mode, q.date);
 
-  // The period's sale lines, summed per goods name in one pass.
+  // The period's sale lines, summed per goods name in one pass over the
+  // table in its own order: through the name index the rows would be read
+  // in name order, one random page read each, and the receipt lookups with
+  // them (many times slower on a year of sales).
   RecordSet sums = db_.query(std::string("SELECT name, sum(q) AS quantity, sum(") + kLineAmount +
                                  ") AS takings FROM (SELECT s.商品名称 AS name, " + kLineFigures +
-                                 " FROM 销售表 s WHERE " + period.sql + " AND " + kCountedReceipt +
-                                 ") GROUP BY name COLLATE NOCASE",
+                                 " FROM 销售表 s NOT INDEXED WHERE " + period.sql + " AND " +
+                                 kCountedReceipt + ") GROUP BY name COLLATE NOCASE",
                              period.values);
   if (!ran(sums)) return std::nullopt;
   struct Sum {
