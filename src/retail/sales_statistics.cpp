@@ -336,14 +336,15 @@ std::optional<Statistics> Reader::compute(const Query& q) {
     }
   }
 
-  // The period's valid receipts, each number once.
+  // The valid receipts posted in the period (by their own time, which is the
+  // time of their lines), each number once.
+  const Condition posted = periodCondition(q.mode, q.date, "r.GZSJ");
   RecordSet receipts = db_.query(
       "SELECT count(*) AS n, coalesce(sum(t),0) AS total, coalesce(sum(d),0) AS discount FROM "
       "(SELECT min(rowid), coalesce(CAST(round(总金额*100) AS INTEGER),0) AS t, "
-      "coalesce(CAST(round(优惠*100) AS INTEGER),0) AS d FROM 单据表 WHERE YXX = 'Y' AND "
-      "单据编号 IN (SELECT s.单据编号 FROM 销售表 s WHERE " +
-          period.sql + ") GROUP BY 单据编号)",
-      period.values);
+      "coalesce(CAST(round(优惠*100) AS INTEGER),0) AS d FROM 单据表 r WHERE r.YXX = 'Y' AND " +
+          posted.sql + " GROUP BY 单据编号)",
+      posted.values);
   if (!ran(receipts)) return std::nullopt;
   receipts.moveFirst();
   st.receipts = static_cast<int>(wholeNumber(receipts, "n"));

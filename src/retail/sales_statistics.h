@@ -18,9 +18,9 @@
 // With the supplier "全部" the lines of goods that no longer exist under
 // that name (renamed or deleted since) are shown in a last row "其他", so
 // that "合计" still equals what the receipts took. The footer adds the
-// period's receipts: their 总金额, their discounts (优惠) and what was taken
-// net of the discounts; receipts are whole sales of every supplier, so the
-// footer is the same for every supplier choice.
+// valid receipts posted in the period: their 总金额, their discounts (优惠)
+// and what was taken net of the discounts; receipts are whole sales of every
+// supplier, so the footer is the same for every supplier choice.
 #pragma once
 
 #include <optional>
@@ -65,7 +65,7 @@ struct GoodsRow {
 struct Statistics {
   std::vector<GoodsRow> rows;  // goods in table order (hidden ones left out), then "其他"
   money::Cents quantity = 0, listAmount = 0, takings = 0;  // "合计"
-  // The period's counted receipts (all suppliers).
+  // The valid receipts posted in the period (all suppliers).
   int receipts = 0;
   money::Cents receiptTotal = 0, discount = 0;
   money::Cents net() const { return receiptTotal - discount; }

@@ -36,27 +36,29 @@ inline bool receiptCounts(RetailDatabase& db, const std::string& number) {
 // The period's sale-line queries, with an extra condition (e.g. on the name).
 inline std::vector<RecordSet> periodLines(RetailDatabase& db, salesstats::Mode mode,
                                           const LocalDateTime& d, const std::string& extra,
-                                          const std::vector<SqlValue>& extraValues) {
+                                          const std::vector<SqlValue>& extraValues,
+                                          const std::string& table = "销售表",
+                                          const std::string& time = "XSSJ") {
   using salesstats::Mode;
   std::vector<RecordSet> out;
   auto run = [&](const std::string& cond, const SqlValue& v) {
     std::vector<SqlValue> values = extraValues;
     values.push_back(v);
-    out.push_back(db.query("select * from 销售表 where " + extra + cond, values));
+    out.push_back(db.query("select * from " + table + " where " + extra + cond, values));
   };
   switch (mode) {
     case Mode::Day:
-      run("datediff('d',XSSJ,?)=0", salesstats::dayText(d));
+      run("datediff('d'," + time + ",?)=0", salesstats::dayText(d));
       break;
     case Mode::Month:
-      run("datediff('m',XSSJ,?)=0", std::to_string(d.year) + "-" + std::to_string(d.month));
+      run("datediff('m'," + time + ",?)=0", std::to_string(d.year) + "-" + std::to_string(d.month));
       break;
     case Mode::Year:
-      run("XSSJ LIKE ?", std::to_string(d.year) + "%");
+      run(time + " LIKE ?", std::to_string(d.year) + "%");
       break;
     case Mode::TenDays:
       for (int i = 9; i >= 0; --i)
-        run("datediff('d',XSSJ,?)=0", salesstats::dayText(d.date().addDays(-i)));
+        run("datediff('d'," + time + ",?)=0", salesstats::dayText(d.date().addDays(-i)));
       break;
   }
   return out;
@@ -64,7 +66,6 @@ inline std::vector<RecordSet> periodLines(RetailDatabase& db, salesstats::Mode m
 
 struct LineSums {
   money::Cents quantity = 0, takings = 0;
-  std::set<std::string> receipts;
 };
 
 inline void addCounted(RetailDatabase& db, RecordSet& lines, LineSums& sums,
@@ -76,7 +77,6 @@ inline void addCounted(RetailDatabase& db, RecordSet& lines, LineSums& sums,
     const money::Cents q = money::readCents(lines.text("数量"));
     sums.quantity += q;
     sums.takings += money::lineAmount(q, money::readCents(lines.text("单价")));
-    sums.receipts.insert(number);
   }
 }
 
@@ -126,19 +126,16 @@ inline salesstats::Statistics compute(RetailDatabase& db, const salesstats::Quer
       st.rows.push_back(r);
     }
   }
-  // The receipts behind every counted line of the period, each once.
-  LineSums all;
-  for (RecordSet& lines : periodLines(db, q.mode, q.date, "", {}))
-    addCounted(db, lines, all, nullptr);
-  for (const std::string& number : all.receipts) {
-    RecordSet r = db.query("select * from 单据表 where 单据编号=?", {number});
+  // The valid receipts posted in the period, each number once (its first
+  // valid row).
+  std::set<std::string> seen;
+  for (RecordSet& r : periodLines(db, q.mode, q.date, "", {}, "单据表", "GZSJ")) {
     for (r.moveFirst(); !r.eof(); r.moveNext()) {
       const std::string y = r.text("YXX");
-      if (y != "Y" && y != "y") continue;
+      if ((y != "Y" && y != "y") || !seen.insert(r.text("单据编号")).second) continue;
       ++st.receipts;
       st.receiptTotal += money::readCents(r.text("总金额"));
       st.discount += money::readCents(r.text("优惠"));
-      break;
     }
   }
   return st;
