@@ -11,6 +11,7 @@ PACKAGES=("$@")
 [ ${#PACKAGES[@]} -gt 0 ] || PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-multimedia-dev qt6-charts-dev
+  libqt6opengl6-dev  # Qt Charts' CMake package needs Qt6OpenGL
   libcurl4-openssl-dev nlohmann-json3-dev libsqlite3-dev sqlite3
   libmariadb-dev mariadb-server mariadb-client
   libxlsxwriter-dev libqrencode-dev zlib1g-dev libcpp-httplib-dev

@@ -25,6 +25,7 @@
 #include "retail/ui/held_sales_window.h"
 #include "retail/ui/print_settings_window.h"
 #include "retail/ui/sales_record_window.h"
+#include "retail/ui/sales_statistics_window.h"
 #include "retail/ui/system_receipt_printer.h"
 #include "station/app_context.h"
 #include "station/ui/page_index.h"
@@ -114,8 +115,7 @@ void SalePage::build() {
   item(QStringLiteral("销售记录"), [this] { openSalesRecord(); });
   item(QStringLiteral("商品资料"), [this] { emit goodsListRequested(); });
   item(QStringLiteral("供应商资料"), [this] { emit suppliersListRequested(); });
-  QAction* statistics = item(QStringLiteral("销售统计"), [] {});
-  statistics->setEnabled(false);
+  item(QStringLiteral("销售统计"), [this] { openStatistics(); });
   item(QStringLiteral("打印设置"), [this] { openPrintSettings(); });
   menu_->addSeparator();
   item(QStringLiteral("恢复数据库备份"), [this] { restoreBackup(); });
@@ -489,6 +489,11 @@ void SalePage::openSalesRecord() {
   if (!ensureOpen()) return;
   SalesRecordWindow window(app_, printers_, this);
   window.exec();
+  focusEntry();
+}
+
+void SalePage::openStatistics() {
+  SalesStatisticsWindow::open(app_, printers_, this);
   focusEntry();
 }
 

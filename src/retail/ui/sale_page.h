@@ -72,6 +72,7 @@ class SalePage : public StationPage {
   void openHeldSales();
   void openPrintSettings();
   void openSalesRecord();
+  void openStatistics();
   void restoreBackup();
   void toggleDiscount();
   QMenu* retailMenu() const { return menu_; }

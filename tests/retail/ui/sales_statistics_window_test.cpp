@@ -1,0 +1,234 @@
+// "商品销售统计" offscreen: opened from the retail menu on a database the
+// retail tab never opened, the periods and the supplier, the charts, the
+// Excel export, the receipt-printer summary (ESC/POS bytes: lines end in LF), the lines behind a
+// row and the list printed to a PDF.
+#include "retail/ui/sales_statistics_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractBarSeries>
+#include <QAction>
+#include <QApplication>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineSeries>
+#include <QMenu>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+
+#include "data/retail_database.h"
+#include "data/text.h"
+#include "retail/ui/list_print.h"
+#include "retail/ui/sale_page.h"
+#include "retail/ui/system_receipt_printer.h"
+#include "station/app_context.h"
+#include "support/fake_prompts.h"
+#include "support/temp_dir.h"
+#include "support/window_shots.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SalesStatisticsWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Sales written by another connection; the program's own connection
+    // stays closed until someone needs it.
+    RetailDatabase db(RetailDatabase::pathIn(dir.str()));
+    ASSERT_TRUE(db.open());
+    for (const char* s : {"光明乳业", "蒙牛乳业"})
+      ASSERT_TRUE(db.execute("insert into 供货商(供货商名称) values(?)", {s}));
+    good(db, "鲜牛奶", 3.5, "光明乳业");
+    good(db, "酸牛奶", 4.2, "光明乳业");
+    good(db, "纯牛奶", 60, "蒙牛乳业");
+    good(db, "礼盒", 234567.89, "蒙牛乳业");
+    sale(db, "鲜牛奶", 2, 3.5, "2024-3-5 9:0:0", 0);
+    sale(db, "纯牛奶", 1, 60, "2024-3-5 10:0:0", 5);
+    sale(db, "鲜牛奶", 1, 3.5, "2024-3-1 10:0:0", 0);
+    sale(db, "改名前的酸奶", 3, 4, "2024-3-2 10:0:0", 0);
+    sale(db, "礼盒", 1, 234567.89, "2024-6-1 10:0:0", 0);
+    writeFileBytes(device, "");
+    Settings& s = app.settings();
+    s.writeSetting("printf", "title1", "禾岚示范奶站");
+    s.writeSetting("printf", "kind", "escpos");
+    s.writeSetting("printf", "device", device.string());
+    s.writeSetting("printf", "width", "32");
+  }
+
+  static void good(RetailDatabase& db, const std::string& name, double price,
+                   const std::string& supplier) {
+    ASSERT_TRUE(db.execute("insert into 商品资料(名称,规格,单位,单价,供货商) values(?,?,?,?,?)",
+                           {name, "250ml", "瓶", price, supplier}));
+  }
+  void sale(RetailDatabase& db, const std::string& name, double quantity, double price,
+            const std::string& time, double discount) {
+    const std::string number = std::to_string(++receipt);
+    ASSERT_TRUE(
+        db.execute("insert into 销售表(商品名称,规格,数量,单价,XSSJ,单据编号,单位,供货商) "
+                   "values(?,?,?,?,?,?,?,?)",
+                   {name, "250ml", quantity, price, time, number, "瓶", ""}));
+    ASSERT_TRUE(db.execute(
+        "insert into 单据表(单据编号,付款,找零,总金额,优惠,GZSJ,备注) values(?,?,?,?,?,?,?)",
+        {number, 0.0, 0.0, quantity * price, discount, time, ""}));
+  }
+
+  template <class W>
+  static W* child(QWidget* w, const char* name) {
+    W* c = w->findChild<W*>(QString::fromUtf8(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+  }
+  static std::vector<std::string> column(const TextGrid& g, int c) {
+    std::vector<std::string> out;
+    for (int r = 1; r < g.rowCount(); ++r) out.push_back(g.cell(r, c));
+    return out;
+  }
+
+  TempDir dir;
+  FakeClock clock{LocalDateTime{2024, 3, 5, 18, 0, 0, 0}};
+  FakePrompts prompts;
+  AppContext app{dir.str(), Deployment{}, clock, prompts};
+  fs::path device = dir / "lp0";
+  int receipt = 7000;
+};
+
+TEST_F(SalesStatisticsWindowTest, OpensFromTheRetailMenuAndFollowsPeriodAndSupplier) {
+  ASSERT_FALSE(app.retail().isOpen());
+  SalePage page(app);
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* w = qobject_cast<SalesStatisticsWindow*>(QApplication::activeModalWidget());
+    ASSERT_NE(w, nullptr);
+    seen = true;
+    w->resize(1000, 700);
+    QApplication::processEvents();
+    // The day of the clock.
+    EXPECT_EQ(child<QLabel>(w, "标签2")->text(),
+              QStringLiteral("2024-3-5商品销量统计，统计供货商：全部"));
+    EXPECT_EQ(child<QPushButton>(w, "十天按钮")->text(),
+              QStringLiteral("查询2024年2月25日到2024年3月5日10天内数据"));
+    EXPECT_EQ(column(w->list(), 6), (std::vector<std::string>{"2", "0", "1", "0", "3"}));
+    EXPECT_EQ(w->list().row(5),
+              (std::vector<std::string>{"", "", "", "", "", "合计", "3", "67", "67"}));
+    EXPECT_EQ(
+        child<QLabel>(w, "单据汇总")->text(),
+        QStringLiteral("本期有效单据 2 张（全部供货商）：总金额 67 元，优惠 5 元，实收净额 62 元"));
+
+    child<QPushButton>(w, "查询月份")->click();
+    EXPECT_EQ(child<QLabel>(w, "标签2")->text(),
+              QStringLiteral("2024年3月份商品销量统计，统计供货商：全部"));
+    ASSERT_EQ(w->list().dataRowCount(), 6);  // four goods, 其他, 合计
+    EXPECT_EQ(w->list().cell(5, 1), "其他");
+    EXPECT_EQ(w->list().cell(6, 8), "82.5");
+    // The chart of the month: a point a day, the sales on their days.
+    auto* line = qobject_cast<QLineSeries*>(w->revenueChart()->series().value(0));
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->count(), 31);
+    EXPECT_DOUBLE_EQ(line->at(0).y(), 3.5);
+    EXPECT_DOUBLE_EQ(line->at(1).y(), 12);
+    EXPECT_DOUBLE_EQ(line->at(4).y(), 67);
+    const QImage chart =
+        w->findChild<QChartView*>(QStringLiteral("每日营业额图"))->grab().toImage();
+    EXPECT_GT(inkPixels(chart), 2000);
+    saveScreenshot(w->grab().toImage(), "sales_statistics_month");
+
+    // The supplier keeps to its goods; "其他" belongs to "全部" only.
+    child<QComboBox>(w, "组合框1")->setCurrentText(QStringLiteral("蒙牛乳业"));
+    EXPECT_EQ(child<QLabel>(w, "标签2")->text(),
+              QStringLiteral("2024年3月份商品销量统计，统计供货商：蒙牛乳业"));
+    EXPECT_EQ(column(w->list(), 1), (std::vector<std::string>{"纯牛奶", "礼盒", ""}));
+    auto* bars = qobject_cast<QAbstractBarSeries*>(w->topChart()->series().value(0));
+    ASSERT_NE(bars, nullptr);
+    ASSERT_EQ(bars->barSets().value(0)->count(), 1);
+    EXPECT_DOUBLE_EQ(bars->barSets().value(0)->at(0), 60);
+
+    child<QPushButton>(w, "查询年份")->click();
+    EXPECT_EQ(w->list().cell(2, 8), "234567.89");
+    EXPECT_EQ(qobject_cast<QLineSeries*>(w->revenueChart()->series().value(0))->count(), 366);
+    child<QCheckBox>(w, "不显示销售数量为0的商品")->setChecked(true);
+    EXPECT_EQ(w->query().mode, salesstats::Mode::Year);
+
+    // A new date is a day again, with its ten-day caption.
+    child<QDateEdit>(w, "日期框1")->setDate(QDate(2024, 3, 15));
+    EXPECT_EQ(w->query().mode, salesstats::Mode::Day);
+    EXPECT_EQ(child<QPushButton>(w, "十天按钮")->text(),
+              QStringLiteral("查询2024年3月6日到2024年3月15日10天内数据"));
+    child<QComboBox>(w, "组合框1")->setCurrentText(QStringLiteral("全部"));
+    child<QPushButton>(w, "十天按钮")->click();
+    EXPECT_EQ(w->list().dataRowCount(), 1);  // nothing sold: only 合计 with the box checked
+    saveScreenshot(w->grab().toImage(), "sales_statistics_ten_days");
+    w->accept();
+  });
+  page.retailMenu()->findChild<QAction*>(QStringLiteral("销售统计"))->trigger();
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(app.retail().isOpen());
+  EXPECT_TRUE(prompts.messages().empty());
+}
+
+TEST_F(SalesStatisticsWindowTest, ExportPrintAndTheLinesBehindARow) {
+  ASSERT_TRUE(app.retail().open());
+  SalesStatisticsWindow w(app, [](const PrintSettings& s) { return makeReceiptPrinter(s); });
+  w.resize(900, 600);
+  w.show();
+  w.queryMonth();
+
+  std::string opened;
+  w.setWorkbookOpener([&](const std::string& path) {
+    opened = path;
+    return true;
+  });
+  w.exportMenu()->findChild<QAction*>(QStringLiteral("导出到Excel"))->trigger();
+  ASSERT_FALSE(opened.empty());
+  EXPECT_EQ(readFileBytes(opened).rfind("PK", 0), 0u);
+  EXPECT_NE(opened.find("2024年3月份商品销量统计"), std::string::npos);
+  fs::remove(opened);
+
+  w.exportMenu()->findChild<QAction*>(QStringLiteral("打印到POS小票机"))->trigger();
+  const std::string printed = text::fromGbk(readFileBytes(device));
+  EXPECT_NE(printed.find("商品销售统计"), std::string::npos);
+  EXPECT_NE(printed.find("2024年3月\n供货商:全部"), std::string::npos);
+  EXPECT_NE(printed.find("鲜牛奶               |3瓶"), std::string::npos);
+  EXPECT_NE(printed.find("总金额：82.5"), std::string::npos);
+
+  // The lines behind a row: a double click on 鲜牛奶, then "其他" from the menu.
+  w.setShowDetailsWindow(false);
+  auto* view = w.findChild<QTableView*>(QStringLiteral("超级列表框2"));
+  const QRect cell = view->visualRect(view->model()->index(0, 1));
+  QTest::mousePress(view->viewport(), Qt::LeftButton, {}, cell.center());
+  QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, cell.center());
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+  ASSERT_EQ(w.detailList().dataRowCount(), 2);
+  EXPECT_EQ(column(w.detailList(), 2),
+            (std::vector<std::string>{"2024-3-5 9:0:0", "2024-3-1 10:0:0"}));
+  w.list().setCurrent(5, 1);
+  w.exportMenu()->findChild<QAction*>(QStringLiteral("查看详情"))->trigger();
+  ASSERT_EQ(w.detailList().dataRowCount(), 1);
+  EXPECT_EQ(w.detailList().cell(1, 3), "改名前的酸奶");
+  EXPECT_EQ(w.detailList().cell(1, 9), "12");
+  EXPECT_TRUE(w.showDetails(w.list().dataRowCount()));  // 合计: every line
+  EXPECT_EQ(w.detailList().dataRowCount(), 4);
+  EXPECT_TRUE(prompts.messages().empty());
+
+  // "打印": the list's report, here written to a PDF.
+  const fs::path pdf = dir / "list.pdf";
+  QPrinter printer;
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(pdf.string()));
+  ASSERT_TRUE(printListReport(printer, QStringLiteral("商品销量统计"), w.list()));
+  EXPECT_EQ(readFileBytes(pdf).rfind("%PDF", 0), 0u);
+  EXPECT_NE(
+      listReportHtml(QStringLiteral("标题"), w.list()).indexOf(QStringLiteral("<td>82.5</td>")),
+      -1);
+}
+
+}  // namespace
