@@ -127,6 +127,15 @@ class RecordFile {
   // given. True and that record current, or false and no current record.
   bool find(const std::function<bool(const RecordFile&)>& condition);
 
+  // The numbers, in file order, of the current table's records whose text
+  // field `fieldName` is, byte for byte, at least `lowest`. Found through an
+  // index where the table has one on that field (订单's 结束日期: the
+  // statistics skip the orders that ended before their first day). Nothing
+  // when there is no current table or the field is not a text field. The
+  // current record is not moved.
+  std::optional<std::vector<long long>> recordsAtLeast(std::string_view fieldName,
+                                                       std::string_view lowest);
+
   // The current table's fields (empty when there is no current table).
   const std::vector<RecordField>& fields() const;
   // Where a table's file lives: folder/lxdz/<pinyin of the name>.key.
