@@ -21,8 +21,7 @@ MallClient::MallClient(HttpAccess& http, std::string mallBase, const MallSession
 }
 
 std::string MallClient::call(const std::string& pathAndQuery, HttpMethod method,
-                             const std::string& body,
-                             const std::string& cookie) {
+                             const std::string& body, const std::string& cookie) {
   HttpRequest req;
   req.url = base_ + pathAndQuery;
   req.method = method;

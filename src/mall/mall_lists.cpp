@@ -16,9 +16,9 @@ std::optional<std::vector<std::vector<std::string>>> splitRecords(std::string_vi
   if (items.size() % itemsPerRecord != 0) return std::nullopt;
   records.reserve(items.size() / itemsPerRecord);
   for (std::size_t i = 0; i < items.size(); i += itemsPerRecord) {
-    records.emplace_back(std::make_move_iterator(items.begin() + static_cast<long>(i)),
-                         std::make_move_iterator(items.begin() +
-                                                 static_cast<long>(i + itemsPerRecord)));
+    records.emplace_back(
+        std::make_move_iterator(items.begin() + static_cast<long>(i)),
+        std::make_move_iterator(items.begin() + static_cast<long>(i + itemsPerRecord)));
   }
   return records;
 }

@@ -1,6 +1,7 @@
 #include "mall/mall_orders.h"
 
 #include <algorithm>
+#include <map>
 
 #include "data/prompts.h"
 #include "data/record_file.h"
@@ -27,7 +28,7 @@ const StateQuery kStates[] = {
     {"已完成", 7, nullptr},   {"暂停配送", 4, "2"},   {"申请停送", 4, "1"},
 };
 
-const std::vector<std::string> kHeaders = {"ID",   "订单编号", "品名",   "姓名",
+const std::vector<std::string> kHeaders = {"ID",   "订单编号", "品名", "姓名",
                                            "电话", "地区",     "住址", "配送员ID"};
 
 // The failure of a seller page, in the user's words.
@@ -93,9 +94,9 @@ void MallOrders::query() {
   if (answer.ok && text::trim(answer.text).empty() && watch.flag == 1) {
     // The chosen listing is empty and new orders wait: list the orders in
     // delivery since the last save, to be copied.
-    answer = client.orderList(watch.savedOrderNo.empty()
-                                  ? std::string("status=4")
-                                  : "status=4&used_id=" + watch.savedOrderNo);
+    answer =
+        client.orderList(watch.savedOrderNo.empty() ? std::string("status=4")
+                                                    : "status=4&used_id=" + watch.savedOrderNo);
     deliverCaption_ = "保存";
     statusLine_ = "您有新的订单，请用鼠标右键单机表格弹出保存或配送。";
     statusColour_ = LineColour::Red;
@@ -142,8 +143,8 @@ void MallOrders::markStoppedRows() {
   RecordFile& records = app_.records();
   for (int row = 1; row < grid_.rowCount(); ++row) {
     if (!records.first() || !records.find("订单编号", grid_.cell(row, kOrderNo))) continue;
-    marks_[row] = records.read("停送日期").empty() ? RowMark::StopWithoutDates
-                                                    : RowMark::StopWithDates;
+    marks_[row] =
+        records.read("停送日期").empty() ? RowMark::StopWithoutDates : RowMark::StopWithDates;
   }
 }
 
@@ -154,15 +155,16 @@ void MallOrders::newOrderArrived() {
 
 // ---- saving --------------------------------------------------------------------
 
-bool MallOrders::hasLine(const std::string& orderId, const std::string& orderNo,
-                         const std::string& goods) {
+int MallOrders::linesSaved(const std::string& orderId, const std::string& orderNo,
+                           const std::string& goods) {
   RecordFile& r = app_.records();
-  if (!r.first()) return false;
+  int n = 0;
+  if (!r.first()) return 0;
   while (r.find("订单编号", orderNo)) {
-    if (r.read(1) == orderId && r.read(3) == goods) return true;
+    if (r.read(1) == orderId && r.read(3) == goods) ++n;
     if (!r.next()) break;
   }
-  return false;
+  return n;
 }
 
 std::string MallOrders::unitPrice(const std::string& goodsId) const {
@@ -196,14 +198,18 @@ bool MallOrders::copyOrder(MallClient& client, int row, std::string* why) {
     *why = "本地订单文件打不开";
     return false;
   }
+  // A line is saved once: an order's lines of one goods item (the same
+  // 订单ID, 订单编号 and 产品编号) are in 订单 as often as the detail
+  // lists them, whatever was saved before.
+  std::map<std::string, int> listed;
   for (const auto& line : *lines) {
-    if (hasLine(line[0], line[1], line[2])) continue;  // saved before
+    const int nth = ++listed[line[0] + "\n" + line[1] + "\n" + line[2]];
+    if (nth <= linesSaved(line[0], line[1], line[2])) continue;
     records.selectTable(kOrders);
-    const bool added = records.append({line[0], line[1], line[2], line[3], line[4], line[5],
-                                       line[6], line[7], line[8], line[9],
-                                       grid_.cell(row, kName), grid_.cell(row, kTel),
-                                       grid_.cell(row, kArea), grid_.cell(row, kAddress),
-                                       grid_.cell(row, kStaff), unitPrice(line[2])});
+    const bool added = records.append(
+        {line[0], line[1], line[2], line[3], line[4], line[5], line[6], line[7], line[8], line[9],
+         grid_.cell(row, kName), grid_.cell(row, kTel), grid_.cell(row, kArea),
+         grid_.cell(row, kAddress), grid_.cell(row, kStaff), unitPrice(line[2])});
     if (!added) {
       *why = "写入本地订单文件失败";
       return false;
@@ -376,7 +382,9 @@ void MallOrders::changeStaff(const StaffPicker& pickStaff) {
   Prompts& prompts = app_.prompts();
   if (!grid_.hasCurrentDataRow()) return;
   const int row = grid_.currentRow();
-  if (!grid_.cell(row, kStaff).empty() && !prompts.okCancel("确定要更改配送员吗？")) return;
+  // "0" is the mall's "nobody yet": only a set staff member is asked about.
+  const std::string current = grid_.cell(row, kStaff);
+  if (!current.empty() && current != "0" && !prompts.okCancel("确定要更改配送员吗？")) return;
   const std::string id = grid_.cell(row, kId);
   if (!isDigits(id)) {
     prompts.message("订单ID不是数字：" + id);

@@ -8,8 +8,9 @@
 // down and "配送" hides only when every listed order was assigned (the mall
 // answered "1"), its detail was read whole and every detail line is in 订单.
 // Otherwise the orders that failed are named and the next save repeats the
-// whole list; lines already in 订单 (same 订单ID, 订单编号 and 产品编号) are
-// never added twice, so a repeat counts nothing twice.
+// whole list; lines already in 订单 (same 订单ID, 订单编号 and 产品编号, as
+// many as the order lists) are never added again, so a repeat counts
+// nothing twice.
 #pragma once
 
 #include <functional>
@@ -87,7 +88,8 @@ class MallOrders {
   void markStoppedRows();
   // Copies one order's detail into 订单; false (with *why) when it could not.
   bool copyOrder(MallClient& client, int row, std::string* why);
-  bool hasLine(const std::string& orderId, const std::string& orderNo, const std::string& goods);
+  // How many records of 订单 hold this line's order and goods.
+  int linesSaved(const std::string& orderId, const std::string& orderNo, const std::string& goods);
   std::string unitPrice(const std::string& goodsId) const;
 
   AppContext& app_;

@@ -17,8 +17,8 @@ constexpr const char* kOrders = "订单";
 constexpr std::size_t kSoldItems = 9;
 
 // Fields of 订单 the statistics read.
-constexpr int kGoodsField = 3, kNameField = 4, kQuantityField = 5, kFirstField = 7,
-              kLastField = 8, kStatusField = 10, kStaffField = 15, kStopField = 17;
+constexpr int kGoodsField = 3, kNameField = 4, kQuantityField = 5, kFirstField = 7, kLastField = 8,
+              kStatusField = 10, kStaffField = 15, kStopField = 17;
 
 // The local copy's state of a cancelled order, and the mall's sold-line state
 // of one: neither is delivered.
@@ -81,10 +81,10 @@ std::optional<MallStatistics::Filter> MallStatistics::currentFilter() {
 }
 
 std::optional<long long> MallStatistics::contribution(const Filter& f, const std::string& status,
-                                                     const std::string& staff,
-                                                     const std::string& quantity,
-                                                     const std::string& first,
-                                                     const std::string& last) {
+                                                      const std::string& staff,
+                                                      const std::string& quantity,
+                                                      const std::string& first,
+                                                      const std::string& last) {
   if (status == kCancelledLocal) return std::nullopt;
   if (!f.staff.empty() && f.staff != staff) return std::nullopt;
   const long long c = num::readWhole(first), d = num::readWhole(last);
@@ -115,9 +115,9 @@ bool MallStatistics::scanRecords(const std::vector<long long>* numbers) {
     return false;
   }
   auto take = [&] {
-    const auto units = contribution(filter_, r.read(kStatusField), r.read(kStaffField),
-                                    r.read(kQuantityField), r.read(kFirstField),
-                                    r.read(kLastField));
+    const auto units =
+        contribution(filter_, r.read(kStatusField), r.read(kStaffField), r.read(kQuantityField),
+                     r.read(kFirstField), r.read(kLastField));
     if (units) add(r.read(kGoodsField), r.read(kNameField), *units);
   };
   if (numbers) {
@@ -179,8 +179,9 @@ bool MallStatistics::onlineStatistics() {
       std::to_string(filter_.t1),
       filter_.range && filter_.t2 > filter_.t1 ? std::to_string(filter_.t2) : std::string());
   if (!a.ok) {
-    app_.prompts().message(a.signInPage ? std::string("在线统计失败：商城登录已失效，请重新登录商城")
-                                        : "在线统计失败：无法连接商城（" + a.error + "）");
+    app_.prompts().message(a.signInPage
+                               ? std::string("在线统计失败：商城登录已失效，请重新登录商城")
+                               : "在线统计失败：无法连接商城（" + a.error + "）");
     return false;
   }
   const auto sold = mall::splitRecords(text::utf8ToLocal(a.text), kSoldItems);
@@ -247,7 +248,8 @@ void MallStatistics::showUnitPrices() {
     level = staffLevel();
   } else {
     const auto typed = app_.prompts().input(
-        "输入1表示零售价，输入2表示VIP等级2产品价格对应单价1.以此类推，输入7表示成本价，需要管理员权限",
+        "输入1表示零售价，输入2表示VIP等级2产品价格对应单价1."
+        "以此类推，输入7表示成本价，需要管理员权限",
         "请输入VIP等级", "1");
     if (!typed) return;
     if (!roleMayTypeLevel(app_.session().role)) {
@@ -335,7 +337,8 @@ std::optional<long long> MallStatistics::settleCosts() {
   grid_.setCell(0, 5, "金额");
   long long total = 0;
   for (int row = 1; row < grid_.rowCount(); ++row) {
-    const long long amount = num::readWhole(grid_.cell(row, 3)) * *money::readFen(grid_.cell(row, 4));
+    const long long amount =
+        num::readWhole(grid_.cell(row, 3)) * *money::readFen(grid_.cell(row, 4));
     grid_.setCell(row, 5, money::yuanText(amount));
     total += amount;
   }

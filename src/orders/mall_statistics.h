@@ -84,8 +84,9 @@ class MallStatistics {
   std::optional<Filter> currentFilter();
   // How many units a record of 订单 adds; nothing when it does not count.
   static std::optional<long long> contribution(const Filter& f, const std::string& status,
-                                const std::string& staff, const std::string& quantity,
-                                const std::string& first, const std::string& last);
+                                               const std::string& staff,
+                                               const std::string& quantity,
+                                               const std::string& first, const std::string& last);
   void add(const std::string& goodsId, const std::string& name, long long units);
   bool scanRecords(const std::vector<long long>* numbers);
   void fillGrid();

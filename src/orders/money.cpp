@@ -29,8 +29,8 @@ std::optional<long long> readFen(std::string_view raw) {
 
 std::string yuanText(long long fen) {
   const bool negative = fen < 0;
-  const unsigned long long a =
-      negative ? static_cast<unsigned long long>(-(fen + 1)) + 1 : static_cast<unsigned long long>(fen);
+  const unsigned long long a = negative ? static_cast<unsigned long long>(-(fen + 1)) + 1
+                                        : static_cast<unsigned long long>(fen);
   std::string out = (negative ? "-" : "") + std::to_string(a / 100);
   const unsigned long long cents = a % 100;
   if (cents != 0) {

@@ -58,7 +58,8 @@ void OrderPricing::insertUnitPrices(bool staffTicked, const std::string& staffBo
       if (s.id == staff) level = text::trim(s.vip);  // the last match counts
   } else {
     const auto typed = app_.prompts().input(
-        "输入1表示零售价，输入2表示VIP等级2产品价格对应单价1.以此类推，输入7表示成本价，需要管理员权限",
+        "输入1表示零售价，输入2表示VIP等级2产品价格对应单价1."
+        "以此类推，输入7表示成本价，需要管理员权限",
         "请输入VIP等级", "1");
     if (!typed) return;
     const std::string& role = app_.session().role;

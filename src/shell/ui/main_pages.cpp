@@ -36,14 +36,14 @@ StationPages createDefaultPages(AppContext& app, const PageFactory& shopApplicat
                                 const PageFactory& mall) {
   StationPages pages{};
   pages[tab::kHome] = new HomePage(app.deployment());
-  pages[tab::kMallOrders] = new MallOrdersPage;
+  pages[tab::kMallOrders] = new MallOrdersPage(app);
   pages[tab::kOrders] = new OrdersPage;
   pages[tab::kCompany] = new CompanyPage;
   pages[tab::kStops] = new StopsPage;
   pages[tab::kGoodsCaption] = new GoodsCaptionPage;
   pages[tab::kMallGoods] = new MallGoodsPage;
   pages[tab::kSale] = new SalePage;
-  pages[tab::kMallStatistics] = new MallStatisticsPage;
+  pages[tab::kMallStatistics] = new MallStatisticsPage(app);
   pages[tab::kAbout] = new AboutPage(QString::fromStdString(runningVersion(kSignInCaption)));
   pages[tab::kStock] = new StockPage;
   pages[tab::kBottles] = new BottlesPage;
