@@ -46,6 +46,7 @@ MallStatisticsPage::MallStatisticsPage(AppContext& app, QWidget* parent)
   staff_->setObjectName(QStringLiteral("B2C订单统计员工编辑框"));
   staff_->setPlaceholderText(QStringLiteral("配送员商城ID"));
   staff_->setContextMenuPolicy(Qt::PreventContextMenu);
+  staff_->setMinimumWidth(130);
   staff_->installEventFilter(this);
   const QDate today = QDate::currentDate();
   start_ = dateBox(QStringLiteral("起始日期框"), this);
@@ -64,10 +65,15 @@ MallStatisticsPage::MallStatisticsPage(AppContext& app, QWidget* parent)
   controls->addWidget(endTicked_);
   controls->addWidget(end_);
   controls->addStretch();
+  body->addLayout(controls);
+  // The three statistics on a line of their own, so the boxes keep their room.
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(8);
+  buttons->addStretch();
   for (const QString& text :
        {QStringLiteral("本地统计"), QStringLiteral("快速统计"), QStringLiteral("在线统计")}) {
     QPushButton* b = pageparts::namedButton(text, this);
-    controls->addWidget(b);
+    buttons->addWidget(b);
     if (text == QStringLiteral("本地统计")) {
       b->setProperty("role", "primary");
       connect(b, &QPushButton::clicked, this, &MallStatisticsPage::runLocal);
@@ -77,7 +83,7 @@ MallStatisticsPage::MallStatisticsPage(AppContext& app, QWidget* parent)
       connect(b, &QPushButton::clicked, this, &MallStatisticsPage::runOnline);
     }
   }
-  body->addLayout(controls);
+  body->addLayout(buttons);
   statisticsView_ = new GridView(stats_->grid(), QStringLiteral("统计高级表格"),
                                  QStringLiteral("统计结果将在这里列出"), this);
   statisticsView_->setContextMenuPolicy(Qt::CustomContextMenu);
