@@ -729,8 +729,7 @@ std::optional<std::vector<long long>> RecordFile::recordsAtLeast(std::string_vie
   if (index < 0 || t->fields[static_cast<std::size_t>(index)].type != Type::Text)
     return std::nullopt;
   Stmt st = prepare(t->db.get(), "SELECT id FROM records WHERE " +
-                                     column(static_cast<std::size_t>(index)) +
-                                     ">=?1 ORDER BY id");
+                                     column(static_cast<std::size_t>(index)) + ">=?1 ORDER BY id");
   if (!st) return std::nullopt;
   sqlite3_bind_text(st.get(), 1, lowest.data(), static_cast<int>(lowest.size()), SQLITE_STATIC);
   std::vector<long long> numbers;
@@ -744,6 +743,76 @@ std::optional<std::vector<long long>> RecordFile::recordsAtLeast(std::string_vie
   }
   if (rc != SQLITE_DONE) return std::nullopt;
   return numbers;
+}
+
+bool RecordFile::forEachRecord(const std::vector<int>& fieldNumbers,
+                               const std::function<void(const std::vector<std::string>&)>& visit,
+                               std::optional<AtLeast> atLeast) {
+  Table* t = current_;
+  if (!t) return false;
+  std::string sql = "SELECT ";
+  for (std::size_t i = 0; i < fieldNumbers.size(); ++i) {
+    const int f = fieldNumbers[i];
+    if (f < 1 || static_cast<std::size_t>(f) > t->fields.size()) return false;
+    sql += (i ? "," : "") + column(static_cast<std::size_t>(f - 1));
+  }
+  if (fieldNumbers.empty()) sql += "id";
+  sql += " FROM records";
+  if (atLeast) {
+    const int index = t->fieldIndex(atLeast->fieldName);
+    if (index < 0 || t->fields[static_cast<std::size_t>(index)].type != Type::Text) return false;
+    sql += " WHERE " + column(static_cast<std::size_t>(index)) + ">=?1";
+  }
+  sql += " ORDER BY id";
+  Stmt st = prepare(t->db.get(), sql);
+  if (!st) return false;
+  if (atLeast) {
+    sqlite3_bind_text(st.get(), 1, atLeast->lowest.data(), static_cast<int>(atLeast->lowest.size()),
+                      SQLITE_STATIC);
+  }
+  std::vector<std::string> values(fieldNumbers.size());
+  int rc;
+  while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+    for (std::size_t i = 0; i < fieldNumbers.size(); ++i)
+      shownColumn(st.get(), static_cast<int>(i),
+                  t->fields[static_cast<std::size_t>(fieldNumbers[i] - 1)].type, values[i]);
+    visit(values);
+  }
+  return rc == SQLITE_DONE;
+}
+
+std::optional<std::set<std::string>> RecordFile::valuesPresent(
+    std::string_view fieldName, const std::vector<std::string>& values) {
+  Table* t = current_;
+  if (!t) return std::nullopt;
+  const int index = t->fieldIndex(fieldName);
+  if (index < 0 || t->fields[static_cast<std::size_t>(index)].type != Type::Text)
+    return std::nullopt;
+  std::set<std::string> present;
+  constexpr std::size_t kChunk = 500;
+  const std::string col = column(static_cast<std::size_t>(index));
+  for (std::size_t from = 0; from < values.size(); from += kChunk) {
+    const std::size_t n = std::min(kChunk, values.size() - from);
+    std::string sql = "SELECT DISTINCT " + col + " FROM records WHERE " + col + " IN (";
+    for (std::size_t i = 0; i < n; ++i) sql += i ? ",?" : "?";
+    sql += ")";
+    Stmt st = prepare(t->db.get(), sql);
+    if (!st) return std::nullopt;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::string& v = values[from + i];
+      sqlite3_bind_text(st.get(), static_cast<int>(i + 1), v.data(), static_cast<int>(v.size()),
+                        SQLITE_STATIC);
+    }
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+      const unsigned char* p = sqlite3_column_text(st.get(), 0);
+      if (p)
+        present.emplace(reinterpret_cast<const char*>(p),
+                        static_cast<std::size_t>(sqlite3_column_bytes(st.get(), 0)));
+    }
+    if (rc != SQLITE_DONE) return std::nullopt;
+  }
+  return present;
 }
 
 const std::vector<RecordField>& RecordFile::fields() const {

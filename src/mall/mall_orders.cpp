@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "data/prompts.h"
 #include "data/record_file.h"
@@ -128,10 +129,21 @@ void MallOrders::fillGrid(const std::vector<std::vector<std::string>>& orders) {
   RecordFile& records = app_.records();
   std::vector<std::vector<std::string>> rows;
   rows.reserve(orders.size());
+  // The order numbers already in 订单, asked in a few queries through the
+  // index of 订单编号, so the filter stays quick on a file of years.
+  std::optional<std::set<std::string>> saved;
+  if (onlyUnsaved) {
+    std::vector<std::string> numbers;
+    numbers.reserve(orders.size());
+    for (const auto& order : orders) numbers.push_back(order[kOrderNo]);
+    if (records.openTable(kOrders)) saved = records.valuesPresent("订单编号", numbers);
+  }
   for (const auto& order : orders) {
-    // The local copy is searched through the order number's index, one
-    // look-up per order, so the filter stays quick on a file of years.
-    if (onlyUnsaved && records.first() && records.find("订单编号", order[kOrderNo])) continue;
+    if (onlyUnsaved) {
+      const bool known = saved ? saved->count(order[kOrderNo]) > 0
+                               : records.first() && records.find("订单编号", order[kOrderNo]);
+      if (known) continue;
+    }
     rows.push_back(order);
   }
   grid_.setRowCount(1);

@@ -78,12 +78,16 @@ class MallOrders {
   // The staff change of the current row (column 7).
   void changeStaff(const StaffPicker& pickStaff);
 
+  // Lists the orders of an answer (eight items each) in the grid; with
+  // "筛选未保存过的订单" ticked in "配送中", the orders already in 订单 are
+  // left out (one look-up of the order number's index per order).
+  void fillGrid(const std::vector<std::vector<std::string>>& orders);
+
   // The newest of two order numbers (digits of growing length and value).
   static std::string newerOrderNo(const std::string& a, const std::string& b);
 
  private:
   std::string listQuery() const;
-  void fillGrid(const std::vector<std::vector<std::string>>& orders);
   bool savedLocally(const std::string& orderNo);
   void markStoppedRows();
   // Copies one order's detail into 订单; false (with *why) when it could not.

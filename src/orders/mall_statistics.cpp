@@ -108,25 +108,24 @@ void MallStatistics::add(const std::string& goodsId, const std::string& name, lo
   lines_.push_back({goodsId, name, units});
 }
 
-bool MallStatistics::scanRecords(const std::vector<long long>* numbers) {
+bool MallStatistics::scanRecords(const std::string* endAtLeast) {
   RecordFile& r = app_.records();
   if (!r.openTable(kOrders)) {
     app_.prompts().message("本地订单文件打不开");
     return false;
   }
-  auto take = [&] {
-    const auto units =
-        contribution(filter_, r.read(kStatusField), r.read(kStaffField), r.read(kQuantityField),
-                     r.read(kFirstField), r.read(kLastField));
-    if (units) add(r.read(kGoodsField), r.read(kNameField), *units);
-  };
-  if (numbers) {
-    for (long long n : *numbers)
-      if (r.goTo(n)) take();
-  } else {
-    for (bool more = r.first(); more; more = r.next()) take();
-  }
-  return true;
+  std::optional<RecordFile::AtLeast> from;
+  if (endAtLeast) from = RecordFile::AtLeast{"结束日期", *endAtLeast};
+  // One pass that reads only the fields the statistic needs.
+  const bool read = r.forEachRecord(
+      {kGoodsField, kNameField, kQuantityField, kFirstField, kLastField, kStatusField, kStaffField},
+      [this](const std::vector<std::string>& v) {
+        const auto units = contribution(filter_, v[5], v[6], v[2], v[3], v[4]);
+        if (units) add(v[0], v[1], *units);
+      },
+      from);
+  if (!read) app_.prompts().message("本地订单文件读取失败");
+  return read;
 }
 
 bool MallStatistics::localStatistics() {
@@ -152,14 +151,11 @@ bool MallStatistics::quickStatistics() {
   // Only an order whose last day is on or after the start day can count.
   // Day stamps of today's dates are ten digits, and a field of ten bytes
   // that reads as such a number is exactly those digits, so comparing the
-  // texts byte for byte finds every such order. Before 2001 the stamps are
-  // shorter and every record is read.
-  std::optional<std::vector<long long>> numbers;
-  RecordFile& r = app_.records();
-  if (filter_.t1 >= 1000000000 && filter_.t1 <= 9999999999 && r.openTable(kOrders)) {
-    numbers = r.recordsAtLeast("结束日期", std::to_string(filter_.t1));
-  }
-  if (!scanRecords(numbers ? &*numbers : nullptr)) return false;
+  // texts byte for byte (through the index on 结束日期) finds every such
+  // order. Before 2001 the stamps are shorter and every record is read.
+  const std::string lowest = std::to_string(filter_.t1);
+  const bool indexed = filter_.t1 >= 1000000000 && filter_.t1 <= 9999999999;
+  if (!scanRecords(indexed ? &lowest : nullptr)) return false;
   source_ = Source::Quick;
   fillGrid();
   return true;
@@ -291,20 +287,23 @@ bool MallStatistics::deductStops() {
   }
   // One pass over the records: each stopped order that the statistic
   // counted gives up the stopped days inside its own days and the range.
-  for (bool more = r.first(); more; more = r.next()) {
-    const std::string stop = r.read(kStopField);
-    if (stop.empty()) continue;
-    const auto row = rowOf.find(r.read(kGoodsField));
-    if (row == rowOf.end()) continue;
-    const std::string first = r.read(kFirstField), last = r.read(kLastField);
-    if (!contribution(filter_, r.read(kStatusField), r.read(kStaffField), "1", first, last))
-      continue;
-    const auto period = mall::parseStopDates(stop);
-    if (!period) continue;
-    const long long lo = std::max({period->from.seconds, num::readWhole(first), w1});
-    const long long hi = std::min({period->to.seconds, num::readWhole(last), w2});
-    const long long days = hi < lo ? 0 : (hi - lo) / 86400 + 1;
-    if (days > 0) off[row->second] += num::readWhole(r.read(kQuantityField)) * days;
+  const bool read = r.forEachRecord(
+      {kStopField, kGoodsField, kQuantityField, kFirstField, kLastField, kStatusField, kStaffField},
+      [&](const std::vector<std::string>& v) {
+        if (v[0].empty()) return;
+        const auto row = rowOf.find(v[1]);
+        if (row == rowOf.end()) return;
+        if (!contribution(filter_, v[5], v[6], "1", v[3], v[4])) return;
+        const auto period = mall::parseStopDates(v[0]);
+        if (!period) return;
+        const long long lo = std::max({period->from.seconds, num::readWhole(v[3]), w1});
+        const long long hi = std::min({period->to.seconds, num::readWhole(v[4]), w2});
+        const long long days = hi < lo ? 0 : (hi - lo) / 86400 + 1;
+        if (days > 0) off[row->second] += num::readWhole(v[2]) * days;
+      });
+  if (!read) {
+    prompts.message("本地订单文件读取失败");
+    return false;
   }
   long long total = 0;
   for (const auto& [row, units] : off) {

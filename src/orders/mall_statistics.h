@@ -88,7 +88,9 @@ class MallStatistics {
                                                const std::string& quantity,
                                                const std::string& first, const std::string& last);
   void add(const std::string& goodsId, const std::string& name, long long units);
-  bool scanRecords(const std::vector<long long>* numbers);
+  // Reads 订单 into the lines: every record, or only those whose 结束日期
+  // is at least the given text.
+  bool scanRecords(const std::string* endAtLeast);
   void fillGrid();
   std::string staffLevel() const;
 

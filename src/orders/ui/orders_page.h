@@ -5,6 +5,7 @@
 #include "data/text_grid.h"
 #include "station/ui/station_page.h"
 
+class AppContext;
 class GridView;
 class QDateEdit;
 class QPushButton;
@@ -20,6 +21,10 @@ class OrdersPage : public StationPage {
   GridView* ordersView() const { return ordersView_; }
   QDateEdit* startDateBox() const { return startDate_; }
   QPushButton* entryButton() const { return entry_; }
+
+  // The grid's pop-up menu "普通订单" with the price and cost commands
+  // (order_pricing_menu.cpp).
+  void installPricingMenu(AppContext& app);
 
   // The date of the start date box (the time of day is not kept).
   void setStartDate(const LocalDateTime& date);

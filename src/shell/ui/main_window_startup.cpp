@@ -60,6 +60,7 @@ void MainWindowStartup::run() {
   // 3. Orders are entered for tomorrow by default.
   if (auto* orders = window_.pageAs<OrdersPage>(tab::kOrders)) {
     orders->setStartDate(app_.clock().now().date().addDays(1));
+    orders->installPricingMenu(app_);
   }
   // 4. The header of the mall goods grid.
   if (auto* goods = window_.pageAs<MallGoodsPage>(tab::kMallGoods)) goods->setUpGoodsHeader();
