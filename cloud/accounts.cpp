@@ -62,6 +62,32 @@ const char* kSharedSchema[] = {
     " `shop_id` INT NOT NULL DEFAULT 0,"
     " KEY `shop_id` (`shop_id`), KEY `staff_id` (`staff_id`)"
     ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
+    // What each movement of the bottle ledger was, written with it: who
+    // took or returned how many bottles or crates when (the workstation's
+    // clock), for the period reports.
+    "CREATE TABLE IF NOT EXISTS `hrdb`.`recovery_log` ("
+    " `log_id` INT NOT NULL AUTO_INCREMENT PRIMARY KEY,"
+    " `shop_id` INT NOT NULL,"
+    " `staff_id` VARCHAR(20) NOT NULL,"
+    " `staff_name` VARCHAR(100) NOT NULL DEFAULT '',"
+    " `movement` VARCHAR(4) NOT NULL,"
+    " `amount` INT NOT NULL,"
+    " `operator` VARCHAR(100) NOT NULL DEFAULT '',"
+    " `logged` DATETIME NOT NULL,"
+    " KEY `shop_logged` (`shop_id`, `logged`)"
+    ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
+    // Every stock receipt and issue saved, per product.
+    "CREATE TABLE IF NOT EXISTS `hrdb`.`stock_log` ("
+    " `log_id` INT NOT NULL AUTO_INCREMENT PRIMARY KEY,"
+    " `milkname` VARCHAR(64) NOT NULL,"
+    " `product_id` INT NOT NULL,"
+    " `product_name` VARCHAR(200) NOT NULL DEFAULT '',"
+    " `received` INT NOT NULL DEFAULT 0,"
+    " `issued` INT NOT NULL DEFAULT 0,"
+    " `operator` VARCHAR(100) NOT NULL DEFAULT '',"
+    " `logged` DATETIME NOT NULL,"
+    " KEY `milkname_logged` (`milkname`, `logged`)"
+    ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
     "CREATE TABLE IF NOT EXISTS `hrdb`.`shop` ("
     " `id` INT NOT NULL AUTO_INCREMENT PRIMARY KEY,"
     " `vip` VARCHAR(50) NOT NULL DEFAULT '',"
@@ -244,6 +270,57 @@ bool addAccount(CloudContext& ctx, const AccountSpec& s, std::string* error) {
   }
   conn->run("ROLLBACK");
   return false;
+}
+
+bool setAccountPassword(CloudContext& ctx, const std::string& user, const std::string& password,
+                        std::string* error) {
+  if (!isValidAccountName(user)) {
+    if (error) *error = "invalid account name";
+    return false;
+  }
+  if (password.empty()) {
+    if (error) *error = "the password is empty";
+    return false;
+  }
+  auto conn = ctx.adminConnection();
+  if (!conn->isOpen()) {
+    if (error) *error = conn->error();
+    return false;
+  }
+  std::vector<MysqlConnection::Row> rows;
+  if (!conn->run("SELECT `uid` FROM `wz`.`eruyi_user` WHERE `username`=" + quote(*conn, user),
+                 &rows)) {
+    if (error) *error = conn->error();
+    return false;
+  }
+  if (rows.empty() || !rows[0][0]) {
+    if (error) *error = "no account " + user;
+    return false;
+  }
+  const std::string hash = hashPassword(password, ctx.config().pbkdf2Iterations);
+  if (hash.empty()) {
+    if (error) *error = "no random salt for the password";
+    return false;
+  }
+  // The database user first: a station whose sign-in password changed while
+  // its database user kept the old one could sign in but no longer renew or
+  // bulk-insert orders. ALTER USER commits on its own, so the two changes
+  // cannot share a transaction; a failure of the second is reported, and
+  // running the change again puts both right.
+  const std::string dbUser = quote(*conn, "lx_" + user) + "@'127.0.0.1'";
+  if (!run(*conn, "ALTER USER " + dbUser + " IDENTIFIED BY " + quote(*conn, password), error))
+    return false;
+  unsigned long long changed = 0;
+  if (!conn->run("UPDATE `wz`.`eruyi_credential` SET `password`=" + quote(*conn, hash) +
+                     " WHERE `uid`=" + *rows[0][0],
+                 nullptr, &changed) ||
+      changed != 1) {
+    if (error)
+      *error = "the database user has the new password but the account does not: " +
+               (conn->error().empty() ? std::string("no credential row") : conn->error());
+    return false;
+  }
+  return true;
 }
 
 std::string hashPassword(const std::string& password, int iterations) {

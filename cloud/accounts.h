@@ -25,6 +25,13 @@ bool initSchema(CloudContext& ctx, std::string* error = nullptr);
 // user (the station password) for the direct bulk-insert connection.
 bool addAccount(CloudContext& ctx, const AccountSpec& spec, std::string* error = nullptr);
 bool accountExists(CloudContext& ctx, const std::string& user);
+// Changes a station's password: the sign-in password of the account and
+// the password of its database user "lx_" + user, which the program's direct
+// bulk-insert connection signs in with (the station password). The two are
+// changed one after the other; when the second fails the error says so, and
+// running the change again with the same password makes them agree.
+bool setAccountPassword(CloudContext& ctx, const std::string& user, const std::string& password,
+                        std::string* error = nullptr);
 bool isValidAccountName(const std::string& user);
 
 // Salted PBKDF2-HMAC-SHA256 in the form "pbkdf2_sha256$iterations$salt$hash";

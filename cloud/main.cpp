@@ -5,6 +5,7 @@
 //   station-cloud init-schema --config FILE
 //   station-cloud add-account --config FILE --user U --password P [--name N]
 //                             [--workhours W] [--openid O]
+//   station-cloud set-password --config FILE --user U --password P
 //   station-cloud seed-demo --config FILE
 #include <httplib.h>
 
@@ -35,7 +36,8 @@ void onSignal(int) {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: station-cloud serve|init-schema|add-account|seed-demo --config FILE "
+               "usage: station-cloud serve|init-schema|add-account|set-password|seed-demo "
+               "--config FILE "
                "[options]\n");
   return 2;
 }
@@ -88,6 +90,13 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  if (cmd == "set-password") {
+    if (!setAccountPassword(ctx, opt["user"], opt["password"], &error)) {
+      std::fprintf(stderr, "station-cloud: %s\n", error.c_str());
+      return 1;
+    }
+    return 0;
+  }
   if (cmd == "seed-demo") {
     DemoAccount demo;
     if (!seedDemo(ctx, demo, &error)) {
@@ -110,6 +119,7 @@ int main(int argc, char** argv) {
   registerMallService(server, ctx);
   registerStaffSiteService(server, ctx);
   registerIpLookupService(server, ctx);
+  registerAreaService(server, ctx);
   registerQrImageService(server);
   gServer = &server;
   std::signal(SIGTERM, onSignal);

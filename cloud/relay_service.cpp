@@ -162,13 +162,26 @@ std::string escapeRelayValue(const std::string& value, bool fieldBefore, bool fi
 }
 
 std::string relayRowsReply(const std::vector<MysqlConnection::Row>& rows) {
+  std::size_t size = 0;
+  for (const auto& row : rows)
+    for (const auto& v : row) size += (v ? v->size() : 0) + 3;
   std::string out;
+  out.reserve(size + rows.size() * 4);
   for (std::size_t r = 0; r < rows.size(); ++r) {
     if (r) out += "<br>";
     const std::size_t n = rows[r].size();
     for (std::size_t c = 0; c < n; ++c) {
       if (c) out += "*&*";
-      if (rows[r][c]) out += escapeRelayValue(*rows[r][c], c > 0, c + 1 < n, r == 0 && c == 0);
+      if (!rows[r][c]) continue;
+      const std::string& v = *rows[r][c];
+      // Most values hold nothing that could form a separator: they go in as
+      // they are (a month of a station's orders is 300,000 values).
+      const bool plain = v.find_first_of("<&") == std::string::npos &&
+                         !(r == 0 && c == 0 && v.rfind("错", 0) == 0);
+      if (plain)
+        out += v;
+      else
+        out += escapeRelayValue(v, c > 0, c + 1 < n, r == 0 && c == 0);
     }
   }
   return out;

@@ -56,6 +56,10 @@ bool isPictureName(const std::string& name);
 // IP-location pages and JSON service under "/ip".
 void registerIpLookupService(httplib::Server& server, CloudContext& ctx);
 
+// Administrative-area service "/area/get?fid=": the divisions below one
+// (cloud/area_service.cpp).
+void registerAreaService(httplib::Server& server, CloudContext& ctx);
+
 // QR-image service "/ewm/". On a stock httplib server it serves only texts
 // without "?"; makeQrImageServer gives the listener of its own that takes
 // any text ([cloud] qr_port).

@@ -43,6 +43,14 @@ const NumberKey kNumberKeys[] = {
     {"db_port", &Deployment::dbPort},
 };
 
+struct FlagKey {
+  const char* name;
+  bool Deployment::*member;
+};
+const FlagKey kFlagKeys[] = {
+    {"stress_test_orders", &Deployment::stressTestOrders},
+};
+
 constexpr std::string_view kSection = "deployment";
 
 void apply(Deployment& d, std::string_view key, std::string_view value) {
@@ -58,6 +66,13 @@ void apply(Deployment& d, std::string_view key, std::string_view value) {
       auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
       // A value that is not a whole number keeps the default.
       if (ec == std::errc() && end == value.data() + value.size()) d.*k.member = v;
+      return;
+    }
+  }
+  for (const auto& k : kFlagKeys) {
+    if (key == k.name) {
+      // Only "1" turns a switch on; anything else leaves it off.
+      d.*k.member = value == "1";
       return;
     }
   }
@@ -82,5 +97,7 @@ bool Deployment::save(const std::string& path) const {
   for (const auto& k : kTextKeys) out += std::string(k.name) + "=" + this->*k.member + "\n";
   for (const auto& k : kNumberKeys)
     out += std::string(k.name) + "=" + std::to_string(this->*k.member) + "\n";
+  for (const auto& k : kFlagKeys)
+    out += std::string(k.name) + "=" + (this->*k.member ? "1" : "0") + "\n";
   return files::writeAtomically(path, out, 0600);
 }

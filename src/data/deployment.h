@@ -26,6 +26,10 @@ struct Deployment {
   int dbPort = 3306;
   std::string initialStaffPassword = "860297";
   std::string extraCaFile;                               // trusted besides the system store
+  // "压力测试" on the orders page writes half a year of generated orders
+  // into the station's real order table: only a deployment made for load
+  // tests turns it on ("stress_test_orders=1").
+  bool stressTestOrders = false;
 
   // Reads the file; missing keys keep their defaults, a missing file gives
   // all defaults. Returns false only when the file exists but can't be read.

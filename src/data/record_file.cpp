@@ -382,6 +382,7 @@ struct RecordFile::Table {
 
   Stmt range;  // records from an id on, in id order, up to a count
   Stmt insert;
+  Stmt erase;                // made on first use
   std::vector<Stmt> update;  // per field, made on first use
   std::vector<Stmt> seek;    // per text field, made on first use
 
@@ -389,6 +390,7 @@ struct RecordFile::Table {
     // Statements before the connection.
     range.reset();
     insert.reset();
+    erase.reset();
     update.clear();
     seek.clear();
   }
@@ -475,6 +477,22 @@ struct RecordFile::Table {
     for (std::size_t i = 0; i < n; ++i) cells[i] = std::move(stored[i].shown);
     windowFirst = cur;
     windowCount = 1;
+    return true;
+  }
+
+  bool removeCurrent() {
+    if (cur == kNone) return false;
+    if (!erase) erase = prepare(db.get(), "DELETE FROM records WHERE id=?1");
+    if (!erase) return false;
+    sqlite3_bind_int64(erase.get(), 1, ids[cur]);
+    const bool ok = sqlite3_step(erase.get()) == SQLITE_DONE && sqlite3_changes(db.get()) == 1;
+    sqlite3_reset(erase.get());
+    if (!ok) return false;
+    ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(cur));
+    // The cached texts are filed under record numbers, which have moved.
+    windowCount = 0;
+    sequential = false;
+    if (cur >= ids.size()) cur = kNone;
     return true;
   }
 
@@ -695,6 +713,8 @@ bool RecordFile::write(std::string_view fieldName, std::string_view tableName,
 bool RecordFile::append(const std::vector<std::string>& values) {
   return current_ && current_->append(values);
 }
+
+bool RecordFile::remove() { return current_ && current_->removeCurrent(); }
 
 bool RecordFile::find(std::string_view fieldName, std::string_view value) {
   Table* t = current_;

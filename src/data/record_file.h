@@ -119,6 +119,11 @@ class RecordFile {
   // no date). More values than fields add nothing and give false. The new
   // record becomes the current one.
   bool append(const std::vector<std::string>& values);
+  // Deletes the current record of the current table. The records after it
+  // move up one number and the one that took its place becomes current
+  // (none after the last). False, and nothing changes, when there is no
+  // current record or the file refuses the delete.
+  bool remove();
 
   // From the current record on, the first record whose field `fieldName`
   // reads exactly `value`.

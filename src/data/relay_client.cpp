@@ -8,6 +8,7 @@
 #include "data/http_access.h"
 #include "data/rc4.h"
 #include "data/text.h"
+#include "data/utf8_valid.h"
 
 namespace {
 
@@ -104,15 +105,21 @@ std::string RelayClient::encode(std::string_view command) const {
 RelayRead RelayClient::send(std::string_view command) {
   HttpRequest req;
   req.url = base_ + "/rc4.php?act=decode&b64=no&data=" + encode(command);
+  req.timeout = 30;
   HttpReply reply;
   RelayRead out;
-  std::string body = http_.request(req, &reply);
-  if (reply.statusCode != 200) {
+  // The reply's bytes as they came: it is UTF-8 by the protocol, so nothing
+  // in it (a stored "<meta charset=...>" say) may pick another character set,
+  // and a month of orders is megabytes that need no converting copy.
+  std::string body = http_.fetchWithStatus(req, &reply);
+  if (reply.statusCode != 200 || reply.status.rfind("200", 0) != 0) {
     // A transport failure leaves its "7xx" text in the status; a server
-    // answering with an error status may still send a page, which is no reply.
+    // answering with an error status may still send a page, which is no
+    // reply; a reply cut short on the way would be rows missing.
     out.error = reply.status.empty() ? std::string("no reply") : reply.status;
     return out;
   }
+  if (!text::isValidUtf8(body)) body = text::utf8ToLocal(body);
   if (isErrorText(body)) {
     out.error = std::move(body);
     return out;

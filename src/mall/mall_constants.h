@@ -5,10 +5,6 @@
 
 namespace mall {
 
-// The role of the station's account holder (signed in with the account name
-// or the WeChat QR code); staff signed in by id carry their post instead.
-inline constexpr const char* kAccountHolderRole = "超级管理员";
-
 // The mall operator's contact, named wherever the station is told how to get
 // a shop opened.
 inline constexpr const char* kOperatorContact =

@@ -4,13 +4,14 @@
 #include "mall/mall_client.h"
 #include "mall/mall_constants.h"
 #include "station/app_context.h"
+#include "station/roles.h"
 
 MallSignIn::MallSignIn(AppContext& app) : app_(app) {}
 
 MallSignIn::Form MallSignIn::initialForm() const {
   Form form;
   const Session& session = app_.session();
-  if (session.role == mall::kAccountHolderRole) {
+  if (session.role == kHolderRole) {
     form.user = session.user;
     form.password = session.password;
   }

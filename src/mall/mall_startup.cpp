@@ -4,6 +4,7 @@
 #include "mall/mall_client.h"
 #include "mall/mall_constants.h"
 #include "station/app_context.h"
+#include "station/roles.h"
 
 MallStartup::MallStartup(AppContext& app, MallHooks hooks) : app_(app), hooks_(std::move(hooks)) {}
 
@@ -51,7 +52,7 @@ void MallStartup::startWatchOrOfferShop(MallMenuState& state) {
   if (app_.settings().get(setting::kMallSignedIn)) {
     if (hooks_.startNewOrderPoller) hooks_.startNewOrderPoller();
     state.newOrderPollerStarted = true;
-  } else if (app_.session().role == mall::kAccountHolderRole) {
+  } else if (app_.session().role == kHolderRole) {
     state.openShopVisible = true;
   }
 }

@@ -5,6 +5,8 @@
 #include "data/text.h"
 #include "mall/mall_constants.h"
 #include "station/app_context.h"
+#include "station/form_checks.h"
+#include "station/roles.h"
 
 ShopApplication::ShopApplication(AppContext& app, MallHooks hooks)
     : app_(app), hooks_(std::move(hooks)) {}
@@ -28,7 +30,7 @@ std::string ShopApplication::approvedMessage(const std::string& account) const {
   // typed it; staff signed in with their own id never see it.
   const Session& session = app_.session();
   const std::string password =
-      session.role == mall::kAccountHolderRole ? session.password : std::string("******");
+      session.role == kHolderRole ? session.password : std::string("******");
   return "您申请的商铺已经通过！请直接登录，账户：" + account + "密码：" + password;
 }
 
@@ -40,6 +42,12 @@ ShopApplication::Outcome ShopApplication::submit(const ShopApplicationForm& form
   }
   if (form.mobile.empty()) {
     prompts.message("手机号码不能为空！");
+    return Outcome::Incomplete;
+  }
+  using K = FieldRule::Kind;
+  if (auto fault = checkForm({{{"企业名称", K::Text, true, 200}, form.shopName},
+                              {{"手机号码", K::Phone, true, 50}, form.mobile}})) {
+    prompts.message(*fault);
     return Outcome::Incomplete;
   }
   const Session& session = app_.session();

@@ -10,6 +10,7 @@
 #include "mall/mall_lists.h"
 #include "orders/money.h"
 #include "station/app_context.h"
+#include "station/roles.h"
 
 namespace {
 
@@ -26,10 +27,6 @@ constexpr const char* kCancelledLocal = "13";
 constexpr const char* kCancelledOnline = "2";
 
 const std::vector<std::string> kHeaders = {"ID", "品名", "单位", "数量", "单价"};
-
-bool roleMayTypeLevel(const std::string& role) {
-  return std::string("超级管理员站长").find(role) != std::string::npos && !role.empty();
-}
 
 // Column widths of 8 × the longest GBK text + 8, header included.
 void fitColumns(TextGrid& grid) {
@@ -243,15 +240,14 @@ void MallStatistics::showUnitPrices() {
   if (!text::trim(staffFilter).empty()) {
     level = staffLevel();
   } else {
+    // The role is checked before the level is asked for: a refused clerk
+    // is not made to type a level first.
+    if (!checkDuty(app_.prompts(), app_.session().role, Duty::TypePriceLevel)) return;
     const auto typed = app_.prompts().input(
         "输入1表示零售价，输入2表示VIP等级2产品价格对应单价1."
         "以此类推，输入7表示成本价，需要管理员权限",
         "请输入VIP等级", "1");
     if (!typed) return;
-    if (!roleMayTypeLevel(app_.session().role)) {
-      app_.prompts().message("权限不够");
-      return;
-    }
     level = text::trim(*typed);
   }
   const auto products = app_.productCache().snapshot();

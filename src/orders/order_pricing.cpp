@@ -9,6 +9,7 @@
 #include "orders/mall_statistics.h"
 #include "orders/money.h"
 #include "station/app_context.h"
+#include "station/roles.h"
 
 namespace {
 
@@ -32,11 +33,11 @@ void fitColumns(TextGrid& grid) {
 }  // namespace
 
 bool OrderPricing::insertPricesVisible(const std::string& role) {
-  return role == "超级管理员" || role == "会计" || role == "站长" || role == "管理员";
+  return mayDo(role, Duty::SeeOrderPrices);
 }
 
 bool OrderPricing::grossProfitVisible(const std::string& role) {
-  return role == "超级管理员" || role == "站长";
+  return mayDo(role, Duty::SeeGrossProfit);
 }
 
 int OrderPricing::columnNamed(const std::string& header) const {
@@ -57,16 +58,12 @@ void OrderPricing::insertUnitPrices(bool staffTicked, const std::string& staffBo
     for (const StaffRow& s : *all)
       if (s.id == staff) level = text::trim(s.vip);  // the last match counts
   } else {
+    if (!checkDuty(app_.prompts(), app_.session().role, Duty::TypePriceLevel)) return;
     const auto typed = app_.prompts().input(
         "输入1表示零售价，输入2表示VIP等级2产品价格对应单价1."
         "以此类推，输入7表示成本价，需要管理员权限",
         "请输入VIP等级", "1");
     if (!typed) return;
-    const std::string& role = app_.session().role;
-    if (role.empty() || std::string("超级管理员站长").find(role) == std::string::npos) {
-      app_.prompts().message("权限不够");
-      return;
-    }
     level = text::trim(*typed);
   }
   const auto products = app_.productCache().snapshot();

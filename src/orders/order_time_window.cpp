@@ -23,12 +23,14 @@ OrderTimeWindow::OrderTimeWindow(const Session& session) {
   configured_ = num::isNumber(startPiece) && num::isNumber(endPiece);
   if (!configured_) {
     status_ = "允许修改订单时间段：未设置";
+    entry_ = "允许修改数据时间段：未设置";
     return;
   }
   std::string sh, sm, eh, em;
   splitTime(startPiece, sh, sm);
   splitTime(endPiece, eh, em);
   status_ = "允许修改订单时间段：" + sh + "点" + sm + "分 至 " + eh + "点" + em + "分";
+  entry_ = "允许修改数据时间段：" + sh + ":" + sm + "至" + eh + ":" + em;
   start_ = static_cast<int>(num::readWhole(sh) * 60 + num::readWhole(sm));
   end_ = static_cast<int>(num::readWhole(eh) * 60 + num::readWhole(em));
 }

@@ -23,12 +23,15 @@ class OrderTimeWindow {
   int endMinute() const { return end_; }
   // "允许修改订单时间段：8点35分 至 16点30分".
   std::string statusText() const { return status_; }
+  // The service window's "允许修改数据时间段：8:35至16:30".
+  std::string entryWindowText() const { return entry_; }
   bool isOpenAt(const LocalDateTime& now) const;
 
  private:
   bool configured_ = false;
   int start_ = 0, end_ = 0;
   std::string status_;
+  std::string entry_;
 };
 
 // Checks the time window once a second on its own thread; when the clock

@@ -10,6 +10,8 @@
 #include "station/station_rows.h"
 #include "people/staff_names.h"
 #include "station/app_context.h"
+#include "station/form_checks.h"
+#include "station/roles.h"
 #include "station/cache_loaders.h"
 
 namespace {
@@ -22,7 +24,7 @@ constexpr const char* kTable = "staff";
 StaffAdmin::StaffAdmin(AppContext& app) : app_(app) {}
 
 const std::vector<std::string>& StaffAdmin::posts() {
-  static const std::vector<std::string> list = {"管理员", "站长", "会计", "订单录入员"};
+  static const std::vector<std::string> list = {"配送员", "管理员", "站长", "会计", "订单录入员"};
   return list;
 }
 
@@ -31,9 +33,7 @@ const std::vector<std::string>& StaffAdmin::vipLevels() {
   return list;
 }
 
-bool StaffAdmin::mayManage(std::string_view role) {
-  return role == "超级管理员" || role == "站长" || role == "管理员";
-}
+bool StaffAdmin::mayManage(std::string_view role) { return mayDo(role, Duty::ManageStaff); }
 
 bool StaffAdmin::mayManage() const { return mayManage(app_.session().role); }
 
@@ -69,8 +69,14 @@ void StaffAdmin::fillList(TextGrid& list, const std::string& filter) const {
   if (list.columnCount() == 0) list.setHeaders(columns());
   list.setRowCount(1);
   const auto staff = app_.staffCache().snapshot();
+  const std::string wanted = text::trim(filter);
   for (const StaffRow& s : *staff) {
-    if (!filter.empty() && s.id != filter) continue;
+    // "查找" finds a staff member by id (exactly), or by a part of the name
+    // or the phone number.
+    if (!wanted.empty() && s.id != wanted && s.name.find(wanted) == std::string::npos &&
+        s.tel.find(wanted) == std::string::npos) {
+      continue;
+    }
     list.addRow(listRow(s));
   }
 }
@@ -79,7 +85,9 @@ void StaffAdmin::fillList(TextGrid& list, const std::string& filter) const {
 
 StaffForm StaffAdmin::formFor(const std::optional<StaffRow>& selected, bool modify) {
   StaffForm f;
-  if (!selected) return f;
+  // "添加" starts from an empty form: a copy of the selected person (with
+  // their 工号) invited saving the same person twice.
+  if (!selected || !modify) return f;
   const StaffRow& s = *selected;
   f.id = s.id;
   f.name = s.name;
@@ -95,7 +103,23 @@ StaffForm StaffAdmin::formFor(const std::optional<StaffRow>& selected, bool modi
 }
 
 std::string StaffAdmin::addDigest(std::string_view typed) {
-  return text::md5Hex(text::toGbk(typed));
+  // Stored exactly as sign-in will check it: a password typed with blanks
+  // around it could otherwise never be used.
+  return text::md5Hex(text::toGbk(text::trim(typed)));
+}
+
+std::optional<std::string> StaffAdmin::formFault(const StaffForm& f) {
+  using K = FieldRule::Kind;
+  return checkForm({
+      {{"姓名", K::Text, true, 100}, f.name},
+      {{"职务", K::Text, true, 50}, f.post},
+      {{"余额", K::Money, false, 50}, f.pay},
+      {{"电话", K::Phone, false, 50}, f.tel},
+      {{"住址", K::Text, false, 255}, f.address},
+      {{"证件", K::Text, false, 50}, f.cer},
+      {{"VIP", K::Text, false, 20}, f.vip},
+      {{"商城ID", K::Digits, false, 50}, f.mallId},
+  });
 }
 
 std::optional<std::string> StaffAdmin::modifyDigest(std::string_view field) {
@@ -115,6 +139,10 @@ CacheLoad StaffAdmin::reloadCache() {
 
 StaffAdmin::Outcome StaffAdmin::add(StaffForm& form) {
   if (!checkPermission()) return Outcome::Refused;
+  if (auto fault = formFault(form)) {
+    app_.prompts().message(*fault);
+    return Outcome::Refused;
+  }
   if (form.pay.empty()) form.pay = "0";
   const std::string statement =
       "INSERT INTO `staff` (`id`, `name`, `post`, `pay`, `tel`, `address`, `cer`, `pass`, "
@@ -132,8 +160,12 @@ StaffAdmin::Outcome StaffAdmin::add(StaffForm& form) {
 StaffAdmin::Outcome StaffAdmin::modify(const StaffForm& form,
                                        const std::optional<StaffRow>& selected) {
   if (!checkPermission()) return Outcome::Refused;
-  const auto id = station_rows::idToModify(app_.prompts(), selected.has_value(), form.id);
+  const auto id = station_rows::idToModify(app_.prompts(), selected.has_value(), form.id, "工号");
   if (!id) return Outcome::Refused;
+  if (auto fault = formFault(form)) {
+    app_.prompts().message(*fault);
+    return Outcome::Refused;
+  }
   // The typed id may name another station's staff member: not ours to change.
   if (!station_rows::checkOwnRow(app_, kTable, *id, "本站没有工号为" + *id + "的员工")) {
     return Outcome::Refused;
@@ -152,14 +184,21 @@ StaffAdmin::Outcome StaffAdmin::modify(const StaffForm& form,
 
 StaffAdmin::Outcome StaffAdmin::remove(const std::optional<StaffRow>& selected) {
   if (!checkPermission()) return Outcome::Refused;
-  const Outcome removed =
-      station_rows::removeSelected(app_, kTable, selected ? &selected->id : nullptr);
+  const std::string question =
+      selected ? "确定要删除员工【" + selected->name + "】吗？" : std::string();
+  const Outcome removed = station_rows::removeSelected(
+      app_, kTable, selected ? &selected->id : nullptr, question);
   if (removed == Outcome::Done && reloadCache() == CacheLoad::Failed)
     station_rows::forgetRow(app_.staffCache(), selected->id);
   return removed;
 }
 
 StaffAdmin::Outcome StaffAdmin::resetPassword(const std::optional<StaffRow>& selected) {
+  // Anyone else could reset the station master's password and sign in as
+  // the station master.
+  if (!checkDuty(app_.prompts(), app_.session().role, Duty::ResetStaffPassword)) {
+    return Outcome::Refused;
+  }
   if (!selected) {
     app_.prompts().message("请在列表框中选择要恢复密码的员工");
     return Outcome::Refused;
@@ -198,6 +237,7 @@ std::string StaffAdmin::stationPlace() {
 }
 
 int StaffAdmin::offerGeneration() {
+  if (!mayDo(app_.session().role, Duty::StaffBatchTools)) return 0;
   // Only a station that really has no staff: an empty cache may also come
   // from a read that failed, so the cloud is asked again.
   if (app_.staffCache().size() != 0 || reloadCache() != CacheLoad::Empty) return 0;
@@ -253,6 +293,7 @@ std::string StaffAdmin::lookupMallId(const std::string& tel) {
 
 StaffAdmin::MatchCount StaffAdmin::matchMallIds(TextGrid& list, const std::string& filter) {
   MatchCount count;
+  if (!checkDuty(app_.prompts(), app_.session().role, Duty::StaffBatchTools)) return count;
   for (int r = 1; r < list.rowCount(); ++r) {
     const StaffRow s = *rowOf(list, r);
     const std::string mallId = lookupMallId(s.tel);
@@ -279,6 +320,7 @@ StaffAdmin::MatchCount StaffAdmin::matchMallIds(TextGrid& list, const std::strin
 // ---- batch tools -------------------------------------------------------------------
 
 int StaffAdmin::batchRename(std::mt19937& rng) {
+  if (!checkDuty(app_.prompts(), app_.session().role, Duty::StaffBatchTools)) return 0;
   int stored = 0;
   for (const StaffRow& s : *app_.staffCache().snapshot()) {
     if (!isDigits(s.id)) continue;
@@ -295,7 +337,12 @@ int StaffAdmin::batchRename() {
   return batchRename(rng);
 }
 
+bool StaffAdmin::isManagementPost(std::string_view post) {
+  return isManager(post) || post == "会计" || post == "订单录入员";
+}
+
 int StaffAdmin::batchModify() {
+  if (!checkDuty(app_.prompts(), app_.session().role, Duty::StaffBatchTools)) return 0;
   HttpRequest req;
   req.url = app_.deployment().ipLookupBase + "/service/getIpInfo2.php?ip=myip";
   JsonReader json;
@@ -307,6 +354,10 @@ int StaffAdmin::batchModify() {
   for (const StaffRow& s : *app_.staffCache().snapshot()) {
     ++i;
     if (!isDigits(s.id)) continue;
+    // Only the delivery staff: the station master, the administrators, the
+    // accountant, the clerk and whoever is signed in keep their post and
+    // phone.
+    if (isManagementPost(s.post) || s.id == app_.session().staff.id) continue;
     const std::string assignments =
         "`post`='配送员', `tel`=" + sqlQuote(std::to_string(17080000000LL + i)) +
         ", `address`=" + sqlQuote(address);

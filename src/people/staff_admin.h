@@ -38,7 +38,7 @@ class StaffAdmin {
   explicit StaffAdmin(AppContext& app);
 
   // The choices of the edit window.
-  static const std::vector<std::string>& posts();      // 管理员, 站长, 会计, 订单录入员
+  static const std::vector<std::string>& posts();      // 配送员, 管理员, 站长, 会计, 订单录入员
   static const std::vector<std::string>& vipLevels();  // VIP, 1, 2, 3
   // Adding, modifying and deleting staff need one of 超级管理员, 站长, 管理员.
   static bool mayManage(std::string_view role);
@@ -54,26 +54,31 @@ class StaffAdmin {
   // The list's current row as a staff member, if a data row is current.
   static std::optional<StaffRow> selectedRow(const TextGrid& list);
   // Refills the list's data rows from the cache: every row when the filter
-  // is empty, else only the rows whose id equals it exactly.
+  // is empty, else the rows whose id equals it, or whose name or phone
+  // contains it.
   void fillList(TextGrid& list, const std::string& filter = "") const;
 
   // ---- the edit window ------------------------------------------------------
-  // The fields a selected row puts into the window: in modify mode with the
-  // mask as password, in add mode a copy without password.
+  // The fields a selected row puts into the window in modify mode, with the
+  // mask as password; add mode starts empty.
   static StaffForm formFor(const std::optional<StaffRow>& selected, bool modify);
   // Passwords are kept as the MD5 of their GBK bytes (as staff sign-in
-  // checks them), 32 lower-case hex digits. The digest never leaves the
-  // program: the list and the edit window show kPasswordMask instead (an MD5
-  // of a short password is reversed in no time). On add the text counts
-  // exactly as typed; on modify a field still showing the mask keeps the
-  // stored digest (nothing), and any other text is digested without the
-  // blanks at both ends.
+  // checks them), 32 lower-case hex digits, of the text without the blanks
+  // at both ends, since sign-in trims what is typed. The digest never leaves
+  // the program: the list and the edit window show kPasswordMask instead (an
+  // MD5 of a short password is reversed in no time). On modify a field still
+  // showing the mask keeps the stored digest (nothing).
   static constexpr const char* kPasswordMask = "******";
   static std::string addDigest(std::string_view typed);
   static std::optional<std::string> modifyDigest(std::string_view field);
   // The digest of the deployment's initial staff password.
   std::string initialDigest() const;
   const std::string& initialPassword() const;
+
+  // What is wrong with the form ("姓名不能为空", "余额只能是数字，最多两位小数",
+  // "电话只能是数字", "住址最多 255 个字", ...), field by field; nothing when
+  // it may be saved.
+  static std::optional<std::string> formFault(const StaffForm& form);
 
   // Save in add mode. On success the cache is reloaded and form.id becomes
   // the new staff member's id; on failure "添加失败".
@@ -116,9 +121,13 @@ class StaffAdmin {
   // Every cached staff member gets a random name; returns the rows stored.
   int batchRename(std::mt19937& rng);
   int batchRename();
-  // Every cached staff member becomes a 配送员 with the phone number
-  // 17080000000 + i and the station's region and city as address.
+  // Every cached delivery staff member (not the management posts, not the
+  // one signed in) becomes a 配送员 with the phone number 17080000000 + i
+  // (i in cache order) and the station's region and city as address.
+  // Returns the rows changed.
   int batchModify();
+  // 超级管理员, 站长, 管理员, 会计, 订单录入员.
+  static bool isManagementPost(std::string_view post);
 
   // Loads the cache again.
   CacheLoad reloadCache();

@@ -2,10 +2,13 @@
 
 #include "data/prompts.h"
 #include "data/relay_client.h"
+#include "data/text.h"
 #include "data/text_grid.h"
 #include "station/station_rows.h"
 #include "retail/retail_text.h"
 #include "station/app_context.h"
+#include "station/form_checks.h"
+#include "station/roles.h"
 #include "station/cache_loaders.h"
 #include "station/settings.h"
 
@@ -15,9 +18,7 @@ bool ProductAdmin::unitAllowed(std::string_view unit) {
   return std::string_view(kUnits).find(unit) != std::string_view::npos;
 }
 
-bool ProductAdmin::mayManage(std::string_view role) {
-  return !role.empty() && std::string_view("超级管理员站长").find(role) != std::string_view::npos;
-}
+bool ProductAdmin::mayManage(std::string_view role) { return mayDo(role, Duty::ManageProducts); }
 
 bool ProductAdmin::mayManage() const { return mayManage(app_.session().role); }
 
@@ -88,13 +89,36 @@ CacheLoad ProductAdmin::reloadCache() {
   return loadProductCache(app_.relay(), app_.session().user, app_.productCache());
 }
 
+std::optional<std::string> ProductAdmin::formFault(const ProductForm& f) {
+  using K = FieldRule::Kind;
+  return checkForm({
+      {{"品名", K::Text, true, 200}, f.name},
+      {{"规格", K::Text, false, 100}, f.spec},
+      {{"进价", K::Money, false, 30}, f.buy},
+      {{"售价", K::Money, true, 30}, f.sales},
+      {{"VIP2", K::Money, false, 30}, f.vip[0]},
+      {{"VIP3", K::Money, false, 30}, f.vip[1]},
+      {{"VIP4", K::Money, false, 30}, f.vip[2]},
+      {{"VIP5", K::Money, false, 30}, f.vip[3]},
+      {{"VIP6", K::Money, false, 30}, f.vip[4]},
+      {{"入库数量", K::Whole, false, 30}, f.tockr},
+      {{"出库数量", K::Whole, false, 30}, f.tockc},
+      {{"厂家编号", K::Text, false, 100}, f.code},
+  });
+}
+
 bool ProductAdmin::checkRoleAndUnit(const ProductForm& form) {
-  if (!unitAllowed(form.unit)) {
+  // An empty unit is no unit, although "" occurs within every text.
+  if (text::trim(form.unit).empty() || !unitAllowed(form.unit)) {
     app_.prompts().message(std::string("单位只能是，") + kUnits);
     return false;
   }
   if (!mayManage()) {
     station_rows::warnNoRight(app_.prompts());
+    return false;
+  }
+  if (auto fault = formFault(form)) {
+    app_.prompts().message(*fault);
     return false;
   }
   return true;
@@ -124,7 +148,7 @@ ProductAdmin::Outcome ProductAdmin::add(ProductForm& form) {
 ProductAdmin::Outcome ProductAdmin::modify(const ProductForm& form,
                                            const std::optional<ProductRow>& selected) {
   if (!checkRoleAndUnit(form)) return Outcome::Refused;
-  const auto id = station_rows::idToModify(app_.prompts(), selected.has_value(), form.id);
+  const auto id = station_rows::idToModify(app_.prompts(), selected.has_value(), form.id, "编号");
   if (!id) return Outcome::Refused;
   // The typed id may name another station's product: not ours to change.
   if (!station_rows::checkOwnRow(app_, "product", *id, "本站没有编号为" + *id + "的产品")) {
@@ -147,13 +171,12 @@ ProductAdmin::Outcome ProductAdmin::modify(const ProductForm& form,
 }
 
 ProductAdmin::Outcome ProductAdmin::remove(const std::optional<ProductRow>& selected) {
-  if (!app_.prompts().okCancel("确定要删除")) return Outcome::Refused;
-  if (!mayManage()) {
-    station_rows::warnNoRight(app_.prompts());
+  // The role first: a refused user is asked nothing.
+  if (!checkDuty(app_.prompts(), app_.session().role, Duty::ManageProducts)) {
     return Outcome::Refused;
   }
-  const Outcome removed =
-      station_rows::removeSelected(app_, "product", selected ? &selected->id : nullptr);
+  const Outcome removed = station_rows::removeSelected(
+      app_, "product", selected ? &selected->id : nullptr, "确定要删除");
   // No row back: the last product is gone.
   if (removed == Outcome::Done && reloadCache() == CacheLoad::Failed)
     station_rows::forgetRow(app_.productCache(), selected->id);

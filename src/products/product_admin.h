@@ -72,6 +72,11 @@ class ProductAdmin {
 
   CacheLoad reloadCache();
 
+  // What is wrong with the form ("品名不能为空", "品名最多 200 个字",
+  // "售价只能是数字，最多两位小数", ...), field by field; nothing when it may
+  // be saved. The unit has its own check.
+  static std::optional<std::string> formFault(const ProductForm& form);
+
   // ---- the purchase-price column ("管理员菜单") ----------------------------------
   struct PriceColumn {
     std::string itemText;  // the menu item: "隐藏进价" or "显示进价"

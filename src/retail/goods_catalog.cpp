@@ -1,5 +1,7 @@
 #include "retail/goods_catalog.h"
 
+#include "station/roles.h"
+
 #include "data/numbers.h"
 #include "data/prompts.h"
 #include "data/text_grid.h"
@@ -76,11 +78,7 @@ const std::vector<std::string>& GoodsEditor::unitChoices() {
 }
 
 bool GoodsEditor::checkRole(Prompts& prompts, const std::string& role) {
-  // An empty role (no one signed in) is not a role, although "" is found
-  // within any text.
-  if (!role.empty() && std::string("超级管理员站长").find(role) != std::string::npos) return true;
-  prompts.message(kNoRight);
-  return false;
+  return checkDuty(prompts, role, Duty::ManageRetailGoods);
 }
 
 GoodsEditor::GoodsEditor(RetailDatabase& db, Prompts& prompts, TextGrid& list)

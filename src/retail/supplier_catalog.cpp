@@ -24,6 +24,16 @@ std::vector<Supplier> SupplierCatalog::all() {
   return out;
 }
 
+std::vector<Supplier> SupplierCatalog::matching(const std::string& text) {
+  std::vector<Supplier> out = all();
+  if (text.empty()) return out;
+  std::erase_if(out, [&](const Supplier& s) {
+    return s.name.find(text) == std::string::npos && s.contact.find(text) == std::string::npos &&
+           s.phone.find(text) == std::string::npos;
+  });
+  return out;
+}
+
 std::vector<std::string> SupplierCatalog::listRow(int number, const Supplier& s) {
   return {std::to_string(number), s.name, s.phone, s.address, s.contact, s.business};
 }

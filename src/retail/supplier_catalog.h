@@ -22,6 +22,9 @@ class SupplierCatalog {
 
   // Every supplier, in table order ("select * from 供货商").
   std::vector<Supplier> all();
+  // The suppliers whose name, contact or phone contains the text (all of
+  // them for an empty text).
+  std::vector<Supplier> matching(const std::string& text);
   static void fill(TextGrid& list, const std::vector<Supplier>& suppliers);
   static std::vector<std::string> listRow(int number, const Supplier& s);
   static Supplier fromList(const TextGrid& list, int row);

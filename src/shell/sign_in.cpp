@@ -1,5 +1,7 @@
 #include "shell/sign_in.h"
 
+#include "station/roles.h"
+
 #include "data/json_reader.h"
 #include "data/prompts.h"
 #include "data/relay_client.h"
@@ -8,7 +10,6 @@
 
 namespace {
 
-const char* kHolderRole = "超级管理员";
 const char* kNoNetwork = "没有联网或服务器维护，请稍候重试！";
 
 // A JSON string's text without its first and last character (its quotes).
@@ -32,7 +33,7 @@ bool hasAsciiLetter(const std::string& s) {
 }  // namespace
 
 bool roleMayEnterOrders(const std::string& role) {
-  return role == kHolderRole || role == "站长" || role == "管理员" || role == "订单录入员";
+  return mayDo(role, Duty::EnterOrders);
 }
 
 SignIn::SignIn(AppContext& app) : app_(app) {}

@@ -17,6 +17,7 @@
 #include "data/retail_database.h"
 #include "station/account_client.h"
 #include "station/caches.h"
+#include "station/change_notice.h"
 #include "station/remembered_account.h"
 #include "station/session.h"
 #include "station/settings.h"
@@ -54,6 +55,9 @@ class AppContext {
   RetailDatabase& retail() { return retail_; }
   // The base-data window's opening state, kept between openings.
   BaseDataOpening& baseDataOpening() { return baseDataOpening_; }
+  // Told after the company settings (Session.workhours) were saved; window
+  // thread only.
+  ChangeNotice& workhoursChanged() { return workhoursChanged_; }
   // The current version the account service named at start ("app_bb").
   const std::string& serviceVersion() const { return serviceVersion_; }
   void setServiceVersion(std::string v) { serviceVersion_ = std::move(v); }
@@ -77,5 +81,6 @@ class AppContext {
   RecordFile records_;
   RetailDatabase retail_;
   BaseDataOpening baseDataOpening_;
+  ChangeNotice workhoursChanged_;
   std::string serviceVersion_;
 };

@@ -31,10 +31,14 @@ void warnNoRight(Prompts& prompts) {
   prompts.message("您的权限不够，请联系管理员", "警告", Prompts::Icon::Warning);
 }
 
-std::optional<std::string> idToModify(Prompts& prompts, bool selected, const std::string& formId) {
+std::optional<std::string> idToModify(Prompts& prompts, bool selected, const std::string& formId,
+                                      const std::string& idLabel) {
   if (!checkSelected(prompts, selected)) return std::nullopt;
   std::string id = text::trim(formId);
-  if (!isDigits(id)) return std::nullopt;
+  if (!isDigits(id)) {
+    prompts.message(idLabel + "只能是数字");
+    return std::nullopt;
+  }
   return id;
 }
 
@@ -81,9 +85,14 @@ bool insert(AppContext& app, const std::string& statement) {
   return false;
 }
 
-Outcome removeSelected(AppContext& app, const std::string& table, const std::string* selectedId) {
-  if (!checkSelected(app.prompts(), selectedId != nullptr)) return Outcome::Refused;
+Outcome removeSelected(AppContext& app, const std::string& table, const std::string* selectedId,
+                       const std::string& question) {
+  if (!selectedId) {
+    app.prompts().message("请在列表中选择要删除的项目");
+    return Outcome::Refused;
+  }
   if (!isDigits(*selectedId)) return Outcome::Refused;
+  if (!app.prompts().okCancel(question)) return Outcome::Refused;
   if (!checkOwnRow(app, table, *selectedId, "没有找到要删除的项目，请刷新列表后重试")) {
     return Outcome::Refused;
   }

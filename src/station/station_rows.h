@@ -33,8 +33,10 @@ void warnNoRight(Prompts& prompts);
 
 // The id of the row a modify changes: the form's id text without the blanks
 // at both ends. Nothing when no list row is selected ("请在下面列表框选择要修改
-// 的项目") or when the id is not digits, so no statement is built around it.
-std::optional<std::string> idToModify(Prompts& prompts, bool selected, const std::string& formId);
+// 的项目") or when the id is not digits (`idLabel` + "只能是数字"), so no
+// statement is built around it.
+std::optional<std::string> idToModify(Prompts& prompts, bool selected, const std::string& formId,
+                                      const std::string& idLabel);
 
 // The station's highest id in `table` (`ownerColumn` = the signed-in
 // account): the row just inserted. Asked of the relay, since the cache keeps
@@ -56,10 +58,13 @@ bool checkOwnRow(AppContext& app, const std::string& table, const std::string& i
 // Runs an INSERT through the relay; "添加失败" when it was not stored.
 bool insert(AppContext& app, const std::string& statement);
 
-// Deletes the selected row of `table` by its id and says "成功删除". Nothing
-// selected (a null id) gets the selection message; an id that is not digits
-// is refused before any statement; the delete carries the owner condition.
-Outcome removeSelected(AppContext& app, const std::string& table, const std::string* selectedId);
+// Deletes the selected row of `table` by its id after `question` was
+// answered OK, and says "成功删除". Nothing selected (a null id) says
+// "请在列表中选择要删除的项目"; an id that is not digits is refused before any
+// statement; the delete carries the owner condition. The caller has checked
+// the role.
+Outcome removeSelected(AppContext& app, const std::string& table, const std::string* selectedId,
+                       const std::string& question);
 
 // The cache after a delete whose reload failed: the loader keeps the old
 // list then, but the row is gone from the cloud, so it is dropped here.

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -19,6 +22,7 @@ TEST(Deployment, SavesAndLoadsEveryValue) {
   d.signPeriod = 7;
   d.extraCaFile = "/etc/ssl/extra.pem";
   d.initialStaffPassword = "密码 with = sign";
+  d.stressTestOrders = true;
   ASSERT_TRUE(d.save(path));
 
   struct stat st {};
@@ -33,7 +37,21 @@ TEST(Deployment, SavesAndLoadsEveryValue) {
   EXPECT_EQ(back.signPeriod, 7);
   EXPECT_EQ(back.extraCaFile, d.extraCaFile);
   EXPECT_EQ(back.initialStaffPassword, d.initialStaffPassword);
+  EXPECT_TRUE(back.stressTestOrders);
   EXPECT_EQ(back.accountBase, Deployment{}.accountBase);
+}
+
+TEST(Deployment, TheStressTestSwitchIsOnOnlyForOne) {
+  TempDir dir;
+  const auto path = dir / "deployment.ini";
+  EXPECT_FALSE(Deployment{}.stressTestOrders);  // off unless a deployment says so
+  for (const auto& [value, on] : std::vector<std::pair<std::string, bool>>{
+           {"1", true}, {"0", false}, {"true", false}, {"yes", false}, {"", false}}) {
+    writeFileBytes(path, "[deployment]\nstress_test_orders=" + value + "\n");
+    Deployment d;
+    ASSERT_TRUE(d.load(path.string()));
+    EXPECT_EQ(d.stressTestOrders, on) << value;
+  }
 }
 
 TEST(Deployment, MissingKeysKeepTheirDefaults) {

@@ -306,6 +306,41 @@ TEST_F(RecordFileTest, ReadingStartToEndVisitsEveryRecordOnce) {
   }
 }
 
+TEST_F(RecordFileTest, RemoveDeletesTheCurrentRecordAndTheNextTakesItsPlace) {
+  // Enough records that the removed ones sit inside and across fetched batches.
+  const int n = 200;
+  {
+    RecordFile rf(dir.path());
+    ASSERT_TRUE(rf.openTable("订单"));
+    EXPECT_FALSE(rf.remove());  // no current record yet on an empty table
+    for (int i = 1; i <= n; ++i) ASSERT_TRUE(rf.append(orderValues(i)));
+    rf.first();
+    for (int i = 1; i < 130; ++i) rf.next();  // a cached batch is in use
+    ASSERT_TRUE(rf.remove());                 // record 130
+    EXPECT_EQ(rf.position(), 130);
+    expectOrder(rf, 131);
+    ASSERT_TRUE(rf.goTo(1));
+    ASSERT_TRUE(rf.remove());
+    expectOrder(rf, 2);
+    ASSERT_TRUE(rf.goTo(rf.count()));
+    ASSERT_TRUE(rf.remove());  // the last one: no record after it
+    EXPECT_EQ(rf.position(), 0);
+    EXPECT_FALSE(rf.remove());
+    EXPECT_EQ(rf.count(), n - 3);
+  }
+  // The deletes are in the file: a new object reads what is left, in order.
+  RecordFile rf(dir.path());
+  ASSERT_TRUE(rf.openTable("订单"));
+  ASSERT_EQ(rf.count(), n - 3);
+  rf.first();
+  for (int i = 2; i < n; ++i) {
+    if (i == 130) continue;
+    expectOrder(rf, i);
+    rf.next();
+  }
+  EXPECT_EQ(rf.position(), 0);
+}
+
 TEST_F(RecordFileTest, FindOnAnEmptyTableFailsAndTheWriteAfterItToo) {
   RecordFile rf(dir.path());
   ASSERT_TRUE(rf.openTable("订单"));

@@ -12,6 +12,7 @@
 #include "orders/money.h"
 #include "orders/order_pricing.h"
 #include "station/app_context.h"
+#include "station/roles.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"
 
@@ -236,10 +237,10 @@ TEST_F(MallStatisticsTest, PricesAndSettlementInFen) {
   s->showUnitPrices();
   EXPECT_EQ(s->grid().cell(2, 4), "1.8");
   EXPECT_EQ(s->settleCosts(), 9 * 120 + 3 * 180);
+  // A clerk is refused before any level is asked for.
   app_->session().role = "会计";
-  prompts_.answerText("1");
   s->showUnitPrices();
-  EXPECT_EQ(prompts_.messages().back(), "权限不够");
+  EXPECT_EQ(prompts_.messages().back(), kNoRightMessage);
   EXPECT_EQ(s->grid().cell(2, 4), "1.8");
 }
 

@@ -13,12 +13,12 @@ void fill(Session& s, const std::string& workhours) {
   s.orderEntryAllowed = true;
 }
 
-
-
 TEST(OrderTimeWindow, StatusTextAndTheStrictComparison) {
   Session s;
   fill(s, "|835|1630|公司|||||");
   EXPECT_EQ(OrderTimeWindow(s).statusText(), "允许修改订单时间段：8点35分 至 16点30分");
+  // The service window's label writes the same parts as they are in workhours.
+  EXPECT_EQ(OrderTimeWindow(s).entryWindowText(), "允许修改数据时间段：8:35至16:30");
 
   Session s2;
   fill(s2, "|800|1700|||||||");
@@ -55,7 +55,8 @@ TEST(OrderTimeWatcher, ClearsTheFlagWhenTheClockLeavesTheWindow) {
     std::atomic<bool> allowedAt1659{false};
     OrderTimeWatcher watcher(s, clock, [&] {
       ++checks;
-      if (clock.now().hour == 16 && clock.now().minute == 59) allowedAt1659 = s.orderEntryAllowed.load();
+      if (clock.now().hour == 16 && clock.now().minute == 59)
+        allowedAt1659 = s.orderEntryAllowed.load();
       clock.advanceSeconds(60);
     });
     watcher.start();

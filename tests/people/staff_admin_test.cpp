@@ -55,14 +55,14 @@ class StaffAdminTest : public StationTest {
   }
 };
 
-TEST_F(StaffAdminTest, AddDigestsThePasswordExactlyAsTyped) {
+TEST_F(StaffAdminTest, AddDigestsThePasswordAsSignInWillCheckIt) {
   struct Case {
     std::string typed;
     std::string digestOf;
   } cases[] = {
       {"", ""},  // an empty password is the digest of the empty text
       {"abc123", "abc123"},
-      {" pw1 ", " pw1 "},  // blanks count on add
+      {" pw1 ", "pw1"},    // sign-in trims what is typed, so the digest is of the trimmed text
       {"密码", "密码"},    // digested as GBK bytes, as staff sign-in checks it
   };
   for (const Case& c : cases) {
@@ -125,9 +125,9 @@ TEST_F(StaffAdminTest, ModifyKeepsAnUntouchedDigestAndDigestsTrimmedText) {
     f.password = "abc";
     ASSERT_EQ(admin.modify(f, cached(id)), StaffAdmin::Outcome::Done);
   }
-  // In add mode a selected row is copied without its password.
-  EXPECT_EQ(StaffAdmin::formFor(cached(id), false).password, "");
-  EXPECT_EQ(StaffAdmin::formFor(cached(id), false).name, "乙");
+  // Add mode starts from an empty form, whatever row is selected.
+  EXPECT_EQ(StaffAdmin::formFor(cached(id), false).id, "");
+  EXPECT_EQ(StaffAdmin::formFor(cached(id), false).name, "");
 }
 
 TEST_F(StaffAdminTest, IdsThatAreNotNumbersNeverReachTheRelay) {
@@ -207,8 +207,11 @@ TEST_F(StaffAdminTest, DeleteAndPasswordResetNeedASelectionAndSayWhatHappened) {
   EXPECT_TRUE(rows("staff", "`id`", 1).empty());
   EXPECT_EQ(app_->staffCache().size(), 0u);
   EXPECT_EQ(prompts_.messages(), (std::vector<std::string>{"请在列表框中选择要恢复密码的员工",
-                                                           "请在下面列表框选择要修改的项目",
+                                                           "请在列表中选择要删除的项目",
                                                            "已恢复原始密码：551234", "成功删除"}));
+  // The delete asked first, naming the person.
+  EXPECT_EQ(prompts_.texts(FakePrompts::Kind::OkCancel),
+            (std::vector<std::string>{"确定要删除员工【庚】吗？"}));
 }
 
 TEST(StaffGeneration, CountIsDigitsUpToThreeHundred) {
@@ -314,10 +317,17 @@ TEST_F(StaffAdminTest, TheListShowsEmptyEntriesAsEmptyRowsAndFindsAnExactId) {
   // The password digest ("d") is shown masked.
   EXPECT_EQ(list.row(3), (std::vector<std::string>{"123", "李四", "站长", "0", "2", "城西", "c",
                                                    "******", "2", "8"}));
+  // "查找": the exact id, a part of the name, a part of the phone.
   admin.fillList(list, "12");
   ASSERT_EQ(list.dataRowCount(), 1);
   EXPECT_EQ(list.cell(1, 1), "张三");
-  admin.fillList(list, "1");
+  admin.fillList(list, "李");
+  ASSERT_EQ(list.dataRowCount(), 1);
+  EXPECT_EQ(list.cell(1, 0), "123");
+  admin.fillList(list, "2");  // 李四's phone
+  ASSERT_EQ(list.dataRowCount(), 1);
+  EXPECT_EQ(list.cell(1, 1), "李四");
+  admin.fillList(list, "9");
   EXPECT_EQ(list.dataRowCount(), 0);
   list.setCurrent(-1, -1);
   EXPECT_FALSE(StaffAdmin::selectedRow(list));
@@ -394,19 +404,38 @@ TEST_F(StaffAdminTest, BatchRenameGivesEveryoneASurnameAndTwoCharacters) {
   EXPECT_EQ(app_->staffCache().snapshot()->front().name.size(), 9u);  // reloaded
 }
 
-TEST_F(StaffAdminTest, BatchModifyMakesEveryoneADeliveryManWithNumberedPhones) {
+TEST_F(StaffAdminTest, BatchModifyChangesTheDeliveryStaffOnlyWithNumberedPhones) {
   std::vector<std::string> ids;
   for (int i = 0; i < 3; ++i) ids.push_back(addStaff(person("员工" + std::to_string(i))));
+  StaffForm master = person("站长甲");
+  master.post = "站长";
+  master.tel = "13911112222";
+  const std::string masterId = addStaff(master);
+  prompts_.clear();
   EXPECT_EQ(batchModifyStaff(*app_), 3);
   const std::string address = cloudConfig().ipRegion + cloudConfig().ipCity;
   std::vector<std::vector<std::string>> expected;
   const auto cache = app_->staffCache().snapshot();
   for (std::size_t i = 0; i < cache->size(); ++i) {
-    expected.push_back({(*cache)[i].id, "配送员", std::to_string(17080000001LL + i), address});
+    if ((*cache)[i].id == masterId) {
+      expected.push_back({masterId, "站长", "13911112222", "城东"});  // as it was
+    } else {
+      expected.push_back({(*cache)[i].id, "配送员", std::to_string(17080000001LL + i), address});
+    }
   }
   EXPECT_EQ(rows("staff", "`id`, `post`, `tel`, `address`", 4), expected);
-  EXPECT_EQ(batchRenameStaff(*app_), 3);
-  EXPECT_TRUE(prompts_.shown().empty());
+  EXPECT_EQ(batchRenameStaff(*app_), 4);
+  // Each asked first and said what it did.
+  EXPECT_EQ(prompts_.texts(FakePrompts::Kind::OkCancel).size(), 2u);
+  EXPECT_EQ(prompts_.messages(), (std::vector<std::string>{"已修改3个配送员", "已给4个员工改名"}));
+
+  // Delivery staff may not run them: told before being asked.
+  auto courier = context("配送员");
+  prompts_.clear();
+  EXPECT_EQ(batchModifyStaff(*courier), 0);
+  EXPECT_EQ(batchRenameStaff(*courier), 0);
+  EXPECT_EQ(prompts_.messages(), (std::vector<std::string>(2, "权限不够！请联系管理员")));
+  EXPECT_TRUE(prompts_.texts(FakePrompts::Kind::OkCancel).empty());
 }
 
 TEST(StaffNames, RandomCharactersAreChineseFromTheGbkRange) {

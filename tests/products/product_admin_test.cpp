@@ -200,26 +200,25 @@ TEST_F(ProductAdminTest, IdsThatAreNotNumbersNeverReachTheRelay) {
   EXPECT_EQ(prompts_.messages(), (std::vector<std::string>{"添加失败"}));
 }
 
-TEST_F(ProductAdminTest, DeleteAsksThenChecksRoleAndSelection) {
+TEST_F(ProductAdminTest, DeleteChecksRoleAndSelectionThenAsks) {
   const std::string id = addProduct(product("早餐奶"));
   ProductAdmin admin(*app_);
   prompts_.clear();
   prompts_.answer(FakePrompts::Button::Cancel);
   EXPECT_EQ(admin.remove(cached(id)), ProductAdmin::Outcome::Refused);
-  prompts_.answer(FakePrompts::Button::Ok);
-  EXPECT_EQ(admin.remove(std::nullopt), ProductAdmin::Outcome::Refused);
+  EXPECT_EQ(admin.remove(std::nullopt), ProductAdmin::Outcome::Refused);  // nothing asked
   auto clerk = context("会计");
-  prompts_.answer(FakePrompts::Button::Ok);
   EXPECT_EQ(ProductAdmin(*clerk).remove(cached(id)), ProductAdmin::Outcome::Refused);
   EXPECT_EQ(rows("product", "`id`", 1).size(), 1u);
   prompts_.answer(FakePrompts::Button::Ok);
   EXPECT_EQ(admin.remove(cached(id)), ProductAdmin::Outcome::Done);
   EXPECT_TRUE(rows("product", "`id`", 1).empty());
   EXPECT_EQ(app_->productCache().size(), 0u);
-  EXPECT_EQ(prompts_.texts(FakePrompts::Kind::OkCancel), std::vector<std::string>(4, "确定要删除"));
+  // Only a permitted role with a selected row is asked.
+  EXPECT_EQ(prompts_.texts(FakePrompts::Kind::OkCancel), std::vector<std::string>(2, "确定要删除"));
   EXPECT_EQ(prompts_.messages(),
-            (std::vector<std::string>{"请在下面列表框选择要修改的项目",
-                                      "您的权限不够，请联系管理员", "成功删除"}));
+            (std::vector<std::string>{"请在列表中选择要删除的项目", "权限不够！请联系管理员",
+                                      "成功删除"}));
 }
 
 TEST_F(ProductAdminTest, ListFindsNamesContainingTheText) {

@@ -32,6 +32,15 @@ inline std::string uniqueMobile() {
   return "136" + std::string(8 - digits.size(), '0') + digits;
 }
 
+// The id of a station account (its row in "wz"."eruyi_user"), read
+// through the relay; throws when there is none.
+inline std::string accountUid(AppContext& app, const std::string& user) {
+  return RelayClient::rows(
+             app.relay().query("wz", "eruyi_user", "`uid`", "`username`=" + sqlQuote(user)).text, 1)
+      .at(0)
+      .at(0);
+}
+
 // An admin action of station-cloud (the mall operator's work); HTTP status.
 inline int adminPost(const std::string& path, const httplib::Params& params) {
   httplib::Client client(cloudDeployment().mallBase);
@@ -45,6 +54,8 @@ class StationTest : public ::testing::Test {
     REQUIRE_CLOUD();
     user_ = makeTestAccount(password_, "|800|1700|城南奶站|0510-1|a@b.c|城南|||");
     app_ = context("超级管理员");
+    uid_ = accountUid(*app_, user_);
+    app_->session().uid = uid_;
   }
 
   // A context of the station signed in with `role`, with the test run's
@@ -54,6 +65,7 @@ class StationTest : public ::testing::Test {
     auto app = std::make_unique<AppContext>(
         dir_.str(), deployment ? *deployment : cloudDeployment(), clock_, prompts_);
     Session& s = app->session();
+    s.uid = uid_;
     s.user = user_;
     s.password = password_;
     s.role = role;
@@ -91,6 +103,7 @@ class StationTest : public ::testing::Test {
   FakePrompts prompts_;
   std::string password_ = "People-pw7";
   std::string user_;
+  std::string uid_;  // the account's id in "wz"."eruyi_user"
   std::unique_ptr<AppContext> app_;
 };
 

@@ -27,14 +27,13 @@
 #include "station/app_context.h"
 #include "station/ui/page_index.h"
 #include "station/ui/page_parts.h"
+#include "station/ui/qt_text.h"
 #include "station/ui/theme.h"
 
 namespace {
 
 constexpr const char* kBalloonStaff = "<font>鼠标右键单击此处选择配送员</font>";
 constexpr const char* kBalloonGrid = "<font>鼠标右键单击此处弹出菜单</font>";
-
-QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 // The rows of the "暂停配送" listing, filled by whether their stop dates are
 // known: the marks come from the page's controller.
@@ -278,7 +277,7 @@ void MallOrdersPage::sessionExpired() {
 }
 
 void MallOrdersPage::ringOrderTip() {
-  const QString file = QString::fromStdString(app_.stationFolder()) + "/mp3/order_tip.mp3";
+  const QString file = qs(app_.stationFolder()) + "/mp3/order_tip.mp3";
   if (!QFileInfo::exists(file)) return;
   if (!player_) {
     player_ = new QMediaPlayer(this);

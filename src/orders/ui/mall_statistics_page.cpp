@@ -16,6 +16,7 @@
 #include "station/app_context.h"
 #include "station/ui/page_index.h"
 #include "station/ui/page_parts.h"
+#include "station/ui/qt_text.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ MallStatisticsPage::MallStatisticsPage(AppContext& app, QWidget* parent)
   add(QStringLiteral("输出EXCEL"), nullptr);
   add(QStringLiteral("费用结算"), [this] {
     if (stats_->settleCosts()) {
-      settlement_->setText(QString::fromStdString(stats_->settlementLine()));
+      settlement_->setText(qs(stats_->settlementLine()));
       emit settled(settlement_->text());
     }
   });
@@ -165,7 +166,7 @@ bool MallStatisticsPage::eventFilter(QObject* watched, QEvent* event) {
       static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
     BaseDataPick p =
         BaseDataWindow::pick(app_, window(), BaseDataKind::Staff, "B2C订单统计员工编辑框");
-    if (p.picked && p.row.size() >= 10) staff_->setText(QString::fromStdString(p.row[9]));
+    if (p.picked && p.row.size() >= 10) staff_->setText(qs(p.row[9]));
     return true;
   }
   if (event->type() == QEvent::FocusIn) {

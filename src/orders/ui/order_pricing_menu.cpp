@@ -1,6 +1,6 @@
 // The pop-up menu "普通订单" of the ordinary-order grid "高级表格_订奶": the
 // price and cost commands (orders/order_pricing.h). Kept apart from the
-// page's own file: the page only calls installPricingMenu().
+// page's own file: the constructor only calls installPricingMenu().
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -10,10 +10,12 @@
 #include "orders/ui/orders_page.h"
 #include "station/app_context.h"
 #include "station/ui/page_parts.h"
+#include "station/ui/qt_text.h"
 
-void OrdersPage::installPricingMenu(AppContext& app) {
+void OrdersPage::installPricingMenu() {
   auto* menu = new QMenu(QStringLiteral("普通订单"), this);
   menu->setObjectName(QStringLiteral("普通订单"));
+  pricingMenu_ = menu;
   auto add = [menu](const QString& text) {
     QAction* a = menu->addAction(text);
     a->setObjectName(text);
@@ -32,26 +34,17 @@ void OrdersPage::installPricingMenu(AppContext& app) {
   insert->setVisible(false);
   profit->setVisible(false);
 
-  AppContext* ctx = &app;
-  connect(insert, &QAction::triggered, this, [this, ctx] {
-    // The staff check box "员工编号：" and its box, when the page has them.
-    auto* ticked = findChild<QCheckBox*>(QStringLiteral("选择框2"));
-    auto* staff = findChild<QLineEdit*>(QStringLiteral("编辑框1"));
-    OrderPricing(*ctx, orders_)
-        .insertUnitPrices(ticked && ticked->isChecked(),
-                          staff ? staff->text().toStdString() : std::string());
+  connect(insert, &QAction::triggered, this, [this] {
+    OrderPricing(app_, orders_).insertUnitPrices(staffCheck_->isChecked(), ss(staffBox_->text()));
   });
-  connect(close, &QAction::triggered, this,
-          [this, ctx] { OrderPricing(*ctx, orders_).closePrices(); });
-  connect(total, &QAction::triggered, this,
-          [this, ctx] { OrderPricing(*ctx, orders_).totalCost(); });
-  connect(profit, &QAction::triggered, this,
-          [this, ctx] { OrderPricing(*ctx, orders_).grossProfit(); });
+  connect(close, &QAction::triggered, this, [this] { OrderPricing(app_, orders_).closePrices(); });
+  connect(total, &QAction::triggered, this, [this] { OrderPricing(app_, orders_).totalCost(); });
+  connect(profit, &QAction::triggered, this, [this] { OrderPricing(app_, orders_).grossProfit(); });
 
   ordersView_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(ordersView_, &QWidget::customContextMenuRequested, this,
-          [this, ctx, menu, insert, profit](const QPoint& pos) {
-            const std::string& role = ctx->session().role;
+          [this, menu, insert, profit](const QPoint& pos) {
+            const std::string& role = app_.session().role;
             insert->setVisible(OrderPricing::insertPricesVisible(role));
             profit->setVisible(OrderPricing::grossProfitVisible(role));
             menu->popup(ordersView_->viewport()->mapToGlobal(pos));

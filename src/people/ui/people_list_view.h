@@ -10,7 +10,11 @@
 #include <vector>
 
 #include "retail/ui/base_data_view.h"
+#include "data/prompts.h"
 #include "retail/ui/base_data_window.h"
+#include "station/app_context.h"
+#include "station/roles.h"
+#include "station/ui/edit_window_frame.h"
 
 class AppContext;
 
@@ -28,13 +32,19 @@ class PeopleListView : public BaseDataView {
     filter_ = text;
     admin_.fillList(list, filter_);
   }
+  // "显示全部": the whole list again.
+  void showAll(TextGrid& list) override { load(list); }
 
   void add(BaseDataWindow& window) override {
-    if (!admin_.mayManage()) return;
+    if (!mayManage()) return;
     openEditor(window, EditWindow::Mode::Add);
   }
   void modify(BaseDataWindow& window) override {
-    if (!admin_.mayManage() || window.selectedRow() < 1) return;
+    if (!mayManage()) return;
+    if (window.selectedRow() < 1) {
+      app_.prompts().message("请在下面列表框选择要修改的项目");
+      return;
+    }
     openEditor(window, EditWindow::Mode::Modify);
   }
   void remove(BaseDataWindow& window) override {
@@ -51,8 +61,11 @@ class PeopleListView : public BaseDataView {
   explicit PeopleListView(AppContext& app) : app_(app), admin_(app) {}
 
   // The list again from the cache, with the current search filter.
+  // The edited row stays the current one, so the open edit window can save
+  // it again.
   virtual void refresh(BaseDataWindow& window) {
-    admin_.fillList(window.viewList(), filter_);
+    TextGrid& list = window.viewList();
+    editframe::refillKeepingRow(list, [&] { admin_.fillList(list, filter_); });
     window.sizeColumns(listNumber());
   }
 
@@ -61,6 +74,13 @@ class PeopleListView : public BaseDataView {
   std::string filter_;
 
  private:
+  // A role that may not manage the rows hears so, instead of nothing.
+  bool mayManage() {
+    if (admin_.mayManage()) return true;
+    app_.prompts().message(kNoRightMessage);
+    return false;
+  }
+
   void openEditor(BaseDataWindow& window, typename EditWindow::Mode mode) {
     // One edit window at a time: an open one is closed first.
     if (editor_) editor_->close();

@@ -12,6 +12,7 @@
 #include "data/text_grid.h"
 #include "station/ui/edit_window_frame.h"
 #include "station/app_context.h"
+#include "station/ui/area_window.h"
 
 using editframe::lineBox;
 
@@ -44,6 +45,8 @@ StaffEditWindow::StaffEditWindow(AppContext& app, Mode mode, TextGrid& list,
   pay_ = lineBox(QStringLiteral("编辑框_工资"), this);
   tel_ = lineBox(QStringLiteral("编辑框_电话"), this);
   address_ = lineBox(QStringLiteral("编辑框_住址"), this);
+  address_->setContextMenuPolicy(Qt::CustomContextMenu);
+  address_->setToolTip(QStringLiteral("右键单击：按省、市、区县、乡镇选择住址"));
   cer_ = lineBox(QStringLiteral("编辑框_证件"), this);
   password_ = lineBox(QStringLiteral("编辑框_密码"), this);
   password_->setEchoMode(QLineEdit::Password);
@@ -83,9 +86,19 @@ StaffEditWindow::StaffEditWindow(AppContext& app, Mode mode, TextGrid& list,
   editframe::stackEditWindow(this, banner, form, bottom);
 
   fill(StaffAdmin::formFor(StaffAdmin::selectedRow(list_), mode == Mode::Modify));
+  if (mode == Mode::Modify) {
+    follower_ = std::make_unique<editframe::SelectionFollower>(list_, [this](int row) {
+      fill(StaffAdmin::formFor(StaffAdmin::rowOf(list_, row), true));
+    });
+  }
 
   connect(save_, &QPushButton::clicked, this, &StaffEditWindow::save);
   connect(mallId_, &QWidget::customContextMenuRequested, this, [this] { fetchMallId(); });
+  connect(address_, &QWidget::customContextMenuRequested, this, [this] { pickAddress(); });
+}
+
+void StaffEditWindow::pickAddress() {
+  if (auto address = AreaWindow::compose(app_, this)) address_->setText(*address);
 }
 
 void StaffEditWindow::fill(const StaffForm& f) {

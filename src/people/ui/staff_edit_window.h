@@ -6,7 +6,9 @@
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 
+#include "station/ui/edit_window_frame.h"
 #include "people/staff_admin.h"
 
 class AppContext;
@@ -59,6 +61,8 @@ class StaffEditWindow : public QDialog {
   // The right click on "商城ID：": asks, then fetches the mall id of the
   // number in "电话：".
   void fetchMallId();
+  // The right click on "住址：": the delivery-area window composes it.
+  void pickAddress();
 
  private:
   void fill(const StaffForm& form);
@@ -68,6 +72,8 @@ class StaffEditWindow : public QDialog {
   Mode mode_;
   TextGrid& list_;
   std::function<void()> refresh_;
+  // In modify mode, the row chosen in the list fills the window.
+  std::unique_ptr<editframe::SelectionFollower> follower_;
   QLineEdit* id_;
   QLineEdit* name_;
   QComboBox* post_;

@@ -110,6 +110,11 @@ ProductEditWindow::ProductEditWindow(AppContext& app, Mode mode, TextGrid& list,
   editframe::stackEditWindow(this, banner, columns, bottom);
 
   fill(ProductAdmin::formFor(ProductAdmin::selectedRow(list_)));
+  if (mode == Mode::Modify) {
+    follower_ = std::make_unique<editframe::SelectionFollower>(list_, [this](int row) {
+      fill(ProductAdmin::formFor(ProductAdmin::rowOf(list_, row)));
+    });
+  }
 
   connect(save_, &QPushButton::clicked, this, &ProductEditWindow::save);
 }

@@ -9,8 +9,10 @@
 #include <QDialog>
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "station/ui/edit_window_frame.h"
 #include "products/product_admin.h"
 
 class AppContext;
@@ -78,6 +80,8 @@ class ProductEditWindow : public QDialog {
   Mode mode_;
   TextGrid& list_;
   std::function<void()> refresh_;
+  // In modify mode, the row chosen in the list fills the window.
+  std::unique_ptr<editframe::SelectionFollower> follower_;
   std::function<void(const std::string&)> openUrl_;
   QLineEdit* id_;
   QLineEdit* name_;

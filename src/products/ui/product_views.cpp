@@ -8,6 +8,7 @@
 #include "retail/goods_catalog.h"
 #include "retail/ui/base_data_window.h"
 #include "station/app_context.h"
+#include "station/roles.h"
 
 std::vector<ScopedRegistration> registerProductViews() {
   std::vector<ScopedRegistration> registrations;
@@ -19,6 +20,7 @@ std::vector<ScopedRegistration> registerProductViews() {
 
 void runGoodsSync(BaseDataWindow& window) {
   AppContext& app = window.app();
+  if (!checkDuty(app.prompts(), app.session().role, Duty::SyncGoods)) return;
   ProductSync sync(app);
   // The synchronisation runs in the foreground; the window waits for it.
   QApplication::setOverrideCursor(Qt::WaitCursor);

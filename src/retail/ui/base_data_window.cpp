@@ -31,6 +31,7 @@
 #include "retail/ui/goods_view.h"
 #include "retail/ui/supplier_view.h"
 #include "station/app_context.h"
+#include "station/roles.h"
 #include "station/ui/page_parts.h"
 #include "station/ui/theme.h"
 
@@ -256,13 +257,13 @@ bool BaseDataWindow::prepare() {
       search_->setPlaceholderText(QStringLiteral("商品名称或拼音首字母"));
       break;
     case BaseDataKind::Staff:
-      search_->setPlaceholderText(QStringLiteral("员工ID"));
+      search_->setPlaceholderText(QStringLiteral("工号、姓名或电话"));
       break;
     case BaseDataKind::Products:
       search_->setPlaceholderText(QStringLiteral("品名中的文字"));
       break;
     case BaseDataKind::Suppliers:
-      search_->setPlaceholderText(QString());
+      search_->setPlaceholderText(QStringLiteral("供货商名称、联系人或电话"));
       break;
   }
   TextGrid& shown = list(n);
@@ -282,7 +283,9 @@ bool BaseDataWindow::prepare() {
     selectFirstRow(1);
   }
   const BaseDataKind kind = view_->kind();
+  // Only a role that may synchronise is asked.
   if ((kind == BaseDataKind::Goods || kind == BaseDataKind::Products) && compared &&
+      mayDo(app_.session().role, Duty::SyncGoods) &&
       list1_.dataRowCount() != list2_.dataRowCount()) {
     if (app_.prompts().okCancel(kSyncQuestion)) runGoodsSync();
   }

@@ -6,6 +6,8 @@
 #include "retail/ui/base_data_window.h"
 #include "retail/ui/goods_edit_window.h"
 #include "station/app_context.h"
+#include "data/prompts.h"
+#include "station/roles.h"
 
 std::vector<std::string> GoodsView::columns() const { return GoodsCatalog::columns(); }
 
@@ -44,7 +46,11 @@ void GoodsView::modify(BaseDataWindow& window) {
 }
 
 void GoodsView::remove(BaseDataWindow& window) {
-  if (window.selectedRow() < 1) return;
+  if (!checkDuty(app_.prompts(), app_.session().role, Duty::ManageRetailGoods)) return;
+  if (window.selectedRow() < 1) {
+    app_.prompts().message("请先在列表中选择要删除的商品");
+    return;
+  }
   GoodsCatalog goods(app_.retail(), app_.prompts());
   goods.remove(window.viewList());
 }

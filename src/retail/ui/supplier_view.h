@@ -15,6 +15,9 @@ class SupplierView : public BaseDataView {
   std::vector<std::string> columns() const override;
 
   void load(TextGrid& list) override;
+  // Suppliers whose name, contact or phone contains the text.
+  void find(TextGrid& list, const std::string& text) override;
+  void showAll(TextGrid& list) override { load(list); }
   void add(BaseDataWindow& window) override;
   void modify(BaseDataWindow& window) override;
   void remove(BaseDataWindow& window) override;

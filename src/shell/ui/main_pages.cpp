@@ -37,19 +37,19 @@ StationPages createDefaultPages(AppContext& app, const PageFactory& shopApplicat
   StationPages pages{};
   pages[tab::kHome] = new HomePage(app.deployment());
   pages[tab::kMallOrders] = new MallOrdersPage(app);
-  pages[tab::kOrders] = new OrdersPage;
-  pages[tab::kCompany] = new CompanyPage;
-  pages[tab::kStops] = new StopsPage;
+  pages[tab::kOrders] = new OrdersPage(app);
+  pages[tab::kCompany] = new CompanyPage(app);
+  pages[tab::kStops] = new StopsPage(app);
   pages[tab::kGoodsCaption] = new GoodsCaptionPage;
   pages[tab::kMallGoods] = new MallGoodsPage;
   pages[tab::kSale] = new SalePage;
   pages[tab::kMallStatistics] = new MallStatisticsPage(app);
   pages[tab::kAbout] = new AboutPage(QString::fromStdString(runningVersion(kSignInCaption)));
-  pages[tab::kStock] = new StockPage;
-  pages[tab::kBottles] = new BottlesPage;
+  pages[tab::kStock] = new StockPage(app);
+  pages[tab::kBottles] = new BottlesPage(app);
   pages[tab::kShopApplication] =
       shopApplication ? shopApplication() : createPlaceholderPage(tab::kShopApplication);
   pages[tab::kMall] = mall ? mall() : createPlaceholderPage(tab::kMall);
-  pages[tab::kTools] = new ToolsPage(app.settings(), app.records(), app.prompts());
+  pages[tab::kTools] = new ToolsPage(app.settings(), app.records(), app.prompts(), app.session());
   return pages;
 }

@@ -12,10 +12,11 @@
 #include <QVBoxLayout>
 
 #include "station/app_context.h"
+#include "station/session.h"
 #include "shell/ui/home_page.h"
 #include "shell/ui/mascot_window.h"
 #include "station/ui/page_parts.h"
-#include "shell/ui/progress_canvas.h"
+#include "station/ui/progress_canvas.h"
 #include "station/ui/station_page.h"
 #include "shell/ui/tools_page.h"
 
@@ -154,10 +155,24 @@ void MainWindow::buildStatusLine() {
   productCanvas_ = new ProgressCanvas(line);
   productCanvas_->setObjectName(QStringLiteral("画板1"));
   productCanvas_->setFixedSize(190, 18);
+  signedIn_ = new QLabel(line);
+  signedIn_->setObjectName(QStringLiteral("signedInLabel"));
+  signedIn_->setText(QString::fromStdString(signedInText(app_.session())));
   line->addWidget(orderWindow_, 1);
+  line->addPermanentWidget(signedIn_);
   line->addPermanentWidget(staffCanvas_);
   line->addPermanentWidget(productCanvas_);
   setStatusBar(line);
+}
+
+std::string MainWindow::signedInText(const Session& session) {
+  if (session.user.empty()) return {};
+  // Staff signed in by id are named with their id; the account holder with
+  // the station account.
+  const std::string who = session.staff.id.empty()
+                              ? session.user
+                              : session.staff.name + "（工号" + session.staff.id + "）";
+  return "当前用户：" + who + "  " + session.role;
 }
 
 void MainWindow::placeWorkspace() {

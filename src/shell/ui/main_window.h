@@ -8,11 +8,13 @@
 #include <QPointer>
 #include <array>
 #include <functional>
+#include <string>
 
 #include "shell/ui/main_pages.h"
 #include "shell/ui/mascot_window.h"
 
 class AppContext;
+struct Session;
 class HomePage;
 class ProgressCanvas;
 class QButtonGroup;
@@ -69,6 +71,9 @@ class MainWindow : public QMainWindow {
   QPushButton* exitButton() const { return exit_; }
   QLabel* versionLabel() const { return version_; }                 // "透明标签3"
   QLabel* orderWindowLabel() const { return orderWindow_; }         // "透明标签12"
+  // Who is signed in, and as what, in the status line.
+  QLabel* signedInLabel() const { return signedIn_; }
+  static std::string signedInText(const Session& session);
   ProgressCanvas* staffCanvas() const { return staffCanvas_; }      // "画板2"
   ProgressCanvas* productCanvas() const { return productCanvas_; }  // "画板1"
 
@@ -119,6 +124,7 @@ class MainWindow : public QMainWindow {
   QPushButton* exit_ = nullptr;
   QLabel* version_ = nullptr;
   QLabel* orderWindow_ = nullptr;
+  QLabel* signedIn_ = nullptr;
   ProgressCanvas* staffCanvas_ = nullptr;
   ProgressCanvas* productCanvas_ = nullptr;
   QPointer<MascotWindow> mascot_;

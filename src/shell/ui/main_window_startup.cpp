@@ -19,25 +19,24 @@
 #include "retail/ui/base_data_window.h"
 #include "retail/ui/sale_page.h"
 #include "station/app_context.h"
+#include "station/roles.h"
 #include "orders/order_time_window.h"
 #include "products/product_pictures.h"
 #include "shell/main_startup.h"
+#include "shell/sign_in.h"
 #include "station/cache_loaders.h"
 #include "shell/ui/home_page.h"
 #include "shell/ui/main_window.h"
 #include "station/ui/page_index.h"
-#include "shell/ui/progress_canvas.h"
+#include "station/ui/progress_canvas.h"
 #include "shell/ui/tools_page.h"
+#include "stock/ui/company_page.h"
 
 namespace {
 
 constexpr unsigned long kRed = 255;
 constexpr unsigned long kBlue = 16711680;
 
-
-bool roleMayChangeStaff(const std::string& role) {
-  return role == "超级管理员" || role == "站长" || role == "管理员";
-}
 
 }  // namespace
 
@@ -60,7 +59,11 @@ void MainWindowStartup::run() {
   // 3. Orders are entered for tomorrow by default.
   if (auto* orders = window_.pageAs<OrdersPage>(tab::kOrders)) {
     orders->setStartDate(app_.clock().now().date().addDays(1));
-    orders->installPricingMenu(app_);
+    // A renewal reads "读取数据网页中转" of the tools page; "退出（&Q）" of the
+    // service window ends the program as the exit button does.
+    orders->setViaRelay([tools] { return tools->readThroughWebRelay(); });
+    connect(orders, &OrdersPage::programEndRequested, &window_, &MainWindow::exitProgram,
+            Qt::QueuedConnection);
   }
   // 4. The header of the mall goods grid.
   if (auto* goods = window_.pageAs<MallGoodsPage>(tab::kMallGoods)) goods->setUpGoodsHeader();
@@ -70,10 +73,18 @@ void MainWindowStartup::run() {
   for (const char* table : {"订单", "停送", "图片"}) {
     if (!app_.records().isOpen(table)) app_.records().openTable(table);
   }
-  // 7. The order time-window watcher.
-  watcher_ = std::make_unique<OrderTimeWatcher>(app_.session(), app_.clock());
-  window_.setOrderWindowText(qs(OrderTimeWindow(app_.session()).statusText()));
-  watcher_->start();
+  // 7. The order time-window watcher; it follows the company settings.
+  watchOrderWindow();
+  workhoursListener_ = app_.workhoursChanged().listen([this] {
+    // A changed window applies at once: order entry opens again for the roles
+    // that may enter orders when the clock is inside it, and the new watcher
+    // closes it when the clock leaves it.
+    Session& session = app_.session();
+    session.orderEntryAllowed =
+        mayDo(session.role, Duty::EnterOrders) && OrderTimeWindow(session).isOpenAt(app_.clock().now());
+    watchOrderWindow();
+    if (auto* orders = window_.pageAs<OrdersPage>(tab::kOrders)) orders->workhoursChanged();
+  });
   // 8. The new-order watch or "开通商城", and the menu items that need a shop.
   const MallMenuState menus = mall_->decideMenus();
   tools->openMallAction()->setVisible(menus.openShopVisible);
@@ -97,6 +108,13 @@ void MainWindowStartup::run() {
   home->setSystemName(qs(operatingSystemName()));
   // 15. The version the account service named.
   window_.showVersion(qs(app_.serviceVersion()));
+}
+
+void MainWindowStartup::watchOrderWindow() {
+  if (watcher_) watcher_->stop();
+  watcher_ = std::make_unique<OrderTimeWatcher>(app_.session(), app_.clock());
+  window_.setOrderWindowText(qs(OrderTimeWindow(app_.session()).statusText()));
+  watcher_->start();
 }
 
 void MainWindowStartup::progressFromWorker(ProgressCanvas* canvas, unsigned long colour,
@@ -183,20 +201,16 @@ void MainWindowStartup::connectMenus() {
       if (ensureRetailDatabase()) BaseDataWindow::open(app_, &window_, BaseDataKind::Suppliers);
     });
   }
-  // The staff batch tools change every staff member at once: only the roles
-  // that may change staff, and only after a yes.
-  auto batch = [this](const char* question, int (*tool)(AppContext&)) {
-    if (!roleMayChangeStaff(app_.session().role)) {
-      app_.prompts().message("您的权限不够，请联系管理员", "警告", Prompts::Icon::Warning);
-      return;
-    }
-    if (app_.prompts().okCancel(question)) tool(app_);
-  };
-  connect(tools->batchRenameButton(), &QPushButton::clicked, this, [batch] {
-    batch("要给全部员工随机改名吗？", &batchRenameStaff);
-  });
-  connect(tools->batchModifyButton(), &QPushButton::clicked, this, [batch] {
-    batch("要把全部员工批量改为配送员并重设电话和地址吗？", &batchModifyStaff);
+  // The staff batch tools ask, check the role and report themselves.
+  connect(tools->batchRenameButton(), &QPushButton::clicked, this,
+          [this] { batchRenameStaff(app_); });
+  connect(tools->batchModifyButton(), &QPushButton::clicked, this,
+          [this] { batchModifyStaff(app_); });
+  // "设       置" also fills the company page, so that it is ready when
+  // "企业信息" shows it.
+  connect(&window_, &MainWindow::sideButtonClicked, this, [this](int index) {
+    if (index != tab::kTools) return;
+    if (auto* company = window_.pageAs<CompanyPage>(tab::kCompany)) company->showSettings();
   });
   connect(tools->orderEntryAction(), &QAction::triggered, this,
           [this, toolsPicture] { actions_->menuOrderEntry(toolsPicture); });
@@ -208,6 +222,8 @@ void MainWindowStartup::connectMenus() {
 
 void MainWindowStartup::stop() {
   stop_ = true;
+  if (workhoursListener_) app_.workhoursChanged().forget(workhoursListener_);
+  workhoursListener_ = 0;
   if (watcher_) watcher_->stop();
   if (staffLoader_.joinable()) staffLoader_.join();
   if (productLoader_.joinable()) productLoader_.join();

@@ -41,6 +41,10 @@ class MainWindowStartup : public QObject {
   // replaced by the installed copy and the program ends.
   bool ensureRetailDatabase();
   void startCacheLoaders();
+  // The order time window of the session's workhours: the status line's text
+  // and a watcher of its own. Run at start and again whenever the company
+  // settings were saved.
+  void watchOrderWindow();
   // Redraws a bar from a worker thread: queued to the window thread, and
   // only when the percentage changes.
   void progressFromWorker(ProgressCanvas* canvas, unsigned long colour, long done, long total,
@@ -52,6 +56,7 @@ class MainWindowStartup : public QObject {
   std::unique_ptr<MallStartup> mall_;
   std::unique_ptr<MallActions> actions_;
   std::unique_ptr<OrderTimeWatcher> watcher_;
+  int workhoursListener_ = 0;
   std::atomic<bool> stop_{false};
   std::thread staffLoader_;
   std::thread productLoader_;

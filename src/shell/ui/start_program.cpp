@@ -7,6 +7,7 @@
 
 #include "data/clock.h"
 #include "station/app_context.h"
+#include "orders/ui/service_skin.h"
 #include "station/station_folder.h"
 #include "shell/version_check.h"
 #include "station/ui/app_font.h"
@@ -32,6 +33,9 @@ int startProgram(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
+  // The service window's skin pictures, drawn by the program, on a first
+  // start (a station's own pictures are never written over).
+  serviceskin::layDownSkin(home);
   useChineseFont();
   theme::apply(qtApp);
   // The staff and product views of the base-data window.

@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 
 #include "data/prompts.h"
+#include "station/roles.h"
+#include "station/session.h"
 #include "station/settings.h"
 #include "station/ui/page_index.h"
 #include "station/ui/page_parts.h"
@@ -34,10 +36,12 @@ QAction* addItem(QMenu* menu, const QString& text) {
 
 }  // namespace
 
-ToolsPage::ToolsPage(Settings& settings, RecordFile& records, Prompts& prompts, QWidget* parent)
+ToolsPage::ToolsPage(Settings& settings, RecordFile& records, Prompts& prompts,
+                     const Session& session, QWidget* parent)
     : StationPage(tab::kTools, QStringLiteral("设置"), parent),
       settings_(settings),
       records_(records),
+      session_(session),
       prompts_(prompts) {
   QVBoxLayout* body = pageparts::pageLayout(
       this, QStringLiteral("设置"),
@@ -195,6 +199,7 @@ void ToolsPage::setQrInBrowser(bool on) { qrInBrowserBox_->setChecked(on); }
 bool ToolsPage::readThroughWebRelay() const { return webRelayBox_->isChecked(); }
 
 void ToolsPage::resetClicked() {
+  if (!checkDuty(prompts_, session_.role, Duty::ResetSettings)) return;
   // Deleting the settings and the order record file cannot be undone, so
   // the user confirms first.
   if (!prompts_.okCancel(

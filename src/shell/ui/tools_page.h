@@ -18,12 +18,14 @@ class QMenu;
 class QToolButton;
 class RecordFile;
 class Settings;
+struct Session;
 
 class ToolsPage : public StationPage {
   Q_OBJECT
 
  public:
-  ToolsPage(Settings& settings, RecordFile& records, Prompts& prompts, QWidget* parent = nullptr);
+  ToolsPage(Settings& settings, RecordFile& records, Prompts& prompts, const Session& session,
+            QWidget* parent = nullptr);
 
   // Toolbar buttons 1..4: "菜单一", "菜单二", the retail page, "仓库管理".
   QToolButton* toolButton(int n) const;
@@ -74,6 +76,7 @@ class ToolsPage : public StationPage {
 
   Settings& settings_;
   RecordFile& records_;
+  const Session& session_;
   Prompts& prompts_;
   QToolButton* buttons_[4] = {};
   QMenu* menuOne_;

@@ -13,6 +13,34 @@
 
 namespace editframe {
 
+SelectionFollower::SelectionFollower(TextGrid& list, std::function<void(int row)> onRow)
+    : list_(&list), onRow_(std::move(onRow)), last_(list.currentRow()) {
+  list_->addListener(this);
+}
+
+SelectionFollower::~SelectionFollower() {
+  if (list_) list_->removeListener(this);
+}
+
+void SelectionFollower::currentChanged(int row, int /*column*/) {
+  if (row == last_ || row < 1 || !list_ || row >= list_->rowCount()) return;
+  last_ = row;
+  if (onRow_) onRow_(row);
+}
+
+void refillKeepingRow(TextGrid& list, const std::function<void()>& fill) {
+  const int current = list.currentRow();
+  const std::string id = current >= 1 ? list.cell(current, 0) : std::string();
+  fill();
+  if (id.empty()) return;
+  for (int r = 1; r < list.rowCount(); ++r) {
+    if (list.cell(r, 0) == id) {
+      list.setCurrent(r, 0);
+      return;
+    }
+  }
+}
+
 void setUpEditWindow(QDialog* window, const QString& caption, int minimumWidth) {
   window->setObjectName(caption);
   window->setWindowTitle(caption);

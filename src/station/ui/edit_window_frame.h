@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "data/text_grid.h"
 #include "station/ui/qt_text.h"
 #include <functional>
 #include <string>
@@ -25,6 +26,30 @@ class QPushButton;
 class QWidget;
 
 namespace editframe {
+
+// Calls `onRow` whenever another data row of `list` becomes the current one,
+// for as long as it lives (or the list does): an open modify window follows
+// the row the user picks in the list beside it.
+class SelectionFollower : public TextGrid::Listener {
+ public:
+  SelectionFollower(TextGrid& list, std::function<void(int row)> onRow);
+  ~SelectionFollower() override;
+  SelectionFollower(const SelectionFollower&) = delete;
+  SelectionFollower& operator=(const SelectionFollower&) = delete;
+
+  void currentChanged(int row, int column) override;
+  void gridDestroyed() override { list_ = nullptr; }
+
+ private:
+  TextGrid* list_;
+  std::function<void(int)> onRow_;
+  int last_ = -1;
+};
+
+// Refills `list` with `fill` and makes the row whose column 0 (the id) held
+// the current row's id current again, so a window working on that row can
+// go on with it.
+void refillKeepingRow(TextGrid& list, const std::function<void()>& fill);
 
 // Names the window (object name and title), keeps it not modal and gives it
 // its least width.

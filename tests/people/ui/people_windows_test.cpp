@@ -123,8 +123,11 @@ TEST_F(PeopleWindowsTest, StaffEditWindowShowsTheSelectedRowAndTheMallIdOnlyWith
   StaffEditWindow add(*app_, StaffEditWindow::Mode::Add, list, {});
   add.show();
   EXPECT_EQ(add.saveButton()->text(), QStringLiteral("添加"));
-  EXPECT_EQ(text(add.nameBox()), "王小明");  // a copy of the selected member
-  EXPECT_EQ(text(add.passwordBox()), "");    // without the password
+  // An empty form, whatever row is selected; 配送员 is among the posts.
+  EXPECT_EQ(text(add.idBox()), "");
+  EXPECT_EQ(text(add.nameBox()), "");
+  EXPECT_EQ(text(add.passwordBox()), "");
+  EXPECT_GE(add.postBox()->findText(QStringLiteral("配送员")), 0);
   EXPECT_TRUE(add.mallIdBox()->isVisible());
   saveShot(add, "staff_edit_window_add");
   modify.show();
@@ -287,12 +290,52 @@ TEST_F(PeopleWindowsTest, StaffViewListsFindsAndOpensItsWindowsAndMenu) {
             "获取到0个商城ID，未获取商城ID的有1个，请检查员工是否在商城注册，然后手动修改！");
   EXPECT_EQ(list.dataRowCount(), 1);  // listed again with the search kept
 
-  // "删除" removes the selected member at once.
+  // "删除" asks, naming the member, then removes.
   prompts_.clear();
   list.setCurrent(1, 0);
   window->findChild<QAction*>(QStringLiteral("删除"))->trigger();
+  EXPECT_EQ(prompts_.texts(FakePrompts::Kind::OkCancel),
+            (std::vector<std::string>{"确定要删除员工【张三】吗？"}));
   EXPECT_EQ(prompts_.messages(), (std::vector<std::string>{"成功删除"}));
   EXPECT_EQ(rows("staff", "`name`", 1), (std::vector<std::vector<std::string>>{{"李四"}}));
+}
+
+// After a save the edited row stays selected, so the open modify window saves
+// again; choosing another row in the list fills the open window with it.
+TEST_F(PeopleWindowsTest, TheModifyWindowSavesAgainAndFollowsTheList) {
+  addStaff("张三", "13900000021");
+  addStaff("李四", "13900000022");
+  auto window = baseData(BaseDataKind::Staff);
+  auto* view = dynamic_cast<StaffView*>(window->view());
+  ASSERT_NE(view, nullptr);
+  TextGrid& list = window->list(1);
+  list.setCurrent(1, 0);
+  window->findChild<QAction*>(QStringLiteral("修改"))->trigger();
+  QPointer<StaffEditWindow> edit = view->editWindow();
+  ASSERT_TRUE(edit);
+  prompts_.clear();
+  for (const char* name : {"张三丰", "张三三"}) {
+    edit->nameBox()->setText(QString::fromUtf8(name));
+    edit->save();
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(list.cell(list.currentRow(), 1), name);
+  }
+  EXPECT_TRUE(prompts_.messages().empty());
+  EXPECT_EQ(rows("staff", "`name`", 1),
+            (std::vector<std::vector<std::string>>{{"张三三"}, {"李四"}}));
+
+  list.setCurrent(2, 0);
+  EXPECT_EQ(text(edit->nameBox()), "李四");
+  EXPECT_EQ(text(edit->idBox()), list.cell(2, 0));
+
+  // A role that may not manage staff hears why nothing opens.
+  auto courier = context("配送员");
+  courier->baseDataOpening() = BaseDataOpening{BaseDataKind::Staff, false, "", ""};
+  BaseDataWindow theirs(*courier);
+  ASSERT_TRUE(theirs.prepare());
+  prompts_.clear();
+  theirs.findChild<QAction*>(QStringLiteral("添加"))->trigger();
+  EXPECT_EQ(prompts_.messages(), (std::vector<std::string>{"权限不够！请联系管理员"}));
 }
 
 TEST_F(PeopleWindowsTest, StaffViewOnAnEmptyStationOffersDeliveryStaff) {

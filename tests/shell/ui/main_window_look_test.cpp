@@ -19,7 +19,7 @@
 #include "shell/ui/home_page.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/mascot_window.h"
-#include "shell/ui/progress_canvas.h"
+#include "station/ui/progress_canvas.h"
 #include "shell/ui/tools_page.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"

@@ -9,17 +9,21 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include "data/clock.h"
 #include "data/record_file.h"
 #include "data/relay_client.h"
 #include "orders/ui/orders_page.h"
+#include "orders/ui/service_window.h"
 #include "station/app_context.h"
 #include "shell/sign_in.h"
 #include "shell/ui/home_page.h"
 #include "shell/ui/main_window.h"
 #include "station/ui/page_index.h"
-#include "shell/ui/progress_canvas.h"
+#include "station/ui/progress_canvas.h"
+#include "stock/ui/company_page.h"
 #include "support/cloud_env.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"
@@ -65,7 +69,7 @@ class MainWindowStartupTest : public ::testing::Test {
   }
 
   TempDir dir_;
-  SystemClock clock_;
+  FakeClock clock_{SystemClock().now()};
   FakePrompts prompts_;
   std::unique_ptr<AppContext> app_;
   std::string account_;
@@ -103,6 +107,21 @@ TEST_F(MainWindowStartupTest, EveryStepLeavesItsMarkAndTheLoadedBarsHide) {
       [&] { return window.staffCanvas()->isHidden() && window.productCanvas()->isHidden(); }));
   EXPECT_EQ(app_->staffCache().size(), 2u);
   EXPECT_EQ(app_->productCache().size(), 1u);
+
+  // The company page saved new hours: the status line, the watcher and an
+  // open service window follow.
+  // Inside the new window (7:00 to 20:00) whatever the hour the test runs at.
+  clock_.set({2024, 5, 1, 10, 0, 0});
+  app_->session().orderEntryAllowed = true;
+  orders->openOrderEntry();
+  ASSERT_NE(orders->serviceWindow(), nullptr);
+  app_->session().workhours = "'|700|2000|启动奶站|0510-1|a@b.c|城东||||";
+  app_->session().splitWorkhours();
+  app_->workhoursChanged().notify();
+  EXPECT_EQ(window.orderWindowLabel()->text(),
+            QStringLiteral("允许修改订单时间段：7点00分 至 20点00分"));
+  EXPECT_EQ(orders->serviceWindow()->timeWindowLabel()->text(),
+            QStringLiteral("允许修改数据时间段：7:00至20:00"));
   startup->stop();
 }
 
@@ -118,6 +137,35 @@ TEST_F(MainWindowStartupTest, WithoutStaffTheStaffBarStaysShowing) {
   EXPECT_FALSE(window.staffCanvas()->isHidden());
   EXPECT_EQ(app_->staffCache().size(), 0u);
   EXPECT_EQ(app_->productCache().size(), 1u);
+}
+
+TEST_F(MainWindowStartupTest, OrderEntryFollowsTheCompanyPagesTimeWindow) {
+  MainWindow window(*app_);
+  window.show();
+  auto* startup = new MainWindowStartup(*app_, window, MallHooks{});
+  startup->run();
+  auto* company = window.pageAs<CompanyPage>(tab::kCompany);
+  ASSERT_NE(company, nullptr);
+  // "设       置" fills the page for "企业信息".
+  window.sideButton(tab::kTools)->click();
+  EXPECT_EQ(company->box(CompanyPage::kStart)->text(), QStringLiteral("830"));
+
+  // A window of one minute's length holds no whole minute: entry closes.
+  company->editButton()->click();
+  company->box(CompanyPage::kStart)->setText(QStringLiteral("1:00"));
+  company->box(CompanyPage::kEnd)->setText(QStringLiteral("1:01"));
+  company->editButton()->click();
+  EXPECT_EQ(window.orderWindowLabel()->text(),
+            QStringLiteral("允许修改订单时间段：1点00分 至 1点01分"));
+  EXPECT_FALSE(app_->session().orderEntryAllowed);
+  startup->stop();
+  // After the start-up stopped, a change is no longer followed.
+  company->editButton()->click();
+  company->box(CompanyPage::kEnd)->setText(QStringLiteral("2359"));
+  company->editButton()->click();
+  EXPECT_EQ(app_->session().workhoursPiece(3), "2359");
+  EXPECT_EQ(window.orderWindowLabel()->text(),
+            QStringLiteral("允许修改订单时间段：1点00分 至 1点01分"));
 }
 
 }  // namespace

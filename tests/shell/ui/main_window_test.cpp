@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QStatusBar>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -24,7 +25,7 @@
 #include "station/app_context.h"
 #include "shell/ui/home_page.h"
 #include "station/ui/page_parts.h"
-#include "shell/ui/progress_canvas.h"
+#include "station/ui/progress_canvas.h"
 #include "shell/ui/tools_page.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"
@@ -77,8 +78,8 @@ TEST_F(MainWindowTest, OpensWithItsCaptionSizeAndFifteenPagesByIndex) {
 
   for (const char* name : {"透明标签3", "透明标签12"})
     EXPECT_NE(window.findChild<QLabel*>(QString::fromUtf8(name)), nullptr) << name;
-  EXPECT_EQ(window.findChild<ProgressCanvas*>(QStringLiteral("画板2")), window.staffCanvas());
-  EXPECT_EQ(window.findChild<ProgressCanvas*>(QStringLiteral("画板1")), window.productCanvas());
+  EXPECT_EQ(window.statusBar()->findChild<ProgressCanvas*>(QStringLiteral("画板2")), window.staffCanvas());
+  EXPECT_EQ(window.statusBar()->findChild<ProgressCanvas*>(QStringLiteral("画板1")), window.productCanvas());
 
   window.showVersion(QStringLiteral("2.1.1"));
   EXPECT_EQ(window.versionLabel()->text(), QStringLiteral("Ver：2.1.1"));
@@ -282,6 +283,14 @@ TEST_F(MainWindowTest, ResetSettingsAsksFirstAndDeletesOnlyOnOk) {
   fs::create_directories(dir / "lxdz");
   writeFileBytes(dir / "lxdz" / "dingdan.key", "records");
   writeFileBytes(dir / "lxdz" / "tingsong.key", "kept");
+
+  // Delivery staff may not reset the station: told so, and asked nothing.
+  app.session().role = "配送员";
+  tools->resetAction()->trigger();
+  EXPECT_EQ(prompts.shown().size(), 1u);
+  EXPECT_EQ(prompts.last().text, "权限不够！请联系管理员");
+  EXPECT_TRUE(fs::exists(dir / "lxdz" / "dingdan.key"));
+  app.session().role = "站长";
 
   prompts.answer(FakePrompts::Button::Cancel);
   tools->resetAction()->trigger();

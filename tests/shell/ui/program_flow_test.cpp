@@ -21,7 +21,7 @@
 #include "shell/sign_in.h"
 #include "shell/ui/glued_field.h"
 #include "shell/ui/main_window.h"
-#include "shell/ui/progress_canvas.h"
+#include "station/ui/progress_canvas.h"
 #include "shell/ui/sign_in_window.h"
 #include "shell/ui/wait_hook.h"
 #include "support/cloud_env.h"

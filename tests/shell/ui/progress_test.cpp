@@ -7,7 +7,7 @@
 #include <QProgressBar>
 
 #include "station/caches.h"
-#include "shell/ui/progress_canvas.h"
+#include "station/ui/progress_canvas.h"
 #include "shell/ui/progress_window.h"
 
 namespace {

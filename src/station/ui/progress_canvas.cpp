@@ -1,4 +1,4 @@
-#include "shell/ui/progress_canvas.h"
+#include "station/ui/progress_canvas.h"
 #include "station/ui/theme.h"
 
 #include <QPainter>

@@ -1,0 +1,373 @@
+#include "orders/order_entry.h"
+
+#include "data/day_time.h"
+#include "data/prompts.h"
+#include "data/relay_client.h"
+#include "data/text.h"
+#include "orders/order_renewal.h"
+#include "orders/order_row.h"
+#include "orders/order_table.h"
+#include "orders/stop_days.h"
+#include "station/app_context.h"
+
+namespace {
+
+std::string rowLabel(int row) { return "第" + std::to_string(row) + "行"; }
+
+}  // namespace
+
+OrderEntry::OrderEntry(AppContext& app)
+    : app_(app), grid_(std::vector<std::string>{"ID", "乳品编号", "乳品名称", "单位", "数量"}) {
+  grid_.setColumnWidth(kName, 600);
+  for (int c = 0; c < grid_.columnCount(); ++c) grid_.setColumnEditable(c, columnEditable(c));
+}
+
+void OrderEntry::progress(int percent) const {
+  if (progress_) progress_(percent < 0 ? -1 : std::min(percent, 100), kProgressCaption);
+}
+
+bool entryButtonEnabledFor(const std::string& role) {
+  return !role.empty() &&
+         std::string_view("超级管理员站长订单录入员").find(role) != std::string_view::npos;
+}
+
+bool mayOpenOrderEntry(AppContext& app) {
+  if (app.session().orderEntryAllowed) return true;
+  app.prompts().message(std::string(kOrderEntryRefused) + app.deployment().staffSiteBase);
+  return false;
+}
+
+// ---- the grid -----------------------------------------------------------------
+
+bool OrderEntry::menuAllowed() {
+  if (app_.session().orderEntryAllowed) return true;
+  app_.prompts().message(kNoRight);
+  return false;
+}
+
+void OrderEntry::addRow() { grid_.addRow(); }
+
+bool OrderEntry::keyDown() {
+  const int last = grid_.rowCount() - 1;
+  if (grid_.dataRowCount() > 0 && grid_.currentRow() != last) return false;
+  const int column = std::max(grid_.currentColumn(), 0);
+  const int row = grid_.addRow();
+  grid_.setCurrent(row, column);
+  return true;
+}
+
+bool OrderEntry::keyUp() {
+  const int last = grid_.rowCount() - 1;
+  if (last < 1 || !grid_.cell(last, kName).empty()) return false;
+  return grid_.removeRow(last);
+}
+
+OrderEntry::Picked OrderEntry::pickProduct(const std::vector<std::string>& productRow) {
+  const std::string id = productRow.empty() ? std::string() : productRow[0];
+  if (!isDigits(id)) {
+    app_.prompts().message("乳品编号只能是数字");
+    return Picked::Refused;
+  }
+  if (!grid_.hasCurrentDataRow()) grid_.setCurrent(grid_.addRow(), kProduct);
+  const int current = grid_.currentRow();
+  const int same = grid_.findRow(kProduct, id);
+  if (same >= 1 && same != current) {
+    app_.prompts().message(kDuplicate);
+    grid_.setCurrent(same, 0);
+    return Picked::Duplicate;
+  }
+  // Only the quantity of a loaded row is ever saved: another product in it
+  // would show a change that never reaches the order table.
+  if (!grid_.cell(current, kId).empty()) {
+    app_.prompts().message(kLoadedRowProduct);
+    return Picked::Refused;
+  }
+  grid_.setCell(current, kProduct, id);
+  grid_.setCell(current, kName, productRow.size() > 1 ? productRow[1] : std::string());
+  grid_.setCell(current, kUnit, productRow.size() > 3 ? productRow[3] : std::string());
+  return Picked::Set;
+}
+
+void OrderEntry::deleteRow() {
+  if (!grid_.hasCurrentDataRow()) return;
+  const int row = grid_.currentRow();
+  const std::string id = grid_.cell(row, kId);
+  if (id.empty()) {
+    grid_.removeRow(row);  // never saved: nothing on the server
+    return;
+  }
+  Prompts& prompts = app_.prompts();
+  if (!isDigits(id) || !day_) {
+    prompts.message("这一行的ID不对，不能删除");
+    return;
+  }
+  if (!prompts.yesNo("确定删除这一行订单吗？（" + grid_.cell(row, kName) + "）", "删除")) return;
+  if (!OrderTable(app_).remove(id, staff_, DayStamp::of(*day_))) {
+    prompts.message("删除失败：网络或服务器错误");
+    return;
+  }
+  loaded_.erase(id);
+  prompts.message(grid_.removeRow(row));
+}
+
+bool OrderEntry::rowIsEmpty(int row) const {
+  return grid_.cell(row, kId).empty() && grid_.cell(row, kProduct).empty();
+}
+
+bool OrderEntry::hasUnsavedChanges() const {
+  for (int r = 1; r < grid_.rowCount(); ++r) {
+    const std::string id = grid_.cell(r, kId);
+    if (id.empty()) {
+      if (!grid_.cell(r, kProduct).empty()) return true;
+      continue;
+    }
+    auto it = loaded_.find(id);
+    if (it == loaded_.end() || it->second != grid_.cell(r, kNumber)) return true;
+  }
+  return false;
+}
+
+bool OrderEntry::mayDiscard() {
+  return !hasUnsavedChanges() || app_.prompts().yesNo(kDiscard, "提示");
+}
+
+OrderEntry::Saved OrderEntry::save(const std::string& staffBox) {
+  Saved out;
+  Prompts& prompts = app_.prompts();
+  const std::string box = text::trim(staffBox);
+  if (box.empty()) {
+    prompts.message("请先选择配送员");
+    return out;
+  }
+  if (staff_.empty() || !day_) {
+    prompts.message("请先按回车或右键选择配送员，载入订单后再保存");
+    return out;
+  }
+  if (box != staff_) {
+    prompts.message("配送员编号已改动，表格中是" + staff_ + "号（" + name_ +
+                    "）的订单；请按回车载入后再保存");
+    return out;
+  }
+
+  // Everything is checked before the first request.
+  struct Work {
+    int row;
+    bool update;
+    long long number;
+  };
+  std::vector<Work> work;
+  for (int r = 1; r < grid_.rowCount(); ++r) {
+    if (rowIsEmpty(r)) continue;  // an added row nothing was picked into
+    const std::string id = grid_.cell(r, kId);
+    const std::string number = text::trim(grid_.cell(r, kNumber));
+    if (!id.empty()) {
+      if (!isDigits(id)) {
+        prompts.message(rowLabel(r) + "的ID不对");
+        return out;
+      }
+      auto it = loaded_.find(id);
+      if (it != loaded_.end() && it->second == grid_.cell(r, kNumber)) continue;  // unchanged
+    } else if (!isDigits(grid_.cell(r, kProduct))) {
+      prompts.message(rowLabel(r) + "的乳品编号不对，请点击乳品编号选择乳品");
+      return out;
+    }
+    const std::optional<long long> n = readQuantity(number);
+    if (!n) {
+      prompts.message(rowLabel(r) + "的数量应为0到99999的整数");
+      return out;
+    }
+    work.push_back({r, !id.empty(), *n});
+  }
+
+  OrderTable table(app_);
+  const DayStamp day = DayStamp::of(*day_);
+  // What did not go in stays in the grid after the reload.
+  std::vector<std::vector<std::string>> failedNew;
+  std::map<std::string, std::string> failedNumbers;
+  for (const Work& w : work) {
+    const std::string id = grid_.cell(w.row, kId);
+    bool ok;
+    if (w.update) {
+      ok = table.updateNumber(id, staff_, day, w.number);
+      if (!ok) failedNumbers[id] = grid_.cell(w.row, kNumber);
+    } else {
+      ok = table.insert({day.text(), staff_, grid_.cell(w.row, kProduct), grid_.cell(w.row, kName),
+                         grid_.cell(w.row, kUnit), w.number});
+      if (!ok) failedNew.push_back(grid_.row(w.row));
+    }
+    ok ? ++out.written : ++out.failed;
+  }
+
+  std::string error;
+  const std::string staff = staff_;
+  const LocalDateTime when = *day_;
+  const Load reload = loadStaffOrders(staff, when, &error);
+  if (reload == Load::NoRows) {
+    grid_.setRowCount(1);
+    loaded_.clear();
+  } else if (reload == Load::Failed) {
+    // What is in the grid may or may not be stored now: nothing more is
+    // saved from it until the member is loaded again.
+    grid_.setRowCount(1);
+    loaded_.clear();
+    staff_.clear();
+    day_.reset();
+    prompts.message("订单已提交，但重新读取失败：" + error + "\n请重新选择配送员");
+  }
+  for (const auto& [id, number] : failedNumbers) {
+    const int r = grid_.findRow(kId, id);
+    if (r >= 1) grid_.setCell(r, kNumber, number);
+  }
+  for (std::vector<std::string>& row : failedNew) grid_.addRow(std::move(row));
+  if (out.failed > 0) prompts.message(std::to_string(out.failed) + " 行未保存");
+  out.ok = true;
+  return out;
+}
+
+// ---- loading ------------------------------------------------------------------
+
+void OrderEntry::showRows(const std::string& staff, const LocalDateTime& day,
+                          const std::vector<std::vector<std::string>>& rows) {
+  grid_.setRowCount(1);
+  loaded_.clear();
+  const int count = static_cast<int>(rows.size());
+  for (int i = 0; i < count; ++i) {
+    // 90 and on, never past 100 however many rows there are.
+    progress(90 + (i + 1) * 10 / count);
+    grid_.addRow(rows[static_cast<std::size_t>(i)]);
+    loaded_[rows[static_cast<std::size_t>(i)][kId]] = rows[static_cast<std::size_t>(i)][kNumber];
+  }
+  staff_ = staff;
+  day_ = day.date();
+}
+
+OrderEntry::Load OrderEntry::loadStaffOrders(const std::string& staff, const LocalDateTime& day,
+                                             std::string* error) {
+  const OrderRead read = OrderTable(app_).readStaffDay(staff, DayStamp::of(day));
+  progress(90);
+  if (!read.ok) {
+    if (error) *error = read.error;
+    return Load::Failed;
+  }
+  if (read.rows.empty()) return Load::NoRows;
+  std::vector<std::vector<std::string>> rows;
+  rows.reserve(read.rows.size());
+  for (const StoredOrder& o : read.rows)
+    rows.push_back({o.id, o.product, o.milkname, o.company, o.number});
+  showRows(staff, day, rows);
+  progress(-1);
+  return Load::Rows;
+}
+
+OrderEntry::Opened OrderEntry::openStaff(const std::string& staffBox, const LocalDateTime& day,
+                                         Source source, const std::vector<std::string>& pickedRow) {
+  Prompts& prompts = app_.prompts();
+  const std::string staff = text::trim(staffBox);
+  if (staff.empty()) return Opened::Refused;
+  if (!isDigits(staff)) {
+    prompts.message("配送员编号只能是数字");
+    return Opened::Refused;
+  }
+  // The name shown is the one of the id being loaded: the picked row's, or
+  // the staff cache's for a typed id.
+  std::string name;
+  if (source == Source::Picker && pickedRow.size() > 1 && pickedRow[0] == staff) {
+    name = pickedRow[1];
+  } else {
+    bool known = false;
+    for (const StaffRow& s : *app_.staffCache().snapshot()) {
+      if (s.id == staff) {
+        name = s.name;
+        known = true;
+        break;
+      }
+    }
+    if (!known) {
+      prompts.message(kUnknownStaff);
+      return Opened::Refused;
+    }
+  }
+  if (!mayDiscard()) return Opened::Kept;
+
+  progress(20);
+  if (StopDays(app_.records()).isStopDay(staff, day)) {
+    progress(-1);
+    prompts.message(name + "：选择今日停送");
+    return Opened::Refused;
+  }
+  grid_.setRowCount(1);
+  loaded_.clear();
+  staff_ = staff;
+  name_ = name;
+  day_ = day.date();
+  if (staffShown_) staffShown_();
+  progress(30);
+
+  std::string error;
+  switch (loadStaffOrders(staff, day, &error)) {
+    case Load::Rows:
+      return Opened::Loaded;
+    case Load::Failed:
+      // A read that failed says nothing about the day's orders: no renewal
+      // (it would double them) and no save until a load succeeds.
+      progress(-1);
+      staff_.clear();
+      day_.reset();
+      prompts.message("读取订单失败：" + error);
+      return Opened::Failed;
+    case Load::NoRows:
+      break;
+  }
+  progress(-1);
+  if (source == Source::DateChange) return Opened::Empty;
+  return renew(staff, day, source);
+}
+
+OrderEntry::Opened OrderEntry::renew(const std::string& staff, const LocalDateTime& day,
+                                     Source source) {
+  Prompts& prompts = app_.prompts();
+  const std::optional<std::string> typed =
+      prompts.input(kRenewPrompt, "提示", DateTimeText(day.date().addDays(-1)));
+  if (!typed) return Opened::Empty;
+  const std::optional<LocalDateTime> sourceDay = readRenewalSource(*typed);
+  if (!sourceDay) {
+    prompts.message("“" + *typed + "”不是日期，例如：" + DateTimeText(day.date().addDays(-1)));
+    return Opened::Empty;
+  }
+  OrderRenewal renewal(app_);
+  RenewalResult result;
+  bool all = false;
+  if (source == Source::Picker) {
+    switch (prompts.yesNoCancel("选择是→全部续单，选择否→配送员" + name_ + "个人续单")) {
+      case Prompts::Answer::Yes:
+        all = true;
+        break;
+      case Prompts::Answer::No:
+        break;
+      case Prompts::Answer::Cancel:
+        return Opened::Empty;
+    }
+  }
+  if (all) {
+    result = renewal.renewAll(*sourceDay, day,
+                              [this](int percent, const std::string&) { progress(percent); });
+    progress(-1);
+    if (result.kind != RenewalResult::Cancelled) prompts.message(result.message);
+  } else {
+    result = renewal.copyStaff(staff, *sourceDay, day, viaRelay_ && viaRelay_());
+    if (result.kind == RenewalResult::Done || result.message.empty())
+      prompts.message(result.kind == RenewalResult::Done);
+    else
+      prompts.message(result.message);
+  }
+  // The grid shows the order day as it now is, never the source day, so a
+  // save after a renewal can only write into the order day.
+  std::string error;
+  if (loadStaffOrders(staff, day, &error) == Load::Failed) {
+    staff_.clear();
+    day_.reset();
+    prompts.message("读取订单失败：" + error);
+    return Opened::Failed;
+  }
+  return result.kind == RenewalResult::Done ? Opened::Renewed : Opened::Empty;
+}

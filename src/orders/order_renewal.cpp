@@ -1,0 +1,179 @@
+#include "orders/order_renewal.h"
+
+#include <map>
+#include <set>
+
+#include "data/day_time.h"
+#include "data/numbers.h"
+#include "data/prompts.h"
+#include "data/relay_client.h"
+#include "orders/order_table.h"
+#include "orders/stop_days.h"
+#include "station/app_context.h"
+
+namespace {
+
+constexpr const char* kCaption = "正在加载订单信息";
+
+// The row of `target` that copies a stored row; nothing when the stored row
+// cannot be written (no product id, a quantity that is no whole number in
+// range).
+std::optional<OrderRow> copyOf(const StoredOrder& stored, const std::string& targetStamp) {
+  OrderRow row{targetStamp,     stored.staff,   stored.product,
+               stored.milkname, stored.company, num::readWhole(stored.number)};
+  if (!orderRowProblem(row).empty()) return std::nullopt;
+  return row;
+}
+
+std::string dayText(const LocalDateTime& day) { return DateTimeText(day.date()); }
+
+RenewalResult refused(std::string message) {
+  RenewalResult r;
+  r.kind = RenewalResult::Refused;
+  r.message = std::move(message);
+  return r;
+}
+
+RenewalResult failedRead(const OrderRead& read) {
+  RenewalResult r;
+  r.kind = RenewalResult::Failed;
+  r.message = "读取订单失败：" + read.error;
+  return r;
+}
+
+}  // namespace
+
+std::optional<LocalDateTime> readRenewalSource(std::string_view text) {
+  std::optional<LocalDateTime> t = readDateTime(text);
+  if (!t) return std::nullopt;
+  return t->date();
+}
+
+OrderRenewal::OrderRenewal(AppContext& app) : app_(app) {}
+
+RenewalResult OrderRenewal::renewAll(const LocalDateTime& source, const LocalDateTime& target,
+                                     const RenewalProgress& progress) {
+  auto step = [&](int percent) {
+    if (progress) progress(percent, kCaption);
+  };
+  if (source.date() == target.date()) return refused("续单的日期不能是订单日期本身");
+  step(10);
+  OrderTable table(app_);
+  const DayStamp targetDay = DayStamp::of(target);
+  const OrderRead from = table.readDay(DayStamp::of(source));
+  if (!from.ok) return failedRead(from);
+  // Who already has orders on the target day: renewing them would double
+  // their orders.
+  const OrderRead existing = table.readDay(targetDay);
+  if (!existing.ok) return failedRead(existing);
+  step(50);
+
+  std::set<std::string> haveOrders;
+  for (const StoredOrder& row : existing.rows) haveOrders.insert(row.staff);
+  StopDays stops(app_.records());
+  std::map<std::string, bool> stoppedStaff;  // asked once per member
+  std::set<std::string> skippedWith, skippedStop, renewed;
+
+  RenewalResult r;
+  std::vector<OrderRow> rows;
+  const std::string stamp = targetDay.text();
+  for (const StoredOrder& row : from.rows) {
+    if (haveOrders.count(row.staff)) {
+      skippedWith.insert(row.staff);
+      continue;
+    }
+    auto stop = stoppedStaff.find(row.staff);
+    if (stop == stoppedStaff.end())
+      stop = stoppedStaff.emplace(row.staff, stops.isStopDay(row.staff, target)).first;
+    if (stop->second) {
+      skippedStop.insert(row.staff);
+      continue;
+    }
+    std::optional<OrderRow> copy = copyOf(row, stamp);
+    if (!copy) {
+      ++r.skippedRows;
+      continue;
+    }
+    renewed.insert(row.staff);
+    rows.push_back(std::move(*copy));
+  }
+  r.skippedWithOrders = static_cast<int>(skippedWith.size());
+  r.skippedStopped = static_cast<int>(skippedStop.size());
+
+  std::string skipped;
+  if (r.skippedWithOrders)
+    skipped += "\n已有订单的配送员 " + std::to_string(r.skippedWithOrders) + " 人不续单";
+  if (r.skippedStopped)
+    skipped += "\n停送的配送员 " + std::to_string(r.skippedStopped) + " 人不续单";
+  if (r.skippedRows) skipped += "\n无法续单的订单 " + std::to_string(r.skippedRows) + " 行";
+
+  if (rows.empty()) {
+    r.kind = RenewalResult::Nothing;
+    r.message = dayText(source) + "没有可续的订单" + skipped;
+    return r;
+  }
+  if (!app_.prompts().okCancel("将把" + dayText(source) + "的订单续到" + dayText(target) + "：" +
+                                   std::to_string(renewed.size()) + " 名配送员，共 " +
+                                   std::to_string(rows.size()) + " 行。" + skipped + "\n是否续单？",
+                               "续单")) {
+    r.kind = RenewalResult::Cancelled;
+    return r;
+  }
+  step(90);
+  const BulkInsert written = table.bulkInsert(rows);
+  if (!written.ok) {
+    r.kind = RenewalResult::Failed;
+    r.message = "续单失败：" + written.error;
+    return r;
+  }
+  step(100);
+  r.kind = RenewalResult::Done;
+  r.rows = written.rows;
+  r.message = "续单成功！" + skipped;
+  return r;
+}
+
+RenewalResult OrderRenewal::copyStaff(const std::string& staff, const LocalDateTime& source,
+                                      const LocalDateTime& target, bool viaRelay) {
+  if (source.date() == target.date()) return refused("续单的日期不能是订单日期本身");
+  if (!isDigits(staff)) return refused("配送员编号只能是数字");
+  OrderTable table(app_);
+  const OrderRead from = table.readStaffDay(staff, DayStamp::of(source));
+  if (!from.ok) return failedRead(from);
+
+  RenewalResult r;
+  std::vector<OrderRow> rows;
+  const std::string stamp = DayStamp::of(target).text();
+  for (const StoredOrder& row : from.rows) {
+    if (std::optional<OrderRow> copy = copyOf(row, stamp))
+      rows.push_back(std::move(*copy));
+    else
+      ++r.skippedRows;
+  }
+  if (rows.empty()) {
+    r.kind = RenewalResult::Nothing;
+    r.message = dayText(source) + "没有可续的订单";
+    return r;
+  }
+  if (viaRelay) {
+    long long in = 0;
+    for (const OrderRow& row : rows) in += table.insert(row);
+    r.rows = in;
+    if (in != static_cast<long long>(rows.size())) {
+      r.kind = RenewalResult::Failed;
+      r.message =
+          "续单未完成：" + std::to_string(rows.size() - static_cast<std::size_t>(in)) + " 行未写入";
+      return r;
+    }
+  } else {
+    const BulkInsert written = table.bulkInsert(rows);
+    if (!written.ok) {
+      r.kind = RenewalResult::Failed;
+      r.message = "续单失败：" + written.error;
+      return r;
+    }
+    r.rows = written.rows;
+  }
+  r.kind = RenewalResult::Done;
+  return r;
+}

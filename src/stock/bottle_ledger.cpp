@@ -1,0 +1,292 @@
+#include "stock/bottle_ledger.h"
+
+#include "data/numbers.h"
+#include "data/prompts.h"
+#include "data/relay_client.h"
+#include "data/text.h"
+#include "station/app_context.h"
+#include "stock/counts.h"
+#include "stock/day_file.h"
+#include "stock/movement_log.h"
+
+namespace {
+
+constexpr const char* kFields =
+    "`recovery_id`, `staff_id`, `staff_name`, `recovery_p`, `recovery_x`, `modification time`";
+
+struct MovementTexts {
+  const char* noRow;
+  const char* firstPrompt;
+  const char* firstTitle;
+  const char* word;  // "领瓶" ...
+  const char* unit;  // "瓶" / "箱"
+};
+
+const MovementTexts kTexts[] = {
+    {"请选择要修改领瓶的员工", "瓶子", "领取", "领瓶", "瓶"},
+    {"请选择要修改回瓶的员工", "瓶子", "回收", "回瓶", "瓶"},
+    {"请选择要修改领箱的员工", "箱子", "领取", "领箱", "箱"},
+    {"请选择要修改回箱的员工", "箱子", "回收", "回箱", "箱"},
+};
+
+const MovementTexts& textsOf(Movement m) { return kTexts[static_cast<int>(m)]; }
+
+bool isTaking(Movement m) { return m == Movement::TakeBottles || m == Movement::TakeCrates; }
+bool isBottles(Movement m) { return m == Movement::TakeBottles || m == Movement::ReturnBottles; }
+
+const Movement kMovements[] = {Movement::TakeBottles, Movement::ReturnBottles, Movement::TakeCrates,
+                               Movement::ReturnCrates};
+
+std::string balanceText(const std::string& name, const std::string& owed, const char* unit) {
+  const long long n = num::readWhole(owed);
+  return name + (n < 0 ? "剩余" + std::to_string(-n) : "欠" + owed) + unit;
+}
+
+}  // namespace
+
+BottleLedger::BottleLedger(AppContext& app)
+    : app_(app),
+      list_(std::vector<std::string>{"ID", "员工编号", "员工姓名", "领瓶（数量）", "回瓶（数量）",
+                                     "领箱（数量）", "回箱（数量）", "余数（瓶）", "余数（箱）",
+                                     "领瓶保存", "回瓶保存", "领箱保存", "回箱保存", "日期"}) {
+  const int widths[kColumns] = {70, 80, 80, 95, 85, 85, 85, 0, 0, 0, 0, 0, 0, 150};
+  for (int c = 0; c < kColumns; ++c) list_.setColumnWidth(c, widths[c]);
+}
+
+const char* BottleLedger::dayKey(Movement m) {
+  static const char* const keys[] = {"lp", "hp", "lx", "hx"};
+  return keys[static_cast<int>(m)];
+}
+
+std::string BottleLedger::stationCondition() const { return "`shop_id`=" + app_.session().uid; }
+
+std::optional<std::vector<BottleLedger::CloudRow>> BottleLedger::readRows(
+    const std::string& condition) {
+  if (!isDigits(app_.session().uid)) return std::nullopt;
+  const RelayRead read = app_.relay().query("hrdb", "recovery", kFields, condition);
+  if (!read.ok) return std::nullopt;
+  std::vector<CloudRow> rows;
+  for (const std::string& line : text::splitNonEmpty(text::utf8ToLocal(read.text), "<br>")) {
+    // Every "*&*" of a reply is a separator (the relay escapes values), so
+    // an empty value keeps its place instead of moving the later ones.
+    const auto f = text::splitKeepEmpty(line, "*&*");
+    if (f.size() != 6 || !isDigits(f[1])) continue;
+    rows.push_back({f[0], f[1], f[2], f[3], f[4], f[5]});
+  }
+  return rows;
+}
+
+void BottleLedger::fillRow(int row, const CloudRow& cloud) {
+  list_.setCell(row, kRecoveryId, cloud.recoveryId);
+  list_.setCell(row, kStaffId, cloud.staffId);
+  list_.setCell(row, kName, cloud.name);
+  list_.setCell(row, kOwedBottles, cloud.bottles);
+  list_.setCell(row, kOwedCrates, cloud.crates);
+  list_.setCell(row, kChanged, cloud.changed);
+}
+
+bool BottleLedger::fillToday(int row) {
+  DayFile today(DayFile::pathFor(app_.stationFolder(), app_.clock().now()));
+  const auto all = today.readAll();
+  if (!all) return false;
+  const auto section = all->find(list_.cell(row, kStaffId));
+  for (Movement m : kMovements) {
+    std::string value;
+    if (section != all->end()) {
+      auto v = section->second.find(dayKey(m));
+      if (v != section->second.end()) value = v->second;
+    }
+    list_.setCell(row, dayColumn(m), value);
+    list_.setCell(row, savedColumn(m), value.empty() ? "" : "真");
+  }
+  return true;
+}
+
+bool BottleLedger::load() {
+  const auto rows = readRows(stationCondition());
+  if (!rows) {
+    app_.prompts().message("瓶箱台账读取失败，请检查网络后重试");
+    return false;
+  }
+  list_.setRowCount(1);
+  bool todayRead = true;
+  for (const CloudRow& cloud : *rows) {
+    const int row = list_.addRow();
+    fillRow(row, cloud);
+    todayRead = fillToday(row) && todayRead;
+  }
+  if (!todayRead) {
+    app_.prompts().message("今天的瓶箱记录文件无法读取：" +
+                           DayFile::pathFor(app_.stationFolder(), app_.clock().now()));
+  }
+  return true;
+}
+
+bool BottleLedger::move(Movement m) {
+  const MovementTexts& t = textsOf(m);
+  const int row = list_.currentRow();
+  if (row < 1) {
+    app_.prompts().message(t.noRow);
+    return false;
+  }
+  if (!isDigits(list_.cell(row, kStaffId))) {
+    app_.prompts().message("这一行没有员工编号，请重新加载瓶箱台账");
+    return false;
+  }
+  // What today's file holds for this person decides between a first entry
+  // and an addition, whatever the list showed.
+  if (!fillToday(row)) {
+    app_.prompts().message("今天的瓶箱记录文件无法读取：" +
+                           DayFile::pathFor(app_.stationFolder(), app_.clock().now()));
+    return false;
+  }
+  const bool saved = list_.cell(row, savedColumn(m)) == "真";
+  const long long today = num::readWhole(list_.cell(row, dayColumn(m)));
+
+  std::optional<std::string> typed;
+  if (!saved) {
+    typed = app_.prompts().input(t.firstPrompt, t.firstTitle, "0");
+  } else {
+    if (!app_.prompts().okCancel(std::string("今天") + t.word + list_.cell(row, dayColumn(m)) +
+                                 t.unit + "，已经保存，需要增加请按确定")) {
+      return false;
+    }
+    typed = app_.prompts().input(std::string("请输入增加多少") + t.unit,
+                                 std::string("增加") + t.word, "0");
+  }
+  if (!typed) return false;
+  // A first entry is a count of today; an addition may take back a slip,
+  // but never below what today's count holds.
+  const auto n = counts::readTyped(*typed, saved ? -kMostAtOnce : 0, kMostAtOnce);
+  if (!n) {
+    app_.prompts().message(saved ? "请输入-9999到9999之间的整数（负数用来减少今天的数量）"
+                                 : kBadNumber);
+    return false;
+  }
+  if (*n == 0) return false;
+  if (today + *n < 0) {
+    app_.prompts().message(std::string("今天") + t.word + "只有" + std::to_string(today) + t.unit +
+                           "，不能减少" + std::to_string(-*n) + t.unit);
+    return false;
+  }
+  const bool stored = record(m, row, *n);
+  showBalance(row);
+  return stored;
+}
+
+bool BottleLedger::record(Movement m, int row, long long n) {
+  const std::string staffId = list_.cell(row, kStaffId);
+  const std::string& uid = app_.session().uid;
+  if (!isDigits(staffId) || !isDigits(uid)) {
+    app_.prompts().message("保存失败：员工编号或站点编号不对");
+    return false;
+  }
+  const std::string condition = "`staff_id`=" + sqlQuote(staffId) + " and " + stationCondition();
+  const char* field = isBottles(m) ? "recovery_p" : "recovery_x";
+  const long long delta = isTaking(m) ? n : -n;
+  if (!app_.relay().update("hrdb", "recovery",
+                           counts::addTo(field, delta) + ", `modification time`=CURRENT_TIMESTAMP",
+                           condition)) {
+    app_.prompts().message("保存失败：网络或服务器错误，欠数没有改变");
+    return false;
+  }
+  const bool logged = movement_log::logLedgerMove(app_, staffId, list_.cell(row, kName), m, n);
+  // The owed counts as the cloud holds them now, with what other
+  // workstations stored since the list was loaded.
+  const auto back = readRows(condition);
+  if (back && back->empty()) {
+    app_.prompts().message("云端没有这位员工的瓶箱记录，请重新加载瓶箱台账");
+    return false;
+  }
+  if (back) {
+    fillRow(row, back->front());
+  } else {
+    const int owed = owedColumn(m);
+    list_.setCell(row, owed, std::to_string(num::readWhole(list_.cell(row, owed)) + delta));
+  }
+
+  DayFile today(DayFile::pathFor(app_.stationFolder(), app_.clock().now()));
+  const auto before = today.value(staffId, dayKey(m));
+  const long long count = (before ? num::readWhole(*before) : 0) + n;
+  list_.setCell(row, dayColumn(m), std::to_string(count));
+  list_.setCell(row, savedColumn(m), "真");
+  if (!before || !today.write(staffId, dayKey(m), std::to_string(count))) {
+    app_.prompts().message("欠数已经保存，但今天的" + std::string(textsOf(m).word) +
+                           "数量没有写进记录文件：" + today.path());
+    return false;
+  }
+  if (!logged) {
+    app_.prompts().message("欠数已经保存，但这次" + std::string(textsOf(m).word) +
+                           "没有记进云端的领还流水");
+  }
+  return true;
+}
+
+void BottleLedger::totals() {
+  long long bottles = 0, crates = 0;
+  for (int row = 1; row < list_.rowCount(); ++row) {
+    bottles += num::readWhole(list_.cell(row, kOwedBottles));
+    crates += num::readWhole(list_.cell(row, kOwedCrates));
+  }
+  bottleLabel_ = "总欠瓶数：" + std::to_string(bottles) + "瓶";
+  crateLabel_ = "总欠箱数：" + std::to_string(crates) + "箱";
+}
+
+void BottleLedger::showBalance(int row) {
+  if (row < 1 || row >= list_.rowCount()) return;
+  const std::string name = list_.cell(row, kName);
+  bottleLabel_ = balanceText(name, list_.cell(row, kOwedBottles), "瓶");
+  crateLabel_ = balanceText(name, list_.cell(row, kOwedCrates), "箱");
+}
+
+bool BottleLedger::addStaff(const std::string& staffId, const std::string& name) {
+  if (!isDigits(staffId) || !isDigits(app_.session().uid)) {
+    app_.prompts().message("员工编号不对");
+    return false;
+  }
+  if (const int row = list_.findRow(kStaffId, staffId); row >= 1) {
+    list_.setCurrent(row, 0);
+    showBalance(row);
+    app_.prompts().message(kExists);
+    return false;
+  }
+  const std::string condition = "`staff_id`=" + sqlQuote(staffId) + " and " + stationCondition();
+  auto addFromCloud = [&](const CloudRow& cloud) {
+    const int row = list_.addRow();
+    fillRow(row, cloud);
+    fillToday(row);
+    list_.setCurrent(row, 0);
+    showBalance(row);
+  };
+  // Another workstation may have added this person since the list was
+  // loaded: the cloud is asked, not only the list.
+  const auto existing = readRows(condition);
+  if (!existing) {
+    app_.prompts().message("网络或服务器错误，没有添加");
+    return false;
+  }
+  if (!existing->empty()) {
+    addFromCloud(existing->front());
+    app_.prompts().message(kExists);
+    return false;
+  }
+  // Only when the station has no row for the person yet, so two
+  // workstations adding at once don't make two rows.
+  const std::string& uid = app_.session().uid;
+  const std::string statement =
+      "INSERT INTO `recovery` (`recovery_id`, `staff_id`, `staff_name`, `recovery_p`, "
+      "`recovery_x`, `modification time`, `shop_id`) SELECT NULL, " +
+      sqlQuote(staffId) + ", " + sqlQuote(name) + ", '0', '0', CURRENT_TIMESTAMP, " + uid +
+      " FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM `recovery` WHERE " + condition + "); ";
+  if (!app_.relay().execute("hrdb", statement)) {
+    app_.prompts().message(kAddFailed);
+    return false;
+  }
+  const auto added = readRows(condition);
+  if (!added || added->empty()) {
+    app_.prompts().message(kAddFailed);
+    return false;
+  }
+  addFromCloud(added->front());
+  return true;
+}

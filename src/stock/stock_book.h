@@ -1,0 +1,77 @@
+// Stock in and out: each product's total received (`tockr`) and total issued
+// (`tockc`) in its cloud row, the stock being the difference. The list
+// "超级列表框1" shows the loaded products with their totals; a receipt or an
+// issue is entered per product and stays in the list until "保存到服务器".
+//
+// Columns: 0 product id, 1 name, 2 received and 3 issued (entered since the
+// list was filled or last saved), 4 date and 5 who of the last entry,
+// 6 received and 7 issued total as last known, 8 stock (6 - 7), 9 "真" once
+// the row was saved.
+//
+// A save changes the totals relative to what the cloud holds
+// ("`tockr`=`tockr`+n"), so a receipt saved, the list loaded again and
+// another saved never loses the first, and two workstations saving the same
+// product both count. After a product was stored its totals are read back,
+// its entries folded into them and cleared, and the product cache follows;
+// a product that was not stored keeps its entries and is named.
+#pragma once
+
+#include <string>
+
+#include "data/text_grid.h"
+
+class AppContext;
+
+class StockBook {
+ public:
+  enum Column {
+    kId = 0,
+    kName = 1,
+    kIn = 2,
+    kOut = 3,
+    kDate = 4,
+    kBy = 5,
+    kTotalIn = 6,
+    kTotalOut = 7,
+    kStock = 8,
+    kSaved = 9,
+    kColumns = 10,
+  };
+  enum class Kind { Receipt, Issue };
+
+  static constexpr const char* kAskSave = "所有数据录完后再保存！确定要保存吗？";
+  static constexpr long long kMostAtOnce = 999999;
+
+  explicit StockBook(AppContext& app);
+
+  TextGrid& list() { return list_; }
+  // LoadStockList: one row per product of the cache, in its order, with
+  // the entries not saved yet kept on their products. False (the list as it
+  // was) when the cache has no product.
+  bool load();
+  // The two labels for a row: its name, and "库存：" + stock with the
+  // entries not yet saved.
+  std::string nameLabel(int row) const;
+  std::string stockLabel(int row) const;
+  // "产品入库" / "产品出库".
+  static const char* caption(Kind kind);
+  // The row an entry goes to: the current one, or -1 after saying that a
+  // product must be chosen first.
+  int rowForEntry(Kind kind);
+  // EnterStock's "确定": the typed quantity into the row. It must be a whole
+  // number from 1 to 999999; an issue beyond the stock is asked about. False
+  // (nothing changed) when refused.
+  bool enter(Kind kind, int row, const std::string& quantity);
+  // SaveStock: asks, stores every row with entries, says how many were
+  // stored since start-up and names the products that were not.
+  void save();
+  // Rows stored since this book was made (the page lives for the run).
+  int savedCount() const { return savedCount_; }
+
+ private:
+  void updateCache(const std::string& id, const std::string& in, const std::string& out);
+
+  AppContext& app_;
+  TextGrid list_;
+  int savedCount_ = 0;
+};

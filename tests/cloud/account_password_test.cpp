@@ -1,0 +1,108 @@
+// The admin command line's password change: the account's sign-in and the
+// station's database user (the direct bulk-insert connection) follow the new
+// password together.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "data/clock.h"
+#include "data/http_access.h"
+#include "data/json_reader.h"
+#include "data/mysql_connection.h"
+#include "station/account_client.h"
+#include "support/cloud_env.h"
+
+namespace {
+
+struct ProgramRun {
+  int exitCode = -1;
+  std::string output;
+};
+
+ProgramRun runCloud(const std::string& args) {
+  const std::string cmd = std::string("'") + STATION_CLOUD_PROGRAM + "' " + args + " 2>&1";
+  FILE* pipe = ::popen(cmd.c_str(), "r");
+  ProgramRun run;
+  if (!pipe) return run;
+  char buf[512];
+  while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) run.output.append(buf, n);
+  const int status = ::pclose(pipe);
+  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  return run;
+}
+
+std::string setPassword(const std::string& user, const std::string& password) {
+  return "set-password --config '" + cloudConfig().path + "' --user " + user + " --password '" +
+         password + "'";
+}
+
+class AccountPassword : public ::testing::Test {
+ protected:
+  void SetUp() override { REQUIRE_CLOUD(); }
+
+  // The account service takes the password: its reply is the account, not
+  // one of its short error texts.
+  bool signsIn(const std::string& user, const std::string& password) {
+    AccountClient client(http_, cloudDeployment(), clock_);
+    JsonReader reply, msg;
+    return reply.parse(client.call("login", {{"user", user}, {"password", password}})) &&
+           msg.parse(reply.getJson("msg")) && msg.getText("user") == user;
+  }
+
+  // The program's direct connection signs in and may write the order table.
+  bool databaseTakes(const std::string& user, const std::string& password) {
+    MysqlParams p;
+    p.host = cloudDeployment().dbHost;
+    p.port = cloudDeployment().dbPort;
+    p.user = "lx_" + user;
+    p.password = password;
+    p.database = "lx_" + user;
+    p.charset = "gbk";
+    MysqlConnection conn;
+    return conn.connect(p) && conn.run("SELECT COUNT(*) FROM `" + user + "_milk`");
+  }
+
+  HttpAccess http_;
+  SystemClock clock_;
+};
+
+TEST_F(AccountPassword, SignInAndDatabaseUserChangeTogether) {
+  const std::string user = makeTestAccount("old-pw1");
+  ASSERT_TRUE(signsIn(user, "old-pw1"));
+  ASSERT_TRUE(databaseTakes(user, "old-pw1"));
+
+  const ProgramRun run = runCloud(setPassword(user, "new pw\"2\\"));
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(signsIn(user, "new pw\"2\\"));
+  EXPECT_TRUE(databaseTakes(user, "new pw\"2\\"));
+  EXPECT_FALSE(signsIn(user, "old-pw1"));
+  EXPECT_FALSE(databaseTakes(user, "old-pw1"));
+
+  // Running it again with the same password changes nothing that works.
+  ASSERT_EQ(runCloud(setPassword(user, "new pw\"2\\")).exitCode, 0);
+  EXPECT_TRUE(signsIn(user, "new pw\"2\\"));
+  EXPECT_TRUE(databaseTakes(user, "new pw\"2\\"));
+}
+
+TEST_F(AccountPassword, UnknownAccountOrEmptyPasswordIsRefusedAndChangesNothing) {
+  const std::string user = makeTestAccount("keep-pw1");
+  struct Case {
+    std::string user, password, says;
+  } cases[] = {
+      {"nobody_here_x", "whatever1", "no account nobody_here_x"},
+      {user, "", "the password is empty"},
+      {"bad;name", "whatever1", "invalid account name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user + "/" + c.password);
+    const ProgramRun run = runCloud(setPassword("'" + c.user + "'", c.password));
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+  }
+  EXPECT_TRUE(signsIn(user, "keep-pw1"));
+  EXPECT_TRUE(databaseTakes(user, "keep-pw1"));
+}
+
+}  // namespace

@@ -1,0 +1,384 @@
+// Order entry against the real relay and direct connection: loading a staff
+// member's day, the grid's rules, saving, deleting, stop days and renewal.
+#include "orders/order_entry.h"
+
+#include <gtest/gtest.h>
+
+#include "orders/order_renewal.h"
+#include "orders/stop_days.h"
+#include "orders/test_orders.h"
+#include "orders_fixture.h"
+
+namespace {
+
+using orderstest::day;
+using Button = FakePrompts::Button;
+using Rows = std::vector<std::vector<std::string>>;
+
+const LocalDateTime kDay{2024, 6, 2};
+const LocalDateTime kBefore{2024, 6, 1};
+
+class OrderEntryTest : public orderstest::OrdersTest {
+ protected:
+  void SetUp() override {
+    OrdersTest::SetUp();
+    entry_ = std::make_unique<OrderEntry>(*app_);
+  }
+
+  // The grid's data rows without their ids.
+  Rows gridRows() {
+    Rows out;
+    for (int r = 1; r < entry_->grid().rowCount(); ++r) {
+      auto cells = entry_->grid().row(r);
+      cells.erase(cells.begin());
+      out.push_back(cells);
+    }
+    return out;
+  }
+  std::vector<std::string> product(const std::string& id) {
+    for (const ProductRow& p : *app_->productCache().snapshot())
+      if (p.id == id) return {p.id, p.name, p.spec, p.com};
+    return {};
+  }
+  void seedDay(DayStamp d = day(2024, 6, 2)) {
+    seed({{d.text(), "11", "1", "鲜牛奶", "袋", 5},
+          {d.text(), "11", "2", "酸牛奶", "瓶", 3},
+          {d.text(), "12", "1", "鲜牛奶", "袋", 9}});
+  }
+
+  std::unique_ptr<OrderEntry> entry_;
+};
+
+TEST_F(OrderEntryTest, OpeningLoadsTheMembersRowsOfTheDayWithEmptyColumnsShown) {
+  seedDay();
+  seedRaw(day(2024, 6, 2).text(), "11", "3", "早餐奶", "盒", "");
+  EXPECT_EQ(entry_->openStaff("11", kDay, OrderEntry::Source::Enter), OrderEntry::Opened::Loaded);
+  EXPECT_EQ(entry_->staffName(), "刘强");  // the typed id's name, from the staff cache
+  EXPECT_EQ(
+      gridRows(),
+      (Rows{{"1", "鲜牛奶", "袋", "5"}, {"2", "酸牛奶", "瓶", "3"}, {"3", "早餐奶", "盒", ""}}));
+  EXPECT_FALSE(entry_->hasUnsavedChanges());
+
+  // An id nobody has, and one that is no id, go nowhere.
+  EXPECT_EQ(entry_->openStaff("99", kDay, OrderEntry::Source::Enter), OrderEntry::Opened::Refused);
+  EXPECT_EQ(entry_->openStaff("1 or 1", kDay, OrderEntry::Source::Enter),
+            OrderEntry::Opened::Refused);
+  EXPECT_EQ(prompts_.messages(),
+            (std::vector<std::string>{OrderEntry::kUnknownStaff, "配送员编号只能是数字"}));
+  EXPECT_EQ(entry_->staff(), "11");
+  EXPECT_EQ(entry_->grid().dataRowCount(), 3);
+}
+
+TEST_F(OrderEntryTest, GridRulesForPickingAddingAndArrowKeys) {
+  seedDay();
+  ASSERT_EQ(entry_->openStaff("11", kDay, OrderEntry::Source::Enter), OrderEntry::Opened::Loaded);
+  TextGrid& g = entry_->grid();
+  for (int c = 0; c < 5; ++c) EXPECT_EQ(g.columnEditable(c), c == OrderEntry::kNumber) << c;
+
+  // A loaded row takes no other product: only its quantity is ever saved.
+  g.setCurrent(1, OrderEntry::kProduct);
+  EXPECT_EQ(entry_->pickProduct(product("3")), OrderEntry::Picked::Refused);
+  EXPECT_EQ(prompts_.messages().back(), OrderEntry::kLoadedRowProduct);
+
+  // Down on the last row appends; Down elsewhere does not.
+  g.setCurrent(1, 0);
+  EXPECT_FALSE(entry_->keyDown());
+  g.setCurrent(2, 0);
+  EXPECT_TRUE(entry_->keyDown());
+  EXPECT_EQ(g.dataRowCount(), 3);
+  EXPECT_EQ(g.currentRow(), 3);
+  // A product already in the grid: said, and its row becomes current.
+  EXPECT_EQ(entry_->pickProduct(product("2")), OrderEntry::Picked::Duplicate);
+  EXPECT_EQ(prompts_.messages().back(), OrderEntry::kDuplicate);
+  EXPECT_EQ(g.currentRow(), 2);
+  EXPECT_EQ(g.currentColumn(), 0);
+  EXPECT_EQ(g.cell(3, OrderEntry::kProduct), "");
+
+  // Up removes the last row only while nothing was picked into it, wherever
+  // the current row is.
+  g.setCurrent(1, 0);
+  EXPECT_TRUE(entry_->keyUp());
+  EXPECT_EQ(g.dataRowCount(), 2);
+  EXPECT_FALSE(entry_->keyUp());
+  entry_->addRow();
+  g.setCurrent(3, OrderEntry::kProduct);
+  EXPECT_EQ(entry_->pickProduct(product("3")), OrderEntry::Picked::Set);
+  EXPECT_EQ(g.row(3), (std::vector<std::string>{"", "3", "早餐奶", "盒", ""}));
+  EXPECT_FALSE(entry_->keyUp());
+  EXPECT_TRUE(entry_->hasUnsavedChanges());
+
+  // The menu opens only while order entry is allowed.
+  EXPECT_TRUE(entry_->menuAllowed());
+  app_->session().orderEntryAllowed = false;
+  EXPECT_FALSE(entry_->menuAllowed());
+  EXPECT_EQ(prompts_.messages().back(), OrderEntry::kNoRight);
+}
+
+TEST_F(OrderEntryTest, SaveWritesChangesOfTheLoadedMemberAndDayAndKeepsWhatFailed) {
+  seedDay();
+  ASSERT_EQ(entry_->openStaff("11", kDay, OrderEntry::Source::Enter), OrderEntry::Opened::Loaded);
+  TextGrid& g = entry_->grid();
+  g.setCell(1, OrderEntry::kNumber, "6");  // changed
+  entry_->addRow();                        // left empty: skipped
+  entry_->addRow();
+  g.setCurrent(4, OrderEntry::kProduct);
+  ASSERT_EQ(entry_->pickProduct(product("3")), OrderEntry::Picked::Set);
+  g.setCell(4, OrderEntry::kNumber, "12");
+
+  // Checked before any request: an empty box, another member typed, a bad quantity.
+  EXPECT_FALSE(entry_->save("").ok);
+  EXPECT_FALSE(entry_->save("12").ok);
+  g.setCell(4, OrderEntry::kNumber, "1.5");
+  EXPECT_FALSE(entry_->save("11").ok);
+  EXPECT_EQ(prompts_.messages().back(), "第4行的数量应为0到99999的整数");
+  EXPECT_EQ(stored("`staff`='11'").size(), 2u);
+
+  g.setCell(4, OrderEntry::kNumber, "12");
+  const OrderEntry::Saved s = entry_->save("11");
+  ASSERT_TRUE(s.ok);
+  EXPECT_EQ(s.written, 2);
+  EXPECT_EQ(s.failed, 0);
+  EXPECT_EQ(stored("`staff`='11'"), (Rows{{"1717257600", "11", "1", "鲜牛奶", "袋", "6"},
+                                          {"1717257600", "11", "2", "酸牛奶", "瓶", "3"},
+                                          {"1717257600", "11", "3", "早餐奶", "盒", "12"}}));
+  // The grid is the day reloaded, with the new row's id.
+  EXPECT_EQ(g.dataRowCount(), 3);
+  EXPECT_FALSE(g.cell(3, OrderEntry::kId).empty());
+  EXPECT_FALSE(entry_->hasUnsavedChanges());
+
+  // A row the server refuses stays in the grid and is counted.
+  auto c = db();
+  ASSERT_TRUE(c->run("CREATE TRIGGER `refuse_product_2` BEFORE INSERT ON " + table() +
+                     " FOR EACH ROW IF NEW.`product`='2' AND NEW.`number`='7' THEN SIGNAL "
+                     "SQLSTATE '45000' SET MESSAGE_TEXT='refused'; END IF"))
+      << c->error();
+  entry_->addRow();
+  g.setCurrent(4, OrderEntry::kProduct);
+  // Product 2 is in the grid already: delete that row first (asks).
+  g.setCurrent(2, 0);
+  prompts_.answer(Button::Yes);
+  entry_->deleteRow();
+  EXPECT_EQ(prompts_.messages().back(), "真");
+  g.setCurrent(g.rowCount() - 1, OrderEntry::kProduct);
+  ASSERT_EQ(entry_->pickProduct(product("2")), OrderEntry::Picked::Set);
+  g.setCell(g.rowCount() - 1, OrderEntry::kNumber, "7");
+  const OrderEntry::Saved partly = entry_->save("11");
+  EXPECT_EQ(partly.failed, 1);
+  EXPECT_EQ(prompts_.messages().back(), "1 行未保存");
+  EXPECT_EQ(g.row(g.rowCount() - 1), (std::vector<std::string>{"", "2", "酸牛奶", "瓶", "7"}));
+  EXPECT_TRUE(entry_->hasUnsavedChanges());
+}
+
+TEST_F(OrderEntryTest, DeletingAsksAndOnlyTheLoadedRowGoes) {
+  seedDay();
+  ASSERT_EQ(entry_->openStaff("11", kDay, OrderEntry::Source::Enter), OrderEntry::Opened::Loaded);
+  TextGrid& g = entry_->grid();
+  // A row never saved goes without a word.
+  entry_->addRow();
+  g.setCurrent(3, 0);
+  entry_->deleteRow();
+  EXPECT_EQ(g.dataRowCount(), 2);
+  EXPECT_TRUE(prompts_.shown().empty());
+
+  g.setCurrent(1, 0);
+  prompts_.answer(Button::No);
+  entry_->deleteRow();
+  EXPECT_EQ(count("`staff`='11'"), 2);
+
+  // An id cell that is not digits never reaches a delete.
+  g.setCell(1, OrderEntry::kId, g.cell(1, OrderEntry::kId) + " or 1=1");
+  entry_->deleteRow();
+  EXPECT_EQ(prompts_.messages().back(), "这一行的ID不对，不能删除");
+  EXPECT_EQ(count(), 3);
+
+  // A delete the server refuses says so and keeps the row.
+  g.setCell(1, OrderEntry::kId, g.cell(1, OrderEntry::kId).substr(0, g.cell(1, 0).find(' ')));
+  auto c = db();
+  ASSERT_TRUE(c->run("CREATE TRIGGER `keep_rows` BEFORE DELETE ON " + table() +
+                     " FOR EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT='kept'"))
+      << c->error();
+  prompts_.answer(Button::Yes);
+  entry_->deleteRow();
+  EXPECT_EQ(prompts_.messages().back(), "删除失败：网络或服务器错误");
+  EXPECT_EQ(g.dataRowCount(), 2);
+  ASSERT_TRUE(c->run("DROP TRIGGER `keep_rows`"));
+
+  prompts_.answer(Button::Yes);
+  entry_->deleteRow();
+  EXPECT_EQ(prompts_.messages().back(), "真");
+  EXPECT_EQ(g.dataRowCount(), 1);
+  EXPECT_EQ(count("`staff`='11'"), 1);
+  EXPECT_EQ(count(), 2);
+}
+
+TEST_F(OrderEntryTest, UnsavedChangesAskBeforeAnotherMemberIsLoaded) {
+  seedDay();
+  ASSERT_EQ(entry_->openStaff("11", kDay, OrderEntry::Source::Enter), OrderEntry::Opened::Loaded);
+  entry_->grid().setCell(1, OrderEntry::kNumber, "50");
+  prompts_.answer(Button::No);
+  EXPECT_EQ(entry_->openStaff("12", kDay, OrderEntry::Source::Enter), OrderEntry::Opened::Kept);
+  EXPECT_EQ(prompts_.last().text, OrderEntry::kDiscard);
+  EXPECT_EQ(entry_->staff(), "11");
+  EXPECT_EQ(entry_->grid().cell(1, OrderEntry::kNumber), "50");
+  prompts_.answer(Button::Yes);
+  EXPECT_EQ(entry_->openStaff("12", kDay, OrderEntry::Source::Enter), OrderEntry::Opened::Loaded);
+  EXPECT_EQ(gridRows(), (Rows{{"1", "鲜牛奶", "袋", "9"}}));
+  EXPECT_EQ(count("`number`='50'"), 0);
+}
+
+TEST_F(OrderEntryTest, AStopDayRefusesTheMemberAndLeavesTheGrid) {
+  seedDay();
+  ASSERT_EQ(entry_->openStaff("12", kDay, OrderEntry::Source::Enter), OrderEntry::Opened::Loaded);
+  ASSERT_TRUE(StopDays(app_->records()).add("11", kDay, kDay).ok);
+  EXPECT_EQ(entry_->openStaff("11", kDay, OrderEntry::Source::Picker, {"11", "刘强"}),
+            OrderEntry::Opened::Refused);
+  EXPECT_EQ(prompts_.messages().back(), "刘强：选择今日停送");
+  EXPECT_EQ(entry_->staff(), "12");
+  EXPECT_EQ(gridRows(), (Rows{{"1", "鲜牛奶", "袋", "9"}}));
+  EXPECT_FALSE(StopDays(app_->records()).isStopDay("11", kBefore));
+}
+
+TEST_F(OrderEntryTest, AFailedReadIsAnErrorNeverARenewal) {
+  seedDay();
+  auto dead = deadContext();
+  OrderEntry entry(*dead);
+  EXPECT_EQ(entry.openStaff("11", kDay, OrderEntry::Source::Picker, {"11", "刘强"}),
+            OrderEntry::Opened::Failed);
+  EXPECT_EQ(prompts_.shown().size(), 1u);
+  EXPECT_EQ(prompts_.messages()[0].rfind("读取订单失败：", 0), 0u);
+  // Nothing is saved from a grid whose day could not be read.
+  entry.addRow();
+  EXPECT_FALSE(entry.save("11").ok);
+  EXPECT_EQ(count(), 3);
+}
+
+TEST_F(OrderEntryTest, RenewalForAllStaffSkipsMembersWithOrdersOrStopped) {
+  // Source day: members 11, 12 and 13. Target day: 12 has orders, 13 stops.
+  const DayStamp src = day(2024, 6, 1), dst = day(2024, 6, 2);
+  seed({{src.text(), "11", "1", "鲜牛奶", "袋", 5},
+        {src.text(), "11", "2", "酸牛奶", "瓶", 3},
+        {src.text(), "12", "1", "鲜牛奶", "袋", 9},
+        {src.text(), "13", "3", "早餐奶", "盒", 4},
+        {dst.text(), "12", "2", "酸牛奶", "瓶", 1}});
+  ASSERT_TRUE(StopDays(app_->records()).add("13", kDay, kDay).ok);
+
+  prompts_.answerText("2024年6月1日");
+  prompts_.answer(Button::Yes);  // everyone
+  prompts_.answer(Button::Ok);   // the row count
+  EXPECT_EQ(entry_->openStaff("11", kDay, OrderEntry::Source::Picker, {"11", "刘强"}),
+            OrderEntry::Opened::Renewed);
+  const auto shown = prompts_.shown();
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_EQ(shown[0].text, OrderEntry::kRenewPrompt);
+  EXPECT_EQ(shown[0].initial, "2024年6月1日");
+  EXPECT_EQ(shown[1].text, "选择是→全部续单，选择否→配送员刘强个人续单");
+  EXPECT_NE(shown[2].text.find("1 名配送员，共 2 行"), std::string::npos) << shown[2].text;
+  EXPECT_NE(shown[2].text.find("已有订单的配送员 1 人不续单"), std::string::npos);
+  EXPECT_NE(shown[2].text.find("停送的配送员 1 人不续单"), std::string::npos);
+  EXPECT_EQ(shown[3].text.rfind("续单成功！", 0), 0u);
+  EXPECT_EQ(stored("`date`='" + dst.text() + "'"),
+            (Rows{{dst.text(), "12", "2", "酸牛奶", "瓶", "1"},
+                  {dst.text(), "11", "1", "鲜牛奶", "袋", "5"},
+                  {dst.text(), "11", "2", "酸牛奶", "瓶", "3"}}));
+  // The grid shows the order day, reloaded with the new ids.
+  EXPECT_EQ(gridRows(), (Rows{{"1", "鲜牛奶", "袋", "5"}, {"2", "酸牛奶", "瓶", "3"}}));
+  EXPECT_EQ(*entry_->day(), kDay);
+
+  // Renewing everyone again copies nothing: they all have orders now.
+  prompts_.clear();
+  const RenewalResult again = OrderRenewal(*app_).renewAll(kBefore, kDay);
+  EXPECT_EQ(again.kind, RenewalResult::Nothing);
+  EXPECT_EQ(count("`date`='" + dst.text() + "'"), 3);
+}
+
+TEST_F(OrderEntryTest, PersonalRenewalByEitherPathThenTheOrderDayIsShown) {
+  const DayStamp src = day(2024, 6, 1), dst = day(2024, 6, 2), next = day(2024, 6, 3);
+  seed({{src.text(), "11", "1", "鲜牛奶", "袋", 5},
+        {src.text(), "11", "2", "酸牛奶", "瓶", 3},
+        {src.text(), "12", "1", "鲜牛奶", "袋", 9}});
+
+  // Enter: no second question, the direct bulk insert.
+  prompts_.answerText("2024-6-1");
+  EXPECT_EQ(entry_->openStaff("11", kDay, OrderEntry::Source::Enter), OrderEntry::Opened::Renewed);
+  EXPECT_EQ(prompts_.messages().back(), "真");
+  EXPECT_EQ(count("`date`='" + dst.text() + "'"), 2);
+  EXPECT_EQ(count("`date`='" + dst.text() + "' and `staff`='12'"), 0);
+  // A save now writes into the order day, never the source day.
+  entry_->grid().setCell(1, OrderEntry::kNumber, "77");
+  ASSERT_TRUE(entry_->save("11").ok);
+  EXPECT_EQ(stored("`number`='77'")[0][0], dst.text());
+  EXPECT_EQ(stored("`date`='" + src.text() + "' and `staff`='11'")[0][5], "5");
+
+  // The picker's "否" through the relay, row by row.
+  entry_->setViaRelay([] { return true; });
+  prompts_.clear();
+  prompts_.answerText("2024年6月1日");
+  prompts_.answer(Button::No);
+  EXPECT_EQ(entry_->openStaff("11", {2024, 6, 3}, OrderEntry::Source::Picker, {"11", "刘强"}),
+            OrderEntry::Opened::Renewed);
+  EXPECT_EQ(prompts_.messages().back(), "真");
+  EXPECT_EQ(count("`date`='" + next.text() + "'"), 2);
+  EXPECT_EQ(entry_->grid().dataRowCount(), 2);
+}
+
+TEST_F(OrderEntryTest, RenewalRefusalsWriteNothing) {
+  seed({{day(2024, 6, 1).text(), "11", "1", "鲜牛奶", "袋", 5}});
+  struct Case {
+    std::string typed;
+    std::string says;
+  } cases[] = {
+      {"昨天", "“昨天”不是日期，例如：2024年6月1日"},
+      {"2024年6月2日", "续单的日期不能是订单日期本身"},
+      {"2024-5-1", "2024年5月1日没有可续的订单"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    prompts_.clear();
+    prompts_.answerText(c.typed);
+    EXPECT_EQ(entry_->openStaff("11", kDay, OrderEntry::Source::Enter), OrderEntry::Opened::Empty);
+    EXPECT_EQ(prompts_.messages().back(), c.says);
+  }
+  // Cancelling the input box leaves an empty grid for new rows of that day.
+  prompts_.clear();
+  prompts_.answerCancel();
+  EXPECT_EQ(entry_->openStaff("11", kDay, OrderEntry::Source::Enter), OrderEntry::Opened::Empty);
+  EXPECT_EQ(entry_->grid().dataRowCount(), 0);
+  EXPECT_EQ(entry_->staff(), "11");
+  EXPECT_EQ(count(), 1);
+  // Everyone from the same day is refused as well.
+  EXPECT_EQ(OrderRenewal(*app_).renewAll(kDay, kDay).kind, RenewalResult::Refused);
+}
+
+TEST_F(OrderEntryTest, TestOrdersOnlyForTheHolderWhereTheDeploymentAllows) {
+  EXPECT_FALSE(testOrdersOffered(*app_));  // off by default
+  Deployment on = cloudDeployment();
+  on.stressTestOrders = true;
+  auto clerk = context("订单录入员", &on);
+  EXPECT_FALSE(testOrdersOffered(*clerk));
+  EXPECT_FALSE(generateTestOrders(*clerk).ok);
+
+  auto holder = context("超级管理员", &on);
+  holder->staffCache().replace({app_->staffCache().snapshot()->at(0)});
+  holder->productCache().replace(
+      {app_->productCache().snapshot()->at(0), app_->productCache().snapshot()->at(1)});
+  int lastDay = 0;
+  const TestOrders t = generateTestOrders(*holder, [&](int d, int days) {
+    EXPECT_EQ(d, lastDay + 1);
+    EXPECT_EQ(days, 186);
+    lastDay = d;
+  });
+  ASSERT_TRUE(t.ok) << t.message;
+  EXPECT_EQ(t.rows, 186 * 2);
+  EXPECT_EQ(count(), 186 * 2);
+  // 1 September 2019 plus 1..186 days: 2 September 2019 to 5 March 2020
+  // (February 2020 has 29 days); quantities 1..50.
+  const Rows rows = stored();
+  EXPECT_EQ(rows.front()[0], day(2019, 9, 2).text());
+  EXPECT_EQ(rows.back()[0], day(2020, 3, 5).text());
+  for (const auto& r : rows) {
+    const long long n = std::stoll(r[5]);
+    ASSERT_TRUE(n >= 1 && n <= 50) << n;
+  }
+}
+
+}  // namespace

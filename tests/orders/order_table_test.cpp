@@ -1,0 +1,154 @@
+// The order table over the real relay and the real direct connection: the
+// bulk insert (GBK, escaping, chunks in one transaction, refusals before any
+// statement) and the single-row writes that name the row's staff and day.
+#include "orders/order_table.h"
+
+#include <gtest/gtest.h>
+
+#include "orders_fixture.h"
+
+namespace {
+
+using orderstest::day;
+
+class OrderTableTest : public orderstest::OrdersTest {
+ protected:
+  OrderRow row(const std::string& staff, const std::string& product, const std::string& name,
+               long long number, DayStamp d = day(2024, 6, 2)) {
+    return {d.text(), staff, product, name, "瓶", number};
+  }
+};
+
+TEST_F(OrderTableTest, BulkInsertStoresEveryValueAsGivenThroughGbk) {
+  // "乗" and "嘰" end in the byte of "\" in GBK: only an escaping that knows
+  // the character set leaves them whole.
+  const std::vector<OrderRow> rows = {
+      row("11", "1", "鲜牛奶", 0),
+      row("11", "2", "乗嘰'\\\"%_", 99999),
+      {day(2024, 6, 2).text(), "12", "3", "早餐奶", "盒\\'", 7},
+  };
+  const BulkInsert r = OrderTable(*app_).bulkInsert(rows);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.rows, 3);
+  using V = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(stored(), (V{{"1717257600", "11", "1", "鲜牛奶", "瓶", "0"},
+                         {"1717257600", "11", "2", "乗嘰'\\\"%_", "瓶", "99999"},
+                         {"1717257600", "12", "3", "早餐奶", "盒\\'", "7"}}));
+  // The shared progress counter went to the end and no further.
+  EXPECT_EQ(app_->progress().total(), 3);
+  EXPECT_EQ(app_->progress().done(), 3);
+  // The relay reads them back the same.
+  const OrderRead back = OrderTable(*app_).readStaffDay("11", day(2024, 6, 2));
+  ASSERT_TRUE(back.ok);
+  ASSERT_EQ(back.rows.size(), 2u);
+  EXPECT_EQ(back.rows[1].milkname, "乗嘰'\\\"%_");
+}
+
+TEST_F(OrderTableTest, BulkInsertRefusesBeforeAnyStatementAndWritesNothing) {
+  struct Case {
+    OrderRow bad;
+    std::string says;
+  } cases[] = {
+      {row("11", "1", "牛奶😀", 1), "第2行：“牛奶😀”含有GBK无法表示的字符"},
+      {row("11a", "1", "鲜牛奶", 1), "第2行：配送员编号只能是数字"},
+      {row("11", "", "鲜牛奶", 1), "第2行：乳品编号只能是数字"},
+      {row("11", "1", "鲜牛奶", 100000), "第2行：数量应为0到99999的整数"},
+      {row("11", "1", "鲜牛奶", -1), "第2行：数量应为0到99999的整数"},
+      {{"171725760", "11", "1", "鲜牛奶", "瓶", 1}, "第2行：订单日期不对"},
+  };
+  for (const Case& c : cases) {
+    const BulkInsert r = OrderTable(*app_).bulkInsert({row("12", "1", "鲜牛奶", 1), c.bad});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, c.says);
+  }
+  EXPECT_EQ(count(), 0);
+
+  // Nothing to insert is done at once, without a connection.
+  auto dead = deadContext();
+  EXPECT_TRUE(OrderTable(*dead).bulkInsert({}).ok);
+  const BulkInsert unreachable = OrderTable(*dead).bulkInsert({row("11", "1", "鲜牛奶", 1)});
+  EXPECT_FALSE(unreachable.ok);
+  EXPECT_EQ(unreachable.error.rfind("无法连接订单数据库：", 0), 0u) << unreachable.error;
+  // A wrong station password is refused by the server.
+  app_->session().password = "not-the-password";
+  EXPECT_FALSE(OrderTable(*app_).bulkInsert({row("11", "1", "鲜牛奶", 1)}).ok);
+  EXPECT_EQ(count(), 0);
+}
+
+TEST_F(OrderTableTest, LargeListsGoInChunksAndAFailedChunkLeavesNothing) {
+  // Enough rows for several statements of at most kStatementBytes.
+  const std::string longName(150, 'n');
+  std::vector<OrderRow> rows;
+  for (int i = 0; i < 12000; ++i)
+    rows.push_back(row(std::to_string(100 + i % 30), std::to_string(1 + i % 50), longName, i % 50));
+  ASSERT_GT(rows.size() * (longName.size() + 40), 2 * OrderTable::kStatementBytes);
+  const BulkInsert r = OrderTable(*app_).bulkInsert(rows);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(count(), 12000);
+
+  // The server refuses the last row (a trigger stands for any failure on the
+  // way): the chunks before it are rolled back with it.
+  auto c = db();
+  ASSERT_TRUE(c->run("CREATE TRIGGER `refuse_last` BEFORE INSERT ON " + table() +
+                     " FOR EACH ROW IF NEW.`staff`='99999' THEN SIGNAL SQLSTATE '45000' SET "
+                     "MESSAGE_TEXT='refused'; END IF"))
+      << c->error();
+  rows.push_back(row("99999", "1", "鲜牛奶", 1));
+  const BulkInsert failed = OrderTable(*app_).bulkInsert(rows);
+  EXPECT_FALSE(failed.ok);
+  EXPECT_NE(failed.error.find("refused"), std::string::npos) << failed.error;
+  EXPECT_EQ(count(), 12000);
+}
+
+TEST_F(OrderTableTest, WritesByIdReachOnlyTheRowOfItsStaffAndDay) {
+  seed({row("11", "1", "鲜牛奶", 5), row("12", "1", "鲜牛奶", 6)});
+  OrderTable table(*app_);
+  const OrderRead read = table.readDay(day(2024, 6, 2));
+  ASSERT_TRUE(read.ok);
+  ASSERT_EQ(read.rows.size(), 2u);
+  const std::string id11 = read.rows[0].id, id12 = read.rows[1].id;
+
+  // The right staff and day: changed. Another staff member or day: untouched.
+  EXPECT_TRUE(table.updateNumber(id11, "11", day(2024, 6, 2), 8));
+  table.updateNumber(id12, "11", day(2024, 6, 2), 9);
+  table.updateNumber(id12, "12", day(2024, 6, 3), 9);
+  table.remove(id12, "11", day(2024, 6, 2));
+  EXPECT_EQ(stored("1"), (std::vector<std::vector<std::string>>{
+                             {"1717257600", "11", "1", "鲜牛奶", "瓶", "8"},
+                             {"1717257600", "12", "1", "鲜牛奶", "瓶", "6"}}));
+  // Ids and staff that are not digits never reach a statement.
+  EXPECT_FALSE(table.remove(id11 + " or 1=1", "11", day(2024, 6, 2)));
+  EXPECT_FALSE(table.updateNumber(id11, "11' or '1'='1", day(2024, 6, 2), 1));
+  EXPECT_FALSE(table.updateNumber(id11, "11", day(2024, 6, 2), 100000));
+  EXPECT_TRUE(table.remove(id11, "11", day(2024, 6, 2)));
+  EXPECT_EQ(count(), 1);
+
+  // A relay insert quotes every value.
+  EXPECT_TRUE(table.insert(row("13", "2", "a'b\\c", 3)));
+  EXPECT_EQ(stored("`staff`='13'")[0][3], "a'b\\c");
+  EXPECT_FALSE(table.insert(row("13", "x", "鲜牛奶", 3)));
+}
+
+TEST_F(OrderTableTest, ReadsKeepEmptyColumnsAndTellFailureFromNoRows) {
+  const std::string d = day(2024, 6, 2).text();
+  seedRaw(d, "11", "1", "", "袋", "4");
+  seedRaw(d, "11", "2", "酸牛奶", "瓶", "");
+  const OrderRead read = OrderTable(*app_).readStaffDay("11", day(2024, 6, 2));
+  ASSERT_TRUE(read.ok);
+  ASSERT_EQ(read.rows.size(), 2u);
+  EXPECT_EQ(read.rows[0].milkname, "");
+  EXPECT_EQ(read.rows[0].number, "4");
+  EXPECT_EQ(read.rows[1].number, "");
+
+  const OrderRead none = OrderTable(*app_).readStaffDay("12", day(2024, 6, 2));
+  EXPECT_TRUE(none.ok);
+  EXPECT_TRUE(none.rows.empty());
+
+  auto dead = deadContext();
+  const OrderRead failed = OrderTable(*dead).readStaffDay("11", day(2024, 6, 2));
+  EXPECT_FALSE(failed.ok);
+  EXPECT_FALSE(failed.error.empty());
+  EXPECT_FALSE(OrderTable(*app_).readStaffDay("1 or 1", day(2024, 6, 2)).ok);
+}
+
+}  // namespace

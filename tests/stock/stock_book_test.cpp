@@ -1,0 +1,186 @@
+// Stock in and out against the real station-cloud: entries are positive whole
+// numbers, a save adds them to the cloud's totals (never writes totals from
+// a list loaded earlier), folds them into the list and the product cache, and
+// a product that was not stored keeps its entries and is named.
+#include "stock/stock_book.h"
+
+#include "station/cache_loaders.h"
+#include "support/station_fixture.h"
+
+namespace {
+
+using stationtest::StationTest;
+
+class StockBookTest : public StationTest {
+ protected:
+  std::string addProduct(const std::string& name, const std::string& in, const std::string& out) {
+    EXPECT_TRUE(app_->relay().insert(
+        "hrdb", "product",
+        "`name`, `spec`, `com`, `buy`, `sales`, `tockr`, `tockc`, `rice1`, `rice2`, `rice3`, "
+        "`rice4`, `rice5`, `pym`, `bz`, `milkname`",
+        sqlQuote(name) + ",'1','瓶','1','2'," + sqlQuote(in) + "," + sqlQuote(out) +
+            ",'1','1','1','1','1','x','*'," + sqlQuote(user_)));
+    auto r = rows("product", "`id`", 1, " and `name`=" + sqlQuote(name));
+    return r.empty() ? "" : r[0][0];
+  }
+  std::vector<std::string> totals(const std::string& id) {
+    auto r = rows("product", "`tockr`, `tockc`", 2, " and `id`=" + id);
+    return r.size() == 1 ? r[0] : std::vector<std::string>{"(missing)"};
+  }
+  void loadCache(AppContext& app) {
+    ASSERT_EQ(loadProductCache(app.relay(), user_, app.productCache()), CacheLoad::Loaded);
+  }
+  int rowOf(StockBook& book, const std::string& id) {
+    return book.list().findRow(StockBook::kId, id);
+  }
+  std::string cachedIn(const std::string& id) {
+    for (const ProductRow& p : *app_->productCache().snapshot())
+      if (p.id == id) return p.tockr + "/" + p.tockc;
+    return "(missing)";
+  }
+};
+
+TEST_F(StockBookTest, AReceiptShowsInTheStockAndIsAddedToTheCloudTotal) {
+  const std::string id = addProduct("鲜牛奶", "100", "40");
+  loadCache(*app_);
+  StockBook book(*app_);
+  ASSERT_TRUE(book.load());
+  const int row = rowOf(book, id);
+  ASSERT_GE(row, 1);
+  EXPECT_EQ(book.list().cell(row, StockBook::kStock), "60");
+  EXPECT_EQ(book.stockLabel(row), "库存：60");
+
+  ASSERT_TRUE(book.enter(StockBook::Kind::Receipt, row, "50"));
+  // A second receipt before saving replaces the first.
+  ASSERT_TRUE(book.enter(StockBook::Kind::Receipt, row, " 30 "));
+  EXPECT_EQ(book.list().cell(row, StockBook::kIn), "30");
+  EXPECT_EQ(book.list().cell(row, StockBook::kDate), "2024年6月1日");
+  EXPECT_EQ(book.list().cell(row, StockBook::kBy), "超级管理员");
+  EXPECT_EQ(book.nameLabel(row), "鲜牛奶");
+  EXPECT_EQ(book.stockLabel(row), "库存：90");
+
+  book.save();
+  EXPECT_EQ(prompts_.texts(FakePrompts::Kind::OkCancel),
+            std::vector<std::string>{StockBook::kAskSave});
+  EXPECT_EQ(prompts_.messages(), std::vector<std::string>{"系统启动后添加1条信息"});
+  EXPECT_EQ(totals(id), (std::vector<std::string>{"130", "40"}));
+  // Folded into the list and the cache.
+  EXPECT_EQ(book.list().cell(row, StockBook::kIn), "");
+  EXPECT_EQ(book.list().cell(row, StockBook::kTotalIn), "130");
+  EXPECT_EQ(book.list().cell(row, StockBook::kStock), "90");
+  EXPECT_EQ(book.list().cell(row, StockBook::kSaved), "真");
+  EXPECT_EQ(book.stockLabel(row), "库存：90");
+  EXPECT_EQ(cachedIn(id), "130/40");
+
+  // Saving again sends nothing and still counts what was stored since start.
+  prompts_.clear();
+  book.save();
+  EXPECT_EQ(prompts_.messages(), std::vector<std::string>{"系统启动后添加1条信息"});
+  EXPECT_EQ(totals(id), (std::vector<std::string>{"130", "40"}));
+}
+
+TEST_F(StockBookTest, SavesAddUpAcrossReloadsAndWorkstations) {
+  const std::string id = addProduct("酸奶", "10", "0");
+  loadCache(*app_);
+  StockBook book(*app_);
+  ASSERT_TRUE(book.load());
+  ASSERT_TRUE(book.enter(StockBook::Kind::Receipt, rowOf(book, id), "5"));
+  book.save();
+
+  // The cache as it was loaded at start-up would have said 10.
+  ASSERT_TRUE(book.load());
+  EXPECT_EQ(book.list().cell(rowOf(book, id), StockBook::kTotalIn), "15");
+
+  // Another workstation, with the totals of its own start-up, issues 4.
+  TempDir otherDir;
+  FakePrompts otherPrompts;
+  AppContext other(otherDir.str(), cloudDeployment(), clock_, otherPrompts);
+  other.session().assign(app_->session());
+  loadCache(other);
+  StockBook otherBook(other);
+  ASSERT_TRUE(otherBook.load());
+  ASSERT_TRUE(otherBook.enter(StockBook::Kind::Issue, rowOf(otherBook, id), "4"));
+
+  ASSERT_TRUE(book.enter(StockBook::Kind::Receipt, rowOf(book, id), "7"));
+  otherBook.save();
+  book.save();
+  EXPECT_EQ(totals(id), (std::vector<std::string>{"22", "4"}));
+  EXPECT_EQ(book.list().cell(rowOf(book, id), StockBook::kStock), "18");
+  EXPECT_EQ(prompts_.messages().back(), "系统启动后添加2条信息");
+}
+
+TEST_F(StockBookTest, OnlyPositiveWholeNumbersAreEnteredAndAnIssueBeyondTheStockIsAsked) {
+  const std::string id = addProduct("豆奶", "3", "0");
+  loadCache(*app_);
+  StockBook book(*app_);
+  ASSERT_TRUE(book.load());
+  const int row = rowOf(book, id);
+  for (const char* typed : {"0", "-5", "abc", "1.5", "1e3", "", "1000000", "5件"}) {
+    prompts_.clear();
+    EXPECT_FALSE(book.enter(StockBook::Kind::Receipt, row, typed)) << typed;
+    EXPECT_EQ(prompts_.messages().size(), 1u) << typed;
+  }
+  EXPECT_EQ(book.list().cell(row, StockBook::kIn), "");
+
+  prompts_.clear();
+  prompts_.answer(FakePrompts::Button::Cancel);
+  EXPECT_FALSE(book.enter(StockBook::Kind::Issue, row, "4"));
+  EXPECT_NE(prompts_.last().text.find("超过了库存3"), std::string::npos);
+  EXPECT_EQ(book.list().cell(row, StockBook::kOut), "");
+  ASSERT_TRUE(book.enter(StockBook::Kind::Issue, row, "3"));
+  EXPECT_EQ(book.stockLabel(row), "库存：0");
+
+  // No row chosen: said, no row.
+  book.list().setCurrent(-1, -1);
+  prompts_.clear();
+  EXPECT_EQ(book.rowForEntry(StockBook::Kind::Receipt), -1);
+  EXPECT_EQ(prompts_.messages(), std::vector<std::string>{"请先在列表中选择要入库的产品"});
+}
+
+TEST_F(StockBookTest, TotalsThatAreNoNumberCountAsZeroAndAReloadKeepsUnsavedEntries) {
+  const std::string empty = addProduct("乱码", "abc", "x");
+  const std::string part = addProduct("零头", "12.5", "2");
+  loadCache(*app_);
+  StockBook book(*app_);
+  ASSERT_TRUE(book.load());
+  ASSERT_TRUE(book.enter(StockBook::Kind::Receipt, rowOf(book, empty), "8"));
+  ASSERT_TRUE(book.enter(StockBook::Kind::Issue, rowOf(book, empty), "1"));
+  ASSERT_TRUE(book.enter(StockBook::Kind::Receipt, rowOf(book, part), "1"));
+  ASSERT_TRUE(book.load());
+  EXPECT_EQ(book.list().cell(rowOf(book, empty), StockBook::kIn), "8");
+  EXPECT_EQ(book.list().cell(rowOf(book, empty), StockBook::kOut), "1");
+  book.save();
+  EXPECT_EQ(totals(empty), (std::vector<std::string>{"8", "1"}));
+  EXPECT_EQ(totals(part), (std::vector<std::string>{"13", "2"}));
+}
+
+TEST_F(StockBookTest, AFailedSaveNamesTheProductsAndKeepsTheirEntries) {
+  const std::string id = addProduct("巧克力奶", "10", "0");
+  loadCache(*app_);
+  Deployment dead = cloudDeployment();
+  dead.relayBase = "http://127.0.0.1:1";
+  AppContext offline(dir_.str(), dead, clock_, prompts_);
+  offline.session().assign(app_->session());
+  offline.productCache().replace(*app_->productCache().snapshot());
+  StockBook book(offline);
+  ASSERT_TRUE(book.load());
+  ASSERT_TRUE(book.enter(StockBook::Kind::Receipt, rowOf(book, id), "6"));
+  book.save();
+  ASSERT_EQ(prompts_.messages().size(), 1u);
+  EXPECT_EQ(prompts_.messages()[0].rfind("系统启动后添加0条信息", 0), 0u);
+  EXPECT_NE(prompts_.messages()[0].find("巧克力奶"), std::string::npos);
+  EXPECT_EQ(book.list().cell(rowOf(book, id), StockBook::kIn), "6");
+  EXPECT_EQ(totals(id), (std::vector<std::string>{"10", "0"}));
+
+  // A product that is no longer in the cloud is not counted as stored.
+  StockBook stale(*app_);
+  ASSERT_TRUE(stale.load());
+  ASSERT_TRUE(stale.enter(StockBook::Kind::Receipt, rowOf(stale, id), "1"));
+  ASSERT_TRUE(app_->relay().remove("hrdb", "product", "`id`=" + id));
+  prompts_.clear();
+  stale.save();
+  EXPECT_NE(prompts_.messages()[0].find("系统启动后添加0条信息"), std::string::npos);
+  EXPECT_EQ(stale.list().cell(rowOf(stale, id), StockBook::kIn), "1");
+}
+
+}  // namespace
