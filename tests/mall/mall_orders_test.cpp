@@ -3,7 +3,7 @@
 // mall takes them. Covers the state table and the filters, assignment and
 // the save into 订单 (duplicates, partial saves), the new-order poller with
 // a live and an expired session, stop requests and their dates, the staff
-// change, and the online statistics.
+// change, the online statistics and the delivery list of a day.
 #include "mall/mall_orders.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 #include "mall/mall_client.h"
 #include "mall/mall_lists.h"
 #include "mall/new_order_poller.h"
+#include "orders/delivery_list.h"
 #include "orders/mall_statistics.h"
 #include "store_connection.h"
 #include "support/station_fixture.h"
@@ -437,6 +438,19 @@ TEST_F(MallOrdersTest, StopRequestsTheirDatesAndTheRowColours) {
   EXPECT_EQ(stats.grid().cell(1, 3), "7");
   EXPECT_FALSE(stats.deductStops());  // not twice
   EXPECT_EQ(stats.grid().cell(1, 3), "7");
+
+  // The staff member's delivery list: paused on the 4th, delivered on the 6th.
+  const DeliveryList paused = buildDeliveryList(*app_, DayStamp::ofDate(2024, 9, 4), liu_);
+  ASSERT_TRUE(paused.ok);
+  EXPECT_TRUE(paused.lines.empty());
+  EXPECT_EQ(paused.pausedOrders, 1);
+  const DeliveryList list = buildDeliveryList(*app_, DayStamp::ofDate(2024, 9, 6), liu_);
+  ASSERT_EQ(list.lines.size(), 1u);
+  EXPECT_EQ(list.lines[0].customer, "周晓燕");
+  EXPECT_EQ(list.lines[0].phone, "13912340001");
+  EXPECT_EQ(list.lines[0].address, "建设路18号");
+  EXPECT_EQ(list.lines[0].goods, "鲜牛奶");
+  EXPECT_EQ(list.lines[0].quantity, 1);
 }
 
 TEST_F(MallOrdersTest, StaffChangeWritesTheCellOnlyWhenTheMallConfirms) {

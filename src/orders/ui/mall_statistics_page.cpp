@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "data/prompts.h"
+#include "orders/ui/delivery_list_window.h"
 #include "retail/ui/base_data_window.h"
 #include "station/app_context.h"
 #include "station/ui/page_index.h"
@@ -84,6 +85,11 @@ MallStatisticsPage::MallStatisticsPage(AppContext& app, QWidget* parent)
       connect(b, &QPushButton::clicked, this, &MallStatisticsPage::runOnline);
     }
   }
+  // The day's delivery list per staff member, apart from the totals.
+  QPushButton* delivery = pageparts::namedButton(QStringLiteral("配送单"), this);
+  connect(delivery, &QPushButton::clicked, this, &MallStatisticsPage::openDeliveryList);
+  buttons->addSpacing(16);
+  buttons->addWidget(delivery);
   body->addLayout(buttons);
   statisticsView_ = new GridView(stats_->grid(), QStringLiteral("统计高级表格"),
                                  QStringLiteral("统计结果将在这里列出"), this);
@@ -159,6 +165,23 @@ void MallStatisticsPage::runOnline() {
   readControls();
   settlement_->clear();
   stats_->onlineStatistics();
+}
+
+DeliveryListWindow* MallStatisticsPage::deliveryListWindow() const { return deliveryList_; }
+
+void MallStatisticsPage::openDeliveryList() {
+  const LocalDateTime day = dayOf(start_);
+  if (!deliveryList_) {
+    deliveryList_ = new DeliveryListWindow(app_, day, staff_->text(), window());
+    deliveryList_->setAttribute(Qt::WA_DeleteOnClose);
+  } else {
+    deliveryList_->dayBox()->setDate(start_->date());
+    deliveryList_->staffBox()->setText(staff_->text());
+  }
+  deliveryList_->refresh();
+  deliveryList_->show();
+  deliveryList_->raise();
+  deliveryList_->activateWindow();
 }
 
 bool MallStatisticsPage::eventFilter(QObject* watched, QEvent* event) {

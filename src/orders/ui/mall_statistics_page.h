@@ -5,6 +5,7 @@
 // "统计" of the grid.
 #pragma once
 
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include "station/ui/station_page.h"
 
 class AppContext;
+class DeliveryListWindow;
 class GridView;
 class QAction;
 class QCheckBox;
@@ -44,6 +46,11 @@ class MallStatisticsPage : public StationPage {
   void runLocal();
   void runQuick();
   void runOnline();
+  // "配送单": the delivery list of the start day for the staff box (the
+  // whole station when it is empty), in a window of its own; a second click
+  // brings that window up again with the page's day and staff.
+  void openDeliveryList();
+  DeliveryListWindow* deliveryListWindow() const;
 
  signals:
   // A settlement for the main window's status line, shown in red.
@@ -64,4 +71,5 @@ class MallStatisticsPage : public StationPage {
   QCheckBox* endTicked_;
   QLabel* settlement_;
   QMenu* menu_;
+  QPointer<DeliveryListWindow> deliveryList_;
 };
