@@ -8,9 +8,11 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <map>
 
 #include "data/prompts.h"
+#include "data/text.h"
 #include "orders/delivery_list.h"
 #include "retail/ui/base_data_window.h"
 #include "station/app_context.h"
@@ -82,6 +84,13 @@ bool DeliveryListWindow::refresh() {
     return false;
   }
   fillDeliveryGrid(app_, list, grid_);
+  // Every column as wide as its longest text, so addresses show whole.
+  for (int c = 0; c < grid_.columnCount(); ++c) {
+    std::size_t longest = 0;
+    for (int r = 0; r < grid_.rowCount(); ++r)
+      longest = std::max(longest, text::gbkLength(grid_.cell(r, c)));
+    grid_.setColumnWidth(c, static_cast<int>(8 * longest + 8));
+  }
   long long units = 0;
   for (const DeliveryLine& line : list.lines) units += line.quantity;
   QString note = list.lines.empty()
