@@ -16,10 +16,12 @@ PACKAGES=("$@")
   libxlsxwriter-dev libqrencode-dev zlib1g-dev libcpp-httplib-dev
   libicu-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-wqy-microhei
+  qt6-translations-l10n  # Qt's own Chinese texts: 确定, 取消, 是, 否 in message boxes
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   unzip curl ca-certificates
   openssl  # services.sh makes the download service's certificate
   zbar-tools  # the tests read the QR pictures back
+  cups-client  # lp: receipts sent raw to a CUPS queue
 )
 
 missing=()

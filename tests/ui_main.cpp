@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include "station/ui/qt_translation.h"
 #include "station/ui/theme.h"
 
 int main(int argc, char** argv) {
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
   Q_INIT_RESOURCE(assets);
   QApplication app(argc, argv);
   // The windows are tested with the look the program gives them.
+  installQtChineseTexts(app);
   theme::apply(app);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -1,6 +1,7 @@
 #include "data/retail_database.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -34,6 +35,8 @@ constexpr const char* kSchema[] = {
     "CREATE INDEX IF NOT EXISTS 商品资料_名称 ON 商品资料(名称)",
     "CREATE INDEX IF NOT EXISTS 销售表_商品名称 ON 销售表(商品名称)",
     "CREATE INDEX IF NOT EXISTS 单据表_单据编号 ON 单据表(单据编号)",
+    // The counter looks a scanned barcode up by its exact code.
+    "CREATE INDEX IF NOT EXISTS 商品资料_备注 ON 商品资料(备注)",
 };
 
 // A date-time text of the database: SaleTimeText, a date, or a year and
@@ -146,6 +149,10 @@ sqlite3* openChecked(const std::string& path, std::string* error, OpenFault* fau
     const bool ran = step == SQLITE_ROW;
     return fail("damaged database", ran || isDamage(stepCode));
   }
+  // Write-ahead logging: a reader (the daily backup, the statistics) never
+  // holds up a posting, and a commit is one append. Where the folder does not
+  // allow it the file keeps its rollback journal.
+  sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
   for (const char* statement : kSchema) {
     if (sqlite3_exec(db, statement, nullptr, nullptr, nullptr) != SQLITE_OK)
       return fail("cannot create the tables", isDamage(sqlite3_errcode(db)));
@@ -246,6 +253,13 @@ RetailDatabase::Opening RetailDatabase::openWithRecovery(const LocalDateTime& no
     lastError_ = "cannot set the damaged file aside: " + ec.message();
     return Opening::Failed;
   }
+  // Its write-ahead log goes with it: left behind, it would be replayed into
+  // the copy that takes the file's place.
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const fs::path side(live.string() + suffix);
+    std::error_code sideEc;
+    if (fs::exists(side, sideEc)) fs::rename(side, setAside.string() + suffix, sideEc);
+  }
   fs::copy_file(backupPath(), live, ec);
   if (ec) {
     lastError_ = "cannot copy the installed database: " + ec.message();
@@ -260,8 +274,23 @@ RetailDatabase::Opening RetailDatabase::openWithRecovery(const LocalDateTime& no
 }
 
 void RetailDatabase::close() {
+  for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+  statements_.clear();
   if (db_) sqlite3_close(db_);
   db_ = nullptr;
+}
+
+// The statements the counter runs again and again (a sale's lines, the
+// lookups) are prepared once and kept; one taken out for a call is put back
+// reset when the call is done.
+void RetailDatabase::release(std::string_view sql, sqlite3_stmt* stmt) {
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  if (statements_.size() >= kKeptStatements || statements_.count(std::string(sql))) {
+    sqlite3_finalize(stmt);
+    return;
+  }
+  statements_.emplace(std::string(sql), stmt);
 }
 
 sqlite3_stmt* RetailDatabase::prepare(std::string_view sql, const std::vector<SqlValue>& values) {
@@ -270,20 +299,25 @@ sqlite3_stmt* RetailDatabase::prepare(std::string_view sql, const std::vector<Sq
     return nullptr;
   }
   sqlite3_stmt* stmt = nullptr;
-  const char* tail = nullptr;
-  if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail) !=
-          SQLITE_OK ||
-      !stmt) {
-    lastError_ = sqlite3_errmsg(db_);
-    if (stmt) sqlite3_finalize(stmt);
-    return nullptr;
-  }
-  // One statement per call: whatever follows it is refused, not ignored.
-  const std::string_view rest(tail, sql.data() + sql.size() - tail);
-  if (rest.find_first_not_of(" \t\r\n;") != std::string_view::npos) {
-    lastError_ = "more than one statement";
-    sqlite3_finalize(stmt);
-    return nullptr;
+  if (auto kept = statements_.find(std::string(sql)); kept != statements_.end()) {
+    stmt = kept->second;
+    statements_.erase(kept);
+  } else {
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail) !=
+            SQLITE_OK ||
+        !stmt) {
+      lastError_ = sqlite3_errmsg(db_);
+      if (stmt) sqlite3_finalize(stmt);
+      return nullptr;
+    }
+    // One statement per call: whatever follows it is refused, not ignored.
+    const std::string_view rest(tail, sql.data() + sql.size() - tail);
+    if (rest.find_first_not_of(" \t\r\n;") != std::string_view::npos) {
+      lastError_ = "more than one statement";
+      sqlite3_finalize(stmt);
+      return nullptr;
+    }
   }
   if (sqlite3_bind_parameter_count(stmt) != static_cast<int>(values.size())) {
     lastError_ = "the statement and its values do not agree";
@@ -319,7 +353,7 @@ bool RetailDatabase::execute(std::string_view sql, const std::vector<SqlValue>& 
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
   }
   if (rc != SQLITE_DONE) lastError_ = sqlite3_errmsg(db_);
-  sqlite3_finalize(stmt);
+  release(sql, stmt);
   return rc == SQLITE_DONE;
 }
 
@@ -358,9 +392,118 @@ RecordSet RetailDatabase::query(std::string_view sql, const std::vector<SqlValue
   }
   if (rc != SQLITE_DONE) {
     lastError_ = sqlite3_errmsg(db_);
-    sqlite3_finalize(stmt);
+    release(sql, stmt);
     return {};
   }
-  sqlite3_finalize(stmt);
+  release(sql, stmt);
   return RecordSet(std::move(columns), std::move(rows));
+}
+
+// ---- copies ----------------------------------------------------------------
+
+namespace {
+
+bool syncFolder(const fs::path& folder) {
+  FILE* f = std::fopen(folder.c_str(), "r");
+  if (!f) return false;
+  const bool ok = ::fsync(fileno(f)) == 0;
+  std::fclose(f);
+  return ok;
+}
+
+std::string errorOf(sqlite3* db, const std::string& what) {
+  return what + (db ? std::string(": ") + sqlite3_errmsg(db) : std::string());
+}
+
+}  // namespace
+
+bool RetailDatabase::backupFile(const std::string& source, const std::string& target,
+                                std::string* error) {
+  const std::string part = target + ".part";
+  std::error_code ec;
+  fs::remove(part, ec);
+  sqlite3* from = nullptr;
+  sqlite3* to = nullptr;
+  auto fail = [&](const std::string& what, sqlite3* db) {
+    if (error) *error = errorOf(db, what);
+    if (from) sqlite3_close(from);
+    if (to) sqlite3_close(to);
+    std::error_code removeEc;
+    fs::remove(part, removeEc);
+    return false;
+  };
+  // Opened for writing (never created) only so the write-ahead log can be
+  // read whether or not another connection has the file open; nothing is
+  // written through it.
+  if (sqlite3_open_v2(source.c_str(), &from, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    return fail("cannot open " + source, from);
+  sqlite3_busy_timeout(from, 5000);
+  if (sqlite3_open_v2(part.c_str(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+      SQLITE_OK)
+    return fail("cannot create " + part, to);
+  // One step copies every page inside one read transaction of the source:
+  // a consistent picture, while postings go on in the write-ahead log.
+  sqlite3_backup* copy = sqlite3_backup_init(to, "main", from, "main");
+  if (!copy) return fail("cannot start the copy", to);
+  const int rc = sqlite3_backup_step(copy, -1);
+  sqlite3_backup_finish(copy);
+  if (rc != SQLITE_DONE) return fail("the copy did not finish", to);
+  // The copy is one self-contained file: no log beside it.
+  if (sqlite3_exec(to, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
+    return fail("cannot finish the copy", to);
+  sqlite3_close(from);
+  from = nullptr;
+  if (sqlite3_close(to) != SQLITE_OK) return fail("cannot close the copy", to);
+  to = nullptr;
+  fs::rename(part, target, ec);
+  if (ec) {
+    if (error) *error = "cannot name the copy " + target + ": " + ec.message();
+    fs::remove(part, ec);
+    return false;
+  }
+  syncFolder(fs::path(target).parent_path());
+  return true;
+}
+
+bool RetailDatabase::restoreFrom(const std::string& source) {
+  if (!db_) {
+    lastError_ = "the retail database is not open";
+    return false;
+  }
+  // The copy must itself be a sound retail database before it replaces
+  // anything; it is only read.
+  sqlite3* from = nullptr;
+  auto refuse = [&](const std::string& what) {
+    lastError_ = errorOf(from, what);
+    if (from) sqlite3_close(from);
+    return false;
+  };
+  std::error_code ec;
+  if (!fs::is_regular_file(source, ec)) return refuse("no such copy: " + source);
+  if (sqlite3_open_v2(source.c_str(), &from, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    return refuse("cannot open " + source);
+  sqlite3_stmt* check = nullptr;
+  bool sound = sqlite3_prepare_v2(from,
+                                  "select (select count(*) from sqlite_master where type='table' "
+                                  "and name in ('商品资料','供货商','单据表','销售表')), "
+                                  "(select quick_check from pragma_quick_check)",
+                                  -1, &check, nullptr) == SQLITE_OK &&
+               sqlite3_step(check) == SQLITE_ROW && sqlite3_column_int(check, 0) == 4;
+  if (sound) {
+    const unsigned char* verdict = sqlite3_column_text(check, 1);
+    sound = verdict && std::string(reinterpret_cast<const char*>(verdict)) == "ok";
+  }
+  if (check) sqlite3_finalize(check);
+  if (!sound) return refuse("not a sound retail database: " + source);
+  sqlite3_backup* copy = sqlite3_backup_init(db_, "main", from, "main");
+  if (!copy) {
+    lastError_ = sqlite3_errmsg(db_);
+    sqlite3_close(from);
+    return false;
+  }
+  const int rc = sqlite3_backup_step(copy, -1);
+  sqlite3_backup_finish(copy);
+  if (rc != SQLITE_DONE) lastError_ = sqlite3_errmsg(db_);
+  sqlite3_close(from);
+  return rc == SQLITE_DONE;
 }

@@ -26,13 +26,15 @@
 // day and "datediff('m',XSSJ,?)=0" with "2024-3" those of March 2024.
 //
 // One connection, used on the window thread. A query that fails (no
-// connection, a bad statement) reads as no record.
+// connection, a bad statement) reads as no record. The file keeps a
+// write-ahead log ("-wal" and "-shm" beside it while it is open).
 #pragma once
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -135,6 +137,19 @@ class RetailDatabase {
   bool isOpen() const { return db_ != nullptr; }
   void close();
 
+  // A consistent copy of the database file `source` in `target`, made with
+  // SQLite's online backup through a connection of its own, so it may run on
+  // a worker thread while the counter goes on posting (the file keeps a
+  // write-ahead log, so the copy's read holds no one up). The copy is
+  // written beside the target and renamed when complete: `target` is a whole
+  // database or untouched. False with the reason in *error.
+  static bool backupFile(const std::string& source, const std::string& target, std::string* error);
+  // Replaces the whole content of this open database with the database in
+  // `source`, in one step (other connections see the old or the new content,
+  // never a mixture). `source` must be a sound database; false otherwise or
+  // when the copy fails, with the content unchanged.
+  bool restoreFrom(const std::string& source);
+
   // Runs one statement with its values bound in order; true on success.
   bool execute(std::string_view sql, const std::vector<SqlValue>& values = {});
   // Runs one query; a failure gives an empty record set.
@@ -145,8 +160,12 @@ class RetailDatabase {
  private:
   bool openFile(bool* damaged);
   sqlite3_stmt* prepare(std::string_view sql, const std::vector<SqlValue>& values);
+  void release(std::string_view sql, sqlite3_stmt* stmt);
+
+  static constexpr std::size_t kKeptStatements = 64;
 
   std::string path_;
   sqlite3* db_ = nullptr;
+  std::unordered_map<std::string, sqlite3_stmt*> statements_;
   std::string lastError_;
 };

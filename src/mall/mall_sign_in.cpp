@@ -34,6 +34,7 @@ bool MallSignIn::signIn(const std::string& user, const std::string& password) {
   const std::string shop = client.shopId(cookie);
   app_.settings().set(setting::kMallShopId, shop);
   app_.mall().setShopId(shop);
+  app_.mallSignedIn().notify();
   return true;
 }
 

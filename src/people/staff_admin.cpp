@@ -134,7 +134,9 @@ const std::string& StaffAdmin::initialPassword() const {
 std::string StaffAdmin::initialDigest() const { return addDigest(initialPassword()); }
 
 CacheLoad StaffAdmin::reloadCache() {
-  return loadStaffCache(app_.relay(), app_.session().user, app_.staffCache());
+  const CacheLoad load = loadStaffCache(app_.relay(), app_.session().user, app_.staffCache());
+  if (load != CacheLoad::Failed) app_.staffChanged().notify();
+  return load;
 }
 
 StaffAdmin::Outcome StaffAdmin::add(StaffForm& form) {

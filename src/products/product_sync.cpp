@@ -5,6 +5,7 @@
 #include "station/station_rows.h"
 #include "data/retail_database.h"
 #include "retail/retail_text.h"
+#include "retail/supplier_catalog.h"
 #include "station/app_context.h"
 #include "station/cache_loaders.h"
 
@@ -63,21 +64,28 @@ ProductSync::Upload ProductSync::uploadGoods(const std::vector<Goods>& goods) {
   return result;
 }
 
-int ProductSync::downloadProducts() {
+ProductSync::Download ProductSync::downloadProducts() {
   const auto products = app_.productCache().snapshot();
   ProgressCounter& progress = app_.progress();
   progress.start(static_cast<long>(products->size()));
-  int written = 0;
+  Download result;
+  int& written = result.written;
   long number = 0;
   // One statement per product, committed together: a transaction per
   // statement made the disk wait 5,000 times, and a failure half-way leaves
   // the goods as they were instead of half-written.
   const bool inTransaction = db_.execute("BEGIN");
+  // New goods name the default supplier: it must be one the supplier list
+  // shows.
+  if (!products->empty()) SupplierCatalog::ensureSupplier(db_, SupplierCatalog::kDefaultSupplier);
   for (const ProductRow& p : *products) {
     progress.set(++number);
     // An empty cache entry (a row the relay sent incomplete) has no name to
     // write.
-    if (p.name.empty()) continue;
+    if (p.name.empty()) {
+      ++result.skipped;
+      continue;
+    }
     const double price = num::readNumber(p.sales);
     const bool known = !db_.query("select * from 商品资料 where 名称=?", {p.name}).empty();
     const bool ok =
@@ -85,10 +93,30 @@ int ProductSync::downloadProducts() {
                             {p.spec, p.com, price, p.name})
               : db_.execute(
                     "insert into 商品资料(名称,规格,单位,单价,拼音码,备注,供货商) values "
-                    "(?,?,?,?,?,?,'供货商')",
-                    {p.name, p.spec, p.com, price, PinyinCode(p.name), p.manufacturerCode});
-    if (ok) ++written;
+                    "(?,?,?,?,?,?,?)",
+                    {p.name, p.spec, p.com, price, PinyinCode(p.name), p.manufacturerCode,
+                     std::string(SupplierCatalog::kDefaultSupplier)});
+    if (ok) {
+      ++written;
+    } else {
+      ++result.skipped;
+    }
   }
-  if (inTransaction) db_.execute("COMMIT");
-  return written;
+  if (inTransaction && !db_.execute("COMMIT")) {
+    db_.execute("ROLLBACK");
+    result.skipped += result.written;
+    result.written = 0;
+  }
+  return result;
+}
+
+std::string ProductSync::report(const Download& d) {
+  return "导入 " + std::to_string(d.written) + " 个，跳过 " + std::to_string(d.skipped) + " 个";
+}
+
+std::string ProductSync::report(const Upload& u, std::size_t goods) {
+  const int written = u.updated + u.inserted;
+  const long skipped = static_cast<long>(goods) - written;
+  return "导入 " + std::to_string(written) + " 个，跳过 " + std::to_string(skipped) +
+         " 个（其中 " + std::to_string(u.present) + " 个云端已有）";
 }

@@ -31,12 +31,19 @@ class ProductSync {
   // The product cache is reloaded when anything was written.
   Upload uploadGoods(const std::vector<Goods>& goods);
 
+  struct Download {
+    int written = 0;  // goods added or brought up to date
+    int skipped = 0;  // products without a name, or not written
+  };
   // Every cached product in order: a local good of the same name takes its
   // spec, unit and price; otherwise a new good is inserted with the name's
-  // pinyin code, the manufacturer code as barcode and the supplier "供货商".
-  // The shared progress counter follows the loop. Returns the number of
-  // products written.
-  int downloadProducts();
+  // pinyin code, the manufacturer code as barcode and the default supplier,
+  // which is added to the suppliers when it is missing. The shared progress
+  // counter follows the loop.
+  Download downloadProducts();
+  // What a synchronisation did, for the person who ran it.
+  static std::string report(const Download& download);
+  static std::string report(const Upload& upload, std::size_t goods);
 
   // The good's barcode as the cloud keeps it: "*" for none.
   static std::string cloudBarcode(const Goods& good);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "data/text.h"
 #include "data/text_grid.h"
@@ -27,7 +28,12 @@ bool writeListWorkbook(const std::string& path, const std::string& title, const 
   format_set_align(heading, LXW_ALIGN_CENTER);
   format_set_align(heading, LXW_ALIGN_VERTICAL_CENTER);
 
-  const int columns = std::max(list.columnCount(), 1);
+  // Hidden columns (width 0, such as the purchase price when it is hidden)
+  // stay out of the workbook.
+  std::vector<int> shown;
+  for (int c = 0; c < list.columnCount(); ++c)
+    if (list.columnWidth(c) != 0) shown.push_back(c);
+  const int columns = std::max(static_cast<int>(shown.size()), 1);
   const auto last = static_cast<lxw_col_t>(columns - 1);
   if (last > 0) {
     worksheet_merge_range(sheet, 0, 0, 0, last, title.c_str(), heading);
@@ -36,21 +42,20 @@ bool writeListWorkbook(const std::string& path, const std::string& title, const 
   }
   worksheet_set_row(sheet, 0, 28, nullptr);
 
-  std::vector<std::size_t> widths(static_cast<std::size_t>(columns), 4);
+  std::vector<std::size_t> widths(shown.size(), 4);
   for (int r = 0; r < list.rowCount(); ++r) {
-    for (int c = 0; c < list.columnCount(); ++c) {
-      const std::string cell = list.cell(r, c);
-      auto& w = widths[static_cast<std::size_t>(c)];
-      w = std::max(w, text::gbkLength(cell));
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      const std::string cell = list.cell(r, shown[i]);
+      widths[i] = std::max(widths[i], text::gbkLength(cell));
       if (cell.empty()) continue;
-      worksheet_write_string(sheet, static_cast<lxw_row_t>(r + 1), static_cast<lxw_col_t>(c),
+      worksheet_write_string(sheet, static_cast<lxw_row_t>(r + 1), static_cast<lxw_col_t>(i),
                              cell.c_str(), nullptr);
     }
   }
   // Wide enough for the longest text (a Chinese character takes two widths).
-  for (int c = 0; c < list.columnCount(); ++c) {
-    worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
-                         static_cast<double>(std::min<std::size_t>(widths[c], 60) + 2), nullptr);
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    worksheet_set_column(sheet, static_cast<lxw_col_t>(i), static_cast<lxw_col_t>(i),
+                         static_cast<double>(std::min<std::size_t>(widths[i], 60) + 2), nullptr);
   }
   return workbook_close(book) == LXW_NO_ERROR;
 }

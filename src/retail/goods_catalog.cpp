@@ -1,5 +1,7 @@
 #include "retail/goods_catalog.h"
 
+#include "retail/supplier_catalog.h"
+
 #include "station/roles.h"
 
 #include "data/numbers.h"
@@ -36,14 +38,16 @@ std::vector<Goods> GoodsCatalog::read(RecordSet rows) {
 std::vector<Goods> GoodsCatalog::all() { return read(db_.query("select * from 商品资料")); }
 
 std::vector<Goods> GoodsCatalog::byCode(const std::string& searchText) {
-  return read(db_.query("select * from 商品资料 where 拼音码 LIKE ?",
-                        {"%" + PinyinCode(searchText) + "%"}));
+  return read(db_.query("select * from 商品资料 where 拼音码 LIKE ? ESCAPE '\\'",
+                        {"%" + likeLiteral(PinyinCode(searchText)) + "%"}));
 }
 
 std::vector<Goods> GoodsCatalog::pickerMatches(const std::string& text) {
-  const std::string pattern = "%" + text + "%";
-  return read(db_.query("select * from 商品资料 where 备注 LIKE ? or 拼音码 LIKE ? or 名称 LIKE ?",
-                        {pattern, pattern, pattern}));
+  const std::string pattern = "%" + likeLiteral(text) + "%";
+  return read(db_.query(
+      "select * from 商品资料 where 备注 LIKE ? ESCAPE '\\' or 拼音码 LIKE ? ESCAPE '\\' or "
+      "名称 LIKE ? ESCAPE '\\'",
+      {pattern, pattern, pattern}));
 }
 
 std::vector<std::string> GoodsCatalog::listRow(int number, const Goods& g) {
@@ -189,6 +193,9 @@ GoodsEditor::Outcome GoodsEditor::submit() {
 int GoodsEditor::importProducts(const std::vector<ProductRow>& products) {
   if (products.empty()) return 0;
   form_.keepAdding = true;
+  if (form_.suppliers.empty() && SupplierCatalog::ensureSupplier(db_, SupplierCatalog::kDefaultSupplier))
+    form_.suppliers.push_back(SupplierCatalog::kDefaultSupplier);
+  const int supplier = form_.suppliers.size() >= 2 ? 1 : form_.suppliers.empty() ? -1 : 0;
   int added = 0;
   for (const ProductRow& p : products) {
     form_.barcode = p.manufacturerCode;
@@ -197,9 +204,10 @@ int GoodsEditor::importProducts(const std::vector<ProductRow>& products) {
     form_.spec = p.spec;
     form_.price = p.sales;
     form_.unit = p.com;
-    // Imported goods go to the second supplier of the choice, never the first.
-    form_.supplierIndex = form_.suppliers.size() >= 2 ? 1 : -1;
+    form_.supplierIndex = supplier;
     if (submit() != Outcome::Refused) ++added;
   }
+  prompts_.message("导入 " + std::to_string(added) + " 个，跳过 " +
+                   std::to_string(static_cast<int>(products.size()) - added) + " 个");
   return added;
 }

@@ -98,8 +98,10 @@ class GoodsEditor {
   // with the cleaned texts.
   Outcome submit();
   // "批量导入": every cached product added in turn (the duplicates and other
-  // refusals are told one by one). Nothing when the list is empty. Returns
-  // the number of goods added.
+  // refusals are told one by one), then "导入 n 个，跳过 m 个". The goods go
+  // to the second supplier of the choice, else the only one, else to the
+  // default supplier, which is added for them. Nothing when the list is
+  // empty. Returns the number of goods added.
   int importProducts(const std::vector<ProductRow>& products);
 
  private:

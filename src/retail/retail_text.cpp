@@ -76,3 +76,13 @@ std::string PinyinLetters(std::string_view name) {
   }
   return out;
 }
+
+std::string likeLiteral(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '%' || c == '_' || c == '\\') out.push_back('\\');
+    out.push_back(c);
+  }
+  return out;
+}

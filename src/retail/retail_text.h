@@ -23,3 +23,7 @@ std::string SqlSafeTextTrimmed(std::string_view text);
 std::string PinyinCode(std::string_view name);
 // Only the Latin letters of PinyinCode (the batch import's codes).
 std::string PinyinLetters(std::string_view name);
+
+// The text with "%", "_" and "\" made literal for "LIKE ? ESCAPE '\'": what a
+// cashier types or scans is searched for as it is, never as a wildcard.
+std::string likeLiteral(std::string_view text);

@@ -114,3 +114,9 @@ bool SupplierEditor::submit() {
     list_.setRow(row_, SupplierCatalog::listRow(row_, stored));
   return true;
 }
+
+bool SupplierCatalog::ensureSupplier(RetailDatabase& db, const std::string& name) {
+  if (!db.query("select * from 供货商 where 供货商名称=?", {name}).empty()) return true;
+  return db.execute("insert into 供货商(供货商名称,备注) values (?,?)",
+                    {name, std::string("云端产品导入时建立")});
+}

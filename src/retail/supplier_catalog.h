@@ -34,6 +34,13 @@ class SupplierCatalog {
   // when nothing was deleted.
   bool remove(TextGrid& list);
 
+  // The supplier that goods taken over from the cloud products get when the
+  // station has named none for them.
+  static constexpr const char* kDefaultSupplier = "供货商";
+  // Makes sure a supplier of that name is in the table (adds it when it is
+  // not); false when it is not there and could not be added.
+  static bool ensureSupplier(RetailDatabase& db, const std::string& name);
+
  private:
   RetailDatabase& db_;
   Prompts& prompts_;

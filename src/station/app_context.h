@@ -58,6 +58,12 @@ class AppContext {
   // Told after the company settings (Session.workhours) were saved; window
   // thread only.
   ChangeNotice& workhoursChanged() { return workhoursChanged_; }
+  // Told after a successful mall sign-in (the cookie and the shop id are
+  // set); window thread only.
+  ChangeNotice& mallSignedIn() { return mallSignedIn_; }
+  // Told after the staff cache was reloaded following a change of the staff
+  // (added, modified, deleted, generated); window thread only.
+  ChangeNotice& staffChanged() { return staffChanged_; }
   // The current version the account service named at start ("app_bb").
   const std::string& serviceVersion() const { return serviceVersion_; }
   void setServiceVersion(std::string v) { serviceVersion_ = std::move(v); }
@@ -82,5 +88,7 @@ class AppContext {
   RetailDatabase retail_;
   BaseDataOpening baseDataOpening_;
   ChangeNotice workhoursChanged_;
+  ChangeNotice mallSignedIn_;
+  ChangeNotice staffChanged_;
   std::string serviceVersion_;
 };

@@ -59,5 +59,17 @@ inline constexpr TextSetting kReceiptTitle4{"printf", "title4"};
 inline constexpr FlagSetting kAutoPrint{"printf", "autoprintf", "Y", "N", true};
 // "选择默认打印机".
 inline constexpr FlagSetting kUseDefaultPrinter{"printf", "default", "Y", "N"};
+// How receipts are printed: "system" (through Qt) or "escpos" (raw bytes).
+inline constexpr TextSetting kReceiptPrintKind{"printf", "kind"};
+// The system printer's name.
+inline constexpr TextSetting kReceiptPrinter{"printf", "printer"};
+// Where ESC/POS bytes go: "device" (a device file) or "cups" (a raw queue).
+inline constexpr TextSetting kReceiptPort{"printf", "port"};
+inline constexpr TextSetting kReceiptDevice{"printf", "device"};
+inline constexpr TextSetting kReceiptQueue{"printf", "queue"};
+// The paper's characters per line: "30", "32" or "48".
+inline constexpr TextSetting kReceiptWidth{"printf", "width"};
+// Open the cash drawer after a receipt.
+inline constexpr FlagSetting kCashDrawer{"printf", "drawer", "Y", "N"};
 
 }  // namespace setting

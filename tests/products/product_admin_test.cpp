@@ -315,10 +315,13 @@ TEST_F(ProductSyncTest, DownloadUpdatesGoodsByNameAndInsertsTheRest) {
   addProduct(other);
 
   ProductSync sync(*app_);
-  EXPECT_EQ(sync.downloadProducts(), 2);
+  const ProductSync::Download first = sync.downloadProducts();
+  EXPECT_EQ(first.written, 2);
+  EXPECT_EQ(first.skipped, 0);
+  EXPECT_EQ(ProductSync::report(first), "导入 2 个，跳过 0 个");
   EXPECT_EQ(app_->progress().total(), 2);
   EXPECT_EQ(app_->progress().done(), 2);
-  EXPECT_EQ(sync.downloadProducts(), 2);  // again: still one good per name
+  EXPECT_EQ(sync.downloadProducts().written, 2);  // again: still one good per name
 
   const auto goods = localGoods();
   ASSERT_EQ(goods.size(), 2u);
@@ -334,6 +337,8 @@ TEST_F(ProductSyncTest, DownloadUpdatesGoodsByNameAndInsertsTheRest) {
   EXPECT_EQ(goods[1].code, PinyinCode("核桃奶"));
   EXPECT_EQ(goods[1].barcode, "6903");
   EXPECT_EQ(goods[1].supplier, "供货商");
+  // ... a supplier the supplier list shows, added once.
+  EXPECT_EQ(db().query("select * from 供货商 where 供货商名称=?", {"供货商"}).recordCount(), 1);
 }
 
 }  // namespace

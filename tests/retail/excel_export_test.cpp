@@ -90,6 +90,22 @@ TEST(ExcelExport, MergeFollowsTheListsColumnCount) {
             std::string::npos);
 }
 
+TEST(ExcelExport, HiddenColumnsAreLeftOut) {
+  TempDir dir;
+  TextGrid list({"编号", "进价", "品名"});
+  list.addRow({"7", "1.20", "鲜牛奶"});
+  list.setColumnWidth(1, 0);  // the purchase price, hidden
+  const fs::path book = dir / "p.xlsx";
+  ASSERT_TRUE(writeListWorkbook(book.string(), "测试奶站-产品资料", list));
+  const auto cells = readCells(book);
+  EXPECT_EQ(cells.at("B2"), "品名");
+  EXPECT_EQ(cells.at("B3"), "鲜牛奶");
+  EXPECT_EQ(cells.count("C2"), 0u);
+  for (const auto& [ref, text] : cells) EXPECT_NE(text, "1.20") << ref;
+  EXPECT_NE(unzipPart(book, "xl/worksheets/sheet1.xml").find("<mergeCell ref=\"A1:B1\"/>"),
+            std::string::npos);
+}
+
 TEST(ExcelExport, UnwritablePlaceFails) {
   TempDir dir;
   TextGrid list(GoodsCatalog::columns());

@@ -76,6 +76,10 @@ TEST_F(GoodsTest, ListsAndSearchesByPinyinCodeOrForThePicker) {
   EXPECT_EQ(names(goods.pickerMatches("123")), (std::vector<std::string>{"鲜牛奶250ml", "面包"}));
   EXPECT_EQ(names(goods.pickerMatches("面")), (std::vector<std::string>{"面包"}));
   EXPECT_TRUE(goods.pickerMatches("没有").empty());
+  // "%" and "_" are searched for as they are, not as wildcards.
+  addGood("优惠装", 9.9, "50%OFF");
+  EXPECT_EQ(names(goods.pickerMatches("%")), (std::vector<std::string>{"优惠装"}));
+  EXPECT_TRUE(goods.pickerMatches("_").empty());
 }
 
 TEST_F(GoodsTest, OnlyManagingRolesMayEdit) {
@@ -312,7 +316,8 @@ TEST_F(GoodsTest, BatchImportAddsEveryProductUnderTheSecondSupplier) {
   EXPECT_EQ(editor.importProducts({fresh, yoghurt, free}), 1);
   EXPECT_TRUE(editor.form().keepAdding);
   EXPECT_EQ(prompts.messages(), (std::vector<std::string>{"商品名称【鲜牛奶】重复，请重新输入。",
-                                                          "单价不许小于等于0"}));
+                                                          "单价不许小于等于0",
+                                                          "导入 1 个，跳过 2 个"}));
   RecordSet rs = db.query("select * from 商品资料 where 名称=?", {"老酸奶200g"});
   ASSERT_EQ(rs.recordCount(), 1);
   EXPECT_EQ(rs.text("拼音码"), "lsng");  // letters only
@@ -322,8 +327,7 @@ TEST_F(GoodsTest, BatchImportAddsEveryProductUnderTheSecondSupplier) {
   EXPECT_EQ(list.dataRowCount(), 2);
 }
 
-TEST_F(GoodsTest, BatchImportWithFewerThanTwoSuppliersRefusesEveryProduct) {
-  ASSERT_TRUE(db.execute("delete from 供货商 where 供货商名称=?", {"光明乳业"}));
+TEST_F(GoodsTest, BatchImportWithFewerThanTwoSuppliersUsesTheOnlyOneOrTheDefault) {
   ProductRow a;
   a.name = "鲜牛奶";
   a.spec = "250ml";
@@ -331,11 +335,24 @@ TEST_F(GoodsTest, BatchImportWithFewerThanTwoSuppliersRefusesEveryProduct) {
   a.sales = "3";
   ProductRow b = a;
   b.name = "酸奶";
-  GoodsEditor editor(db, prompts, list);
-  editor.beginAdd();
-  EXPECT_EQ(editor.importProducts({a, b}), 0);
-  EXPECT_EQ(prompts.messages(), std::vector<std::string>(2, "必须填写供货商"));
-  EXPECT_EQ(db.query("select * from 商品资料").recordCount(), 0);
+  struct Case {
+    std::vector<const char*> suppliers;
+    std::string expected;
+  };
+  for (const Case& c : {Case{{"本店"}, "本店"}, Case{{}, "供货商"}}) {
+    SCOPED_TRACE(c.expected);
+    ASSERT_TRUE(db.execute("delete from 供货商"));
+    ASSERT_TRUE(db.execute("delete from 商品资料"));
+    for (const char* s : c.suppliers)
+      ASSERT_TRUE(db.execute("insert into 供货商(供货商名称) values (?)", {s}));
+    prompts.clear();
+    GoodsEditor editor(db, prompts, list);
+    editor.beginAdd();
+    EXPECT_EQ(editor.importProducts({a, b}), 2);
+    EXPECT_EQ(prompts.messages(), std::vector<std::string>{"导入 2 个，跳过 0 个"});
+    EXPECT_EQ(db.query("select * from 商品资料 where 供货商=?", {c.expected}).recordCount(), 2);
+    EXPECT_EQ(db.query("select * from 供货商 where 供货商名称=?", {c.expected}).recordCount(), 1);
+  }
 }
 
 }  // namespace

@@ -37,6 +37,11 @@ int TextGridModel::columnCount(const QModelIndex& parent) const {
 
 QVariant TextGridModel::data(const QModelIndex& index, int role) const {
   if (!grid_ || !index.isValid()) return {};
+  if (role == Qt::ToolTipRole) {
+    // A long text that the column may cut short can be read whole.
+    const QString text = QString::fromStdString(grid_->cell(index.row() + 1, index.column()));
+    return text.size() > kLongText ? text : QVariant();
+  }
   if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
   return QString::fromStdString(grid_->cell(index.row() + 1, index.column()));
 }
@@ -101,7 +106,19 @@ void TextGridModel::applyColumnHints(QAbstractItemView* view, int column) {
   if (!header) return;
   const int width = grid_->columnWidth(column);
   header->setSectionHidden(column, width == 0);
-  if (width > 0) header->resizeSection(column, width);
+  if (width > 0) header->resizeSection(column, fittedWidth(header, column, width));
+}
+
+int TextGridModel::fittedWidth(const QHeaderView* header, int column, int width) const {
+  // Never narrower than the column's title (with the header's margins and
+  // sort mark), never wider than half the view for a long value, so one
+  // address does not push the other columns out of the window.
+  const QString title = QString::fromStdString(grid_->header(column));
+  const int titleWidth = header->fontMetrics().horizontalAdvance(title) + 24;
+  // A view not yet laid out has no width to go by.
+  const QWidget* view = header->parentWidget();
+  const int cap = view && view->isVisible() ? std::max(160, view->width() / 2) : width;
+  return std::max(titleWidth, std::min(width, cap));
 }
 
 void TextGridModel::Forwarder::gridAboutToReset() { m_->beginResetModel(); }

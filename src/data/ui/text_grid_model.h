@@ -10,6 +10,7 @@
 #include "data/text_grid.h"
 
 class QAbstractItemView;
+class QHeaderView;
 
 class TextGridModel : public QAbstractTableModel {
   Q_OBJECT
@@ -64,6 +65,10 @@ class TextGridModel : public QAbstractTableModel {
   };
 
   void applyColumnHints(QAbstractItemView* view, int column);
+  // The width a column's hint becomes in the view (see the definition).
+  int fittedWidth(const QHeaderView* header, int column, int width) const;
+  // Cell texts longer than this show whole in their tool tip.
+  static constexpr int kLongText = 16;
 
   TextGrid* grid_;
   Forwarder forwarder_{this};

@@ -25,7 +25,9 @@ void runGoodsSync(BaseDataWindow& window) {
   // The synchronisation runs in the foreground; the window waits for it.
   QApplication::setOverrideCursor(Qt::WaitCursor);
   if (window.view() && window.view()->kind() == BaseDataKind::Products) {
-    sync.downloadProducts();
+    const ProductSync::Download done = sync.downloadProducts();
+    QApplication::restoreOverrideCursor();
+    app.prompts().message(ProductSync::report(done));
     TextGrid& goodsList = window.list(1);
     goodsList.setHeaders(GoodsCatalog::columns());
     GoodsCatalog::fill(goodsList, GoodsCatalog(app.retail(), app.prompts()).all());
@@ -34,7 +36,8 @@ void runGoodsSync(BaseDataWindow& window) {
     std::vector<Goods> goods;
     for (int r = 1; r < goodsList.rowCount(); ++r)
       goods.push_back(GoodsCatalog::fromList(goodsList, r));
-    sync.uploadGoods(goods);
+    const ProductSync::Upload done = sync.uploadGoods(goods);
+    QApplication::restoreOverrideCursor();
+    app.prompts().message(ProductSync::report(done, goods.size()));
   }
-  QApplication::restoreOverrideCursor();
 }

@@ -1,5 +1,6 @@
 #include "retail/ui/base_data_window.h"
 
+#include <filesystem>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -416,6 +417,18 @@ void BaseDataWindow::exportToExcel() {
   const std::string title = companyName() + view_->exportSuffix();
   const std::string path = exportWorkbookPath(title, app_.clock().now());
   const bool written = writeListWorkbook(path, title, viewList());
-  if (written) lastExport_ = path;
-  if (!written || !openWorkbook_ || !openWorkbook_(path)) app_.prompts().message(kExcelFailed);
+  if (!written) {
+    app_.prompts().message(path.empty() ? std::string(kExportNoFolder)
+                                        : "导出失败：无法写入文件 " + path);
+    return;
+  }
+  lastExport_ = path;
+  if (openWorkbook_ && openWorkbook_(path)) return;
+  // The workbook is there; only no program took it. Say where it is and
+  // offer its folder.
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  if (app_.prompts().yesNo("已导出到：\n" + path +
+                           "\n\n没有找到能打开表格文件的程序。要打开它所在的文件夹吗？") &&
+      !(openWorkbook_ && openWorkbook_(folder)))
+    app_.prompts().message("无法打开文件夹：" + folder);
 }

@@ -105,7 +105,7 @@ class BaseDataWindow : public QDialog {
   static constexpr const char* kNothingFound = "<font>没有检索到相应的商品资料</font>";
   static constexpr const char* kSyncQuestion =
       "您已选择数据同步，同步时间需要1-10分钟，需要立即同步吗？";
-  static constexpr const char* kExcelFailed = "调用Excel功能失败，您的电脑没有安装Excel！";
+  static constexpr const char* kExportNoFolder = "导出失败：没有可以写入的临时文件夹";
 
   static void open(AppContext& app, QWidget* parent, BaseDataKind view);
   static BaseDataPick pick(AppContext& app, QWidget* parent, BaseDataKind view, std::string target,
@@ -146,8 +146,8 @@ class BaseDataWindow : public QDialog {
   void setGoodsSync(BaseDataGoodsSync sync) { goodsSync_ = std::move(sync); }
   // Hands a data row of the view's list to the opener and closes the window.
   void handOver(int row);
-  // How an exported workbook is opened (default: the desktop's program for
-  // .xlsx files); false when nothing could open it.
+  // How an exported workbook, or its folder, is opened (default: the
+  // desktop's program for the path); false when nothing could open it.
   void setWorkbookOpener(std::function<bool(const std::string& path)> opener) {
     openWorkbook_ = std::move(opener);
   }

@@ -42,7 +42,7 @@ StationPages createDefaultPages(AppContext& app, const PageFactory& shopApplicat
   pages[tab::kStops] = new StopsPage(app);
   pages[tab::kGoodsCaption] = new GoodsCaptionPage;
   pages[tab::kMallGoods] = new MallGoodsPage;
-  pages[tab::kSale] = new SalePage;
+  pages[tab::kSale] = new SalePage(app);
   pages[tab::kMallStatistics] = new MallStatisticsPage(app);
   pages[tab::kAbout] = new AboutPage(QString::fromStdString(runningVersion(kSignInCaption)));
   pages[tab::kStock] = new StockPage(app);

@@ -89,8 +89,13 @@ QWidget* MainWindow::buildSidePanel(QWidget* parent) {
   panel->setObjectName("sidePanel");
   panel->setAttribute(Qt::WA_StyledBackground);
 
+  // The drop stands still here until the mascot comes to life on this spot.
   auto* logo = new QLabel(panel);
+  logo->setObjectName(QStringLiteral("mascotSpot"));
+  logo->setFixedSize(MascotWindow::kWidth, MascotWindow::kHeight);
+  logo->setAlignment(Qt::AlignCenter);
   logo->setPixmap(QPixmap::fromImage(MascotWindow::picture(1, 0.85)));
+  logo_ = logo;
   auto* name = new QLabel(QStringLiteral("澜汐电子"), panel);
   name->setObjectName("brandName");
   auto* note = new QLabel(QStringLiteral("牛奶配送站管理"), panel);
@@ -227,7 +232,10 @@ void MainWindow::showVersion(const QString& version) {
 }
 
 MascotWindow* MainWindow::openMascot() {
-  if (!mascot_) mascot_ = new MascotWindow(this);
+  if (!mascot_) {
+    mascot_ = new MascotWindow(this, logo_);
+    logo_->setPixmap(QPixmap());
+  }
   mascot_->placeBesideOwner();
   mascot_->show();
   mascot_->start();

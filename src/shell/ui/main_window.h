@@ -128,6 +128,7 @@ class MainWindow : public QMainWindow {
   ProgressCanvas* staffCanvas_ = nullptr;
   ProgressCanvas* productCanvas_ = nullptr;
   QPointer<MascotWindow> mascot_;
+  QLabel* logo_ = nullptr;
   QPointer<QWidget> signInWindow_;
   std::function<void()> beforeExit_;
   bool ending_ = false;

@@ -44,7 +44,12 @@ MainWindowStartup::MainWindowStartup(AppContext& app, MainWindow& window, MallHo
     : QObject(&window), app_(app), window_(window), hooks_(std::move(hooks)) {
   mall_ = std::make_unique<MallStartup>(app_, hooks_);
   actions_ = std::make_unique<MallActions>(app_, hooks_);
-  window_.setBeforeExit([this] { stop(); });
+  window_.setBeforeExit([this] {
+    // A sale on the counter's screen is held and the retail database copied
+    // while every page is still there.
+    if (auto* sale = window_.pageAs<SalePage>(tab::kSale)) sale->programEnding();
+    stop();
+  });
 }
 
 MainWindowStartup::~MainWindowStartup() { stop(); }
@@ -86,12 +91,9 @@ void MainWindowStartup::run() {
     if (auto* orders = window_.pageAs<OrdersPage>(tab::kOrders)) orders->workhoursChanged();
   });
   // 8. The new-order watch or "开通商城", and the menu items that need a shop.
-  const MallMenuState menus = mall_->decideMenus();
-  tools->openMallAction()->setVisible(menus.openShopVisible);
-  for (QAction* a : {tools->productEntryAction(), tools->staffRegisterAction(),
-                     tools->shopStaffIdAction()}) {
-    a->setEnabled(menus.shopItemsEnabled);
-  }
+  applyMallMenus();
+  // A mall sign-in later in the session takes effect at once.
+  mallListener_ = app_.mallSignedIn().listen([this] { applyMallMenus(); });
   // 9. The mascot.
   window_.openMascot();
   // 10. The caches, each on its own thread, with their bars.
@@ -146,14 +148,30 @@ void MainWindowStartup::startCacheLoaders() {
     QMetaObject::invokeMethod(
         bar, [target] { if (target) target->hide(); }, Qt::QueuedConnection);
   };
+  // A station without staff is told so on the bar, which goes once staff
+  // have been added or generated.
+  staffListener_ = app_.staffChanged().listen([this] {
+    if (app_.staffCache().size() != 0) window_.staffCanvas()->hide();
+  });
   staffLoader_ = std::thread([this, staffBar, account, hide] {
     int last = -1;
-    const bool loaded = CacheLoad::Loaded == loadStaffCache(
+    const CacheLoad load = loadStaffCache(
         app_.relay(), account, app_.staffCache(),
         [&](long done, long total, const std::string& caption) {
           if (!stop_) progressFromWorker(staffBar, kRed, done, total, caption, last);
         });
-    if (loaded && !stop_) hide(staffBar);
+    if (stop_) return;
+    if (load == CacheLoad::Loaded) hide(staffBar);
+    if (load == CacheLoad::Empty) {
+      QPointer<ProgressCanvas> target(staffBar);
+      QMetaObject::invokeMethod(
+          staffBar,
+          [target] {
+            if (target)
+              drawProgress(*target, 100, 100, kBlue, QString::fromUtf8(kNoStaffText), true, 2);
+          },
+          Qt::QueuedConnection);
+    }
   });
   productLoader_ = std::thread([this, productBar, account, hide] {
     int last = -1;
@@ -194,6 +212,7 @@ void MainWindowStartup::connectMenus() {
   connect(tools->staffEntryAction(), &QAction::triggered, this,
           [this] { BaseDataWindow::open(app_, &window_, BaseDataKind::Staff); });
   if (auto* sale = window_.pageAs<SalePage>(tab::kSale)) {
+    sale->setDatabaseOpener([this] { return ensureRetailDatabase(); });
     connect(sale, &SalePage::goodsListRequested, this, [this] {
       if (ensureRetailDatabase()) BaseDataWindow::open(app_, &window_, BaseDataKind::Goods);
     });
@@ -213,15 +232,36 @@ void MainWindowStartup::connectMenus() {
     if (auto* company = window_.pageAs<CompanyPage>(tab::kCompany)) company->showSettings();
   });
   connect(tools->orderEntryAction(), &QAction::triggered, this,
-          [this, toolsPicture] { actions_->menuOrderEntry(toolsPicture); });
+          [this, tools, toolsPicture] {
+            tools->showQrPurpose(ToolsPage::QrPurpose::OrderEntry);
+            actions_->menuOrderEntry(toolsPicture);
+          });
   connect(tools->staffRegisterAction(), &QAction::triggered, this,
-          [this, toolsPicture] { actions_->menuStaffRegistration(toolsPicture); });
+          [this, tools, toolsPicture] {
+            tools->showQrPurpose(ToolsPage::QrPurpose::StaffRegistration);
+            actions_->menuStaffRegistration(toolsPicture);
+          });
   connect(tools->shopStaffIdAction(), &QAction::triggered, this,
           [this] { actions_->showStaffIds(); });
 }
 
+void MainWindowStartup::applyMallMenus() {
+  ToolsPage* tools = window_.toolsPage();
+  if (!tools) return;
+  const MallMenuState menus = mall_->decideMenus();
+  tools->openMallAction()->setVisible(menus.openShopVisible);
+  for (QAction* a : {tools->productEntryAction(), tools->staffRegisterAction(),
+                     tools->shopStaffIdAction()}) {
+    a->setEnabled(menus.shopItemsEnabled);
+  }
+}
+
 void MainWindowStartup::stop() {
   stop_ = true;
+  if (mallListener_) app_.mallSignedIn().forget(mallListener_);
+  mallListener_ = 0;
+  if (staffListener_) app_.staffChanged().forget(staffListener_);
+  staffListener_ = 0;
   if (workhoursListener_) app_.workhoursChanged().forget(workhoursListener_);
   workhoursListener_ = 0;
   if (watcher_) watcher_->stop();

@@ -26,6 +26,8 @@ class MainWindowStartup : public QObject {
 
  public:
   MainWindowStartup(AppContext& app, MainWindow& window, MallHooks hooks);
+  // The staff bar's text when the station has no staff yet.
+  static constexpr const char* kNoStaffText = "还没有员工，请在 员工录入 中添加";
   ~MainWindowStartup() override;
 
   // Runs the creation steps; the window is shown by the caller.
@@ -45,6 +47,9 @@ class MainWindowStartup : public QObject {
   // and a watcher of its own. Run at start and again whenever the company
   // settings were saved.
   void watchOrderWindow();
+  // The new-order watch, "开通商城" and the menu items that need a shop, as
+  // the mall session stands now.
+  void applyMallMenus();
   // Redraws a bar from a worker thread: queued to the window thread, and
   // only when the percentage changes.
   void progressFromWorker(ProgressCanvas* canvas, unsigned long colour, long done, long total,
@@ -57,6 +62,8 @@ class MainWindowStartup : public QObject {
   std::unique_ptr<MallActions> actions_;
   std::unique_ptr<OrderTimeWatcher> watcher_;
   int workhoursListener_ = 0;
+  int mallListener_ = 0;
+  int staffListener_ = 0;
   std::atomic<bool> stop_{false};
   std::thread staffLoader_;
   std::thread productLoader_;

@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QTimer>
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -28,10 +29,11 @@ constexpr Pose kPoses[MascotWindow::kPictureCount] = {
 
 }  // namespace
 
-MascotWindow::MascotWindow(QWidget* owner)
+MascotWindow::MascotWindow(QWidget* owner, QWidget* spot)
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                          Qt::WindowDoesNotAcceptFocus),
-      owner_(owner) {
+      owner_(owner),
+      spot_(spot) {
   setObjectName("mascot");
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_ShowWithoutActivating);
@@ -69,12 +71,31 @@ void MascotWindow::nextFrame() {
 void MascotWindow::jitter(int direction) {
   static constexpr QPoint kSteps[8] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0},
                                        {1, 1},   {0, 1},  {-1, 1}, {-1, 0}};
-  move(pos() + kSteps[((direction % 8) + 8) % 8]);
+  const QPoint step = kSteps[((direction % 8) + 8) % 8];
+  const QPoint from = pos() - home();
+  // Bounce back at the edge of the reach, so hours of trembling never walk
+  // the mascot away from its place.
+  auto within = [](int offset, int delta) {
+    const int to = offset + delta;
+    return to > kJitterReach || to < -kJitterReach ? -delta : delta;
+  };
+  QPoint next = home() + from + QPoint(within(from.x(), step.x()), within(from.y(), step.y()));
+  // A mascot that was put elsewhere comes back.
+  if (std::abs(next.x() - home().x()) > kJitterReach ||
+      std::abs(next.y() - home().y()) > kJitterReach)
+    next = home();
+  move(next);
 }
 
-void MascotWindow::placeBesideOwner() {
-  if (owner_) move(owner_->pos() + kOffset);
+QPoint MascotWindow::home() const {
+  if (spot_) {
+    return spot_->mapToGlobal(spot_->rect().center()) - QPoint(kWidth / 2, kHeight / 2) +
+           QPoint(1, 1);
+  }
+  return owner_ ? owner_->mapToGlobal(kOffset) : pos();
 }
+
+void MascotWindow::placeBesideOwner() { move(home()); }
 
 void MascotWindow::showPicture() {
   // The picture is the window's shape as well as its background.
@@ -90,7 +111,9 @@ void MascotWindow::paintEvent(QPaintEvent*) {
 }
 
 bool MascotWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == owner_ && event->type() == QEvent::Move) placeBesideOwner();
+  if (watched == owner_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+                            event->type() == QEvent::Show))
+    placeBesideOwner();
   return QWidget::eventFilter(watched, event);
 }
 

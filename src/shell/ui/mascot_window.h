@@ -1,7 +1,8 @@
 // The mascot: a small milk drop that sits on the main window, hops and blinks,
 // and trembles a little. It is a frameless window shaped like its picture,
-// placed at the main window's left + 80 and top + 40 and put back there
-// whenever the main window moves.
+// sitting over a spot of the main window (the logo of its side panel) and put
+// back there whenever the main window moves. Its trembling stays within a
+// few pixels of that spot however long it runs.
 #pragma once
 
 #include <QImage>
@@ -23,10 +24,14 @@ class MascotWindow : public QWidget {
   static constexpr std::array<int, 16> kFrameOrder{1, 2, 3, 4, 5, 6, 5, 4, 3, 2, 1, 7, 8, 9, 8, 7};
   static constexpr int kFrameMilliseconds = 30;
   static constexpr int kJitterMilliseconds = 50;
+  // How far the trembling may take it from its place, in pixels each way.
+  static constexpr int kJitterReach = 2;
+  // Its place without a spot: this far into the owner's client area.
   static constexpr QPoint kOffset{80, 40};
 
-  // `owner` is the main window; the mascot belongs to it and follows it.
-  explicit MascotWindow(QWidget* owner);
+  // `owner` is the main window; the mascot belongs to it and follows it,
+  // centred over `spot` (a widget of the owner) when given.
+  explicit MascotWindow(QWidget* owner, QWidget* spot = nullptr);
 
   // Starts and stops both timers (frames and jitter).
   void start();
@@ -39,9 +44,12 @@ class MascotWindow : public QWidget {
   // Shows the next picture of kFrameOrder, from the start again after the last.
   void nextFrame();
   // Moves the window by one pixel; direction 0..7 goes round the eight
-  // neighbours clockwise from the upper left.
+  // neighbours clockwise from the upper left. A step that would leave
+  // kJitterReach around home() goes the other way.
   void jitter(int direction);
-  // Puts the window at the owner's left + 80, top + 40.
+  // Where the mascot sits (screen position of its top left).
+  QPoint home() const;
+  // Puts the window at home().
   void placeBesideOwner();
 
   // Picture n (1..9), drawn for this program: kWidth x kHeight with alpha,
@@ -56,6 +64,7 @@ class MascotWindow : public QWidget {
   void showPicture();
 
   QPointer<QWidget> owner_;
+  QPointer<QWidget> spot_;
   std::vector<QImage> pictures_;
   int step_ = 0;
   QTimer* frameTimer_;

@@ -18,6 +18,7 @@
 #include "shell/ui/program_flow.h"
 #include "shell/ui/qr_login.h"
 #include "station/ui/qt_prompts.h"
+#include "station/ui/qt_translation.h"
 #include "shell/ui/sign_in_window.h"
 #include "shell/ui/wait_hook.h"
 
@@ -37,6 +38,7 @@ int startProgram(int argc, char** argv) {
   // start (a station's own pictures are never written over).
   serviceskin::layDownSkin(home);
   useChineseFont();
+  installQtChineseTexts(qtApp);
   theme::apply(qtApp);
   // The staff and product views of the base-data window.
   const ScopedRegistration staffView = registerStaffView();

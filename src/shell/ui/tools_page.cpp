@@ -1,5 +1,7 @@
 #include "shell/ui/tools_page.h"
 
+#include <QMetaObject>
+#include <QCursor>
 #include <QAction>
 #include <QCheckBox>
 #include <QFrame>
@@ -96,6 +98,19 @@ ToolsPage::ToolsPage(Settings& settings, RecordFile& records, Prompts& prompts,
     if (specs[i].menu) {
       button->setMenu(specs[i].menu);
       button->setPopupMode(QToolButton::InstantPopup);
+      // The button never hears the mouse leave while its menu is open: once
+      // the menu closes away from it, it must not stay lit.
+      connect(specs[i].menu, &QMenu::aboutToHide, button, [button] {
+        QMetaObject::invokeMethod(
+            button,
+            [button] {
+              if (button->rect().contains(button->mapFromGlobal(QCursor::pos()))) return;
+              button->setAttribute(Qt::WA_UnderMouse, false);
+              button->setDown(false);
+              button->update();
+            },
+            Qt::QueuedConnection);
+      });
     }
     buttons_[i] = button;
     toolbarLayout->addWidget(button);
@@ -121,10 +136,13 @@ ToolsPage::ToolsPage(Settings& settings, RecordFile& records, Prompts& prompts,
   qrInBrowserBox_->setToolTip(QStringLiteral("勾选后，显示二维码时也在浏览器中打开它"));
   webRelayBox_ = new QCheckBox(QStringLiteral("读取数据网页中转"), qrPanel);
   webRelayBox_->setObjectName(QStringLiteral("选择框4"));
-  auto* explain = new QLabel(
-      QStringLiteral("配送员用手机扫描左侧二维码，即可打开配送员网站录入和修改订单。"), qrPanel);
+  auto* explain = new QLabel(qrPanel);
   explain->setProperty("role", "note");
   explain->setWordWrap(true);
+  qrExplain_ = explain;
+  for (QLabel* label : qrPanel->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+    if (label->property("role").toString() == QStringLiteral("panelTitle")) qrCaption_ = label;
+  showQrPurpose(QrPurpose::OrderEntry);
 
   auto* hintRow = new QHBoxLayout;
   hintRow->setSpacing(6);
@@ -210,4 +228,15 @@ void ToolsPage::resetClicked() {
   resetRunningStation(settings_, records_);
   prompts_.message("初始化设置已完成，请重新运行本系统。");
   emit programEndRequested();
+}
+
+void ToolsPage::showQrPurpose(QrPurpose purpose) {
+  const bool registration = purpose == QrPurpose::StaffRegistration;
+  if (qrCaption_) {
+    qrCaption_->setText(registration ? QStringLiteral("配送员扫码注册商城员工")
+                                     : QStringLiteral("配送员扫码录入订单"));
+  }
+  qrExplain_->setText(
+      registration ? QStringLiteral("配送员用手机扫描左侧二维码，注册成为本站商铺的商城员工。")
+                   : QStringLiteral("配送员用手机扫描左侧二维码，即可打开配送员网站录入和修改订单。"));
 }

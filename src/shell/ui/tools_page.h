@@ -54,6 +54,11 @@ class ToolsPage : public StationPage {
   // are no picture leave a short note instead.
   void setQrPicture(const QByteArray& png);
   QLabel* qrPicture() const { return qrPicture_; }
+  // What the QR code beside the picture is for: its caption and explanation
+  // follow the code shown ("订单录入" or "员工注册").
+  enum class QrPurpose { OrderEntry, StaffRegistration };
+  void showQrPurpose(QrPurpose purpose);
+  QLabel* qrCaption() const { return qrCaption_; }
 
   // "选择框5": also open every QR code in the web browser. A click writes its
   // state to "jmpz"/"ewm"; setting it from the program writes nothing.
@@ -83,6 +88,8 @@ class ToolsPage : public StationPage {
   QMenu* menuTwo_;
   QMenu* warehouseMenu_;
   QLabel* qrPicture_;
+  QLabel* qrCaption_ = nullptr;
+  QLabel* qrExplain_ = nullptr;
   QCheckBox* qrInBrowserBox_;
   QCheckBox* webRelayBox_;
   QPushButton* renameButton_ = nullptr;

@@ -52,6 +52,11 @@ QColor windowsColour(unsigned long value) {
                 static_cast<int>((value >> 16) & 0xff));
 }
 
+void ProgressCanvas::setCaption(const QString& caption) {
+  caption_ = caption;
+  setToolTip(caption);
+}
+
 int drawProgress(ProgressCanvas& canvas, long total, long done, unsigned long colour,
                  const QString& text, bool showText, std::optional<int> x, bool showNumbers) {
   const int percent =
@@ -71,6 +76,7 @@ int drawProgress(ProgressCanvas& canvas, long total, long done, unsigned long co
     } else if (showNumbers) {
       caption = QStringLiteral("%1 / %2  %3%").arg(done).arg(total).arg(percent);
     }
+    canvas.setCaption(caption);
     if (caption.isEmpty()) return;
     QFont font = p.font();
     font.setPixelSize(std::max(9, image.height() - 6));

@@ -18,6 +18,9 @@ class ProgressCanvas : public QWidget {
 
   // The picture as last drawn (the widget's size).
   const QImage& image() const { return image_; }
+  // The text last written on the picture (empty when none); also the tool tip.
+  const QString& caption() const { return caption_; }
+  void setCaption(const QString& caption);
   // Fills the whole picture with the canvas's background colour.
   void clear();
   // Draws on the picture; repaints the widget afterwards.
@@ -38,6 +41,7 @@ class ProgressCanvas : public QWidget {
   void ensureImage();
 
   QImage image_;
+  QString caption_;
 };
 
 // The colour of a Windows colour value 0x00BBGGRR (255 is red, 16711680 blue).

@@ -95,6 +95,25 @@ TEST_F(TextGridModelTest, ViewAndGridShareTheCurrentCellAndWidths) {
   EXPECT_EQ(view.horizontalHeader()->sectionSize(2), 50);
 }
 
+TEST(TextGridModel, TitlesShowWholeAndLongValuesDoNotWidenPastHalfTheView) {
+  TextGrid grid(Cells{"编号", "产品所在地", "地址"});
+  const std::string address(120, 'x');
+  grid.addRow({"1", "城东", address});
+  grid.setColumnWidth(1, 20);    // sized by a short value
+  grid.setColumnWidth(2, 2000);  // sized by a long one
+  TextGridModel model(&grid);
+  QTableView view;
+  view.resize(800, 400);
+  view.show();
+  model.attach(&view);
+  QHeaderView* header = view.horizontalHeader();
+  EXPECT_GE(header->sectionSize(1),
+            header->fontMetrics().horizontalAdvance(QStringLiteral("产品所在地")));
+  EXPECT_LE(header->sectionSize(2), 400);
+  EXPECT_EQ(model.data(model.index(0, 2), Qt::ToolTipRole).toString(), QString::fromStdString(address));
+  EXPECT_FALSE(model.data(model.index(0, 1), Qt::ToolTipRole).isValid());
+}
+
 TEST(TextGridModel, OutlivesItsGrid) {
   auto grid = std::make_unique<TextGrid>(Cells{"a"});
   grid->addRow({"x"});

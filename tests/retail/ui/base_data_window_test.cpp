@@ -227,9 +227,12 @@ TEST_F(BaseDataWindowTest, ColumnsAreEightPixelsPerGbkByteAndEight) {
   EXPECT_EQ(w.list(1).columnWidth(7), 112);  // a 13-digit barcode
   w.setColumnWidth(1, 1, 0);
   EXPECT_TRUE(w.listView(1)->horizontalHeader()->isSectionHidden(1));
-  w.setColumnWidth(1, 1, 50);
-  EXPECT_FALSE(w.listView(1)->horizontalHeader()->isSectionHidden(1));
-  EXPECT_EQ(w.listView(1)->horizontalHeader()->sectionSize(1), 50);
+  // Narrower than its title the column is not: the title shows whole.
+  w.setColumnWidth(1, 1, 20);
+  QHeaderView* header = w.listView(1)->horizontalHeader();
+  EXPECT_FALSE(header->isSectionHidden(1));
+  EXPECT_GE(header->sectionSize(1),
+            header->fontMetrics().horizontalAdvance(QString::fromStdString(w.list(1).header(1))));
 }
 
 TEST_F(BaseDataWindowTest, SyncCheckBoxReadsAndWritesItsSetting) {
@@ -300,15 +303,19 @@ TEST_F(BaseDataWindowTest, ToolbarButtonsAndTheExport) {
   EXPECT_EQ(w.findChild<QAction*>(QStringLiteral("Excel"))->toolTip(),
             QStringLiteral("导出到Excel"));
 
-  // No spreadsheet program: the export tells so; the workbook was written.
-  std::string opened;
+  // No spreadsheet program: the export says where the workbook is and
+  // opens its folder when asked.
+  std::vector<std::string> opened;
   w.setWorkbookOpener([&](const std::string& path) {
-    opened = path;
-    return false;
+    opened.push_back(path);
+    return opened.size() > 1;  // the file finds no program, the folder opens
   });
+  prompts.answer(FakePrompts::Button::Yes);
   w.findChild<QAction*>(QStringLiteral("Excel"))->trigger();
-  EXPECT_EQ(prompts.messages(), std::vector<std::string>{BaseDataWindow::kExcelFailed});
-  EXPECT_EQ(opened, w.lastExport());
+  EXPECT_TRUE(prompts.messages().empty());
+  EXPECT_NE(prompts.last().text.find(w.lastExport()), std::string::npos);
+  EXPECT_EQ(opened, (std::vector<std::string>{
+                        w.lastExport(), fs::path(w.lastExport()).parent_path().string()}));
   EXPECT_TRUE(fs::exists(w.lastExport()));
   EXPECT_NE(w.lastExport().find("测试奶站-零售商品资料"), std::string::npos);
   fs::remove(w.lastExport());

@@ -21,6 +21,8 @@
 #include "shell/sign_in.h"
 #include "shell/ui/home_page.h"
 #include "shell/ui/main_window.h"
+#include "shell/ui/tools_page.h"
+#include "people/staff_admin.h"
 #include "station/ui/page_index.h"
 #include "station/ui/progress_canvas.h"
 #include "stock/ui/company_page.h"
@@ -125,18 +127,52 @@ TEST_F(MainWindowStartupTest, EveryStepLeavesItsMarkAndTheLoadedBarsHide) {
   startup->stop();
 }
 
-TEST_F(MainWindowStartupTest, WithoutStaffTheStaffBarStaysShowing) {
+TEST_F(MainWindowStartupTest, WithoutStaffTheStaffBarSaysSoUntilStaffAreGenerated) {
   addProduct("酸奶");
   MainWindow window(*app_);
   window.show();
   auto* startup = new MainWindowStartup(*app_, window, MallHooks{});
   startup->run();
   EXPECT_TRUE(waitFor([&] { return window.productCanvas()->isHidden(); }));
-  startup->stop();  // both loaders have ended
-  QApplication::processEvents();
+  // The staff bar says there are no staff instead of loading forever.
+  EXPECT_TRUE(waitFor([&] {
+    return window.staffCanvas()->caption() == QString::fromUtf8(MainWindowStartup::kNoStaffText);
+  }));
   EXPECT_FALSE(window.staffCanvas()->isHidden());
   EXPECT_EQ(app_->staffCache().size(), 0u);
   EXPECT_EQ(app_->productCache().size(), 1u);
+  // Generated staff take the bar away.
+  StaffAdmin staff(*app_);
+  EXPECT_EQ(staff.generate(2, "城东"), 2);
+  staff.reloadCache();
+  EXPECT_TRUE(window.staffCanvas()->isHidden());
+  startup->stop();
+}
+
+TEST_F(MainWindowStartupTest, AMallSignInLaterEnablesTheShopItemsAtOnce) {
+  MainWindow window(*app_);
+  window.show();
+  auto* startup = new MainWindowStartup(*app_, window, MallHooks{});
+  startup->run();
+  ToolsPage* tools = window.toolsPage();
+  ASSERT_NE(tools, nullptr);
+  EXPECT_FALSE(tools->productEntryAction()->isEnabled());
+  EXPECT_FALSE(tools->staffRegisterAction()->isEnabled());
+  // What a successful sign-in leaves (the mall itself is tested with the
+  // mall session) and then tells.
+  app_->mall().setShopId("12");
+  app_->mallSignedIn().notify();
+  EXPECT_TRUE(tools->productEntryAction()->isEnabled());
+  EXPECT_TRUE(tools->staffRegisterAction()->isEnabled());
+  EXPECT_TRUE(tools->shopStaffIdAction()->isEnabled());
+  // The registration code carries its own caption, and order entry's again
+  // when that code comes back.
+  EXPECT_EQ(tools->qrCaption()->text(), QStringLiteral("配送员扫码录入订单"));
+  tools->staffRegisterAction()->trigger();
+  EXPECT_EQ(tools->qrCaption()->text(), QStringLiteral("配送员扫码注册商城员工"));
+  tools->orderEntryAction()->trigger();
+  EXPECT_EQ(tools->qrCaption()->text(), QStringLiteral("配送员扫码录入订单"));
+  startup->stop();
 }
 
 TEST_F(MainWindowStartupTest, OrderEntryFollowsTheCompanyPagesTimeWindow) {

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QCursor>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -179,6 +180,14 @@ TEST_F(MainWindowTest, MenuItemsHaveTheirTextsAndBringTheirPages) {
   window.showTab(14);
   QTest::mouseClick(tools->toolButton(3), Qt::LeftButton);
   EXPECT_EQ(window.currentTab(), 7);
+
+  // A menu that closes away from its button leaves the button unlit.
+  QCursor::setPos(window.mapToGlobal(QPoint(5, window.height() - 5)));
+  QToolButton* first = tools->toolButton(1);
+  first->setAttribute(Qt::WA_UnderMouse, true);
+  emit tools->menuOne()->aboutToHide();
+  QApplication::processEvents();
+  EXPECT_FALSE(first->testAttribute(Qt::WA_UnderMouse));
 }
 
 TEST_F(MainWindowTest, PageButtonsBringTheirPages) {
@@ -317,12 +326,25 @@ TEST_F(MainWindowTest, TheMascotFollowsTheWindowAndTheExitClosesEverything) {
   mascot->stop();  // no jitter while positions are compared
   EXPECT_EQ(mascot->size(), QSize(47, 48));
   EXPECT_TRUE(mascot->windowFlags() & Qt::FramelessWindowHint);
+  // It sits on the side panel's logo, clear of the panel's texts.
+  auto* spot = window->findChild<QLabel*>(QStringLiteral("mascotSpot"));
+  ASSERT_NE(spot, nullptr);
   mascot->placeBesideOwner();
-  EXPECT_EQ(mascot->pos(), window->pos() + QPoint(80, 40));
+  const QRect onScreen(mascot->pos(), mascot->size());
+  const QRect spotOnScreen(spot->mapToGlobal(QPoint(0, 0)), spot->size());
+  EXPECT_TRUE(spotOnScreen.adjusted(-2, -2, 2, 2).contains(onScreen));
+  auto* note = window->findChild<QLabel*>(QStringLiteral("brandNote"));
+  ASSERT_NE(note, nullptr);
+  EXPECT_FALSE(onScreen.intersects(QRect(note->mapToGlobal(QPoint(0, 0)), note->size())));
+  // Hours of trembling keep it within its reach.
+  for (int i = 0; i < 20000; ++i) mascot->jitter(i % 3 == 0 ? 3 : (i * 7) % 8);
+  EXPECT_LE((mascot->pos() - mascot->home()).manhattanLength(), 2 * MascotWindow::kJitterReach);
 
+  const QPoint before = mascot->home();
   window->move(300, 260);
-  EXPECT_TRUE(waitFor([&] { return mascot->pos() == window->pos() + QPoint(80, 40); }))
+  EXPECT_TRUE(waitFor([&] { return mascot->pos() == mascot->home(); }))
       << mascot->x() << "," << mascot->y();
+  EXPECT_EQ(mascot->home() - before, QPoint(180, 170));
 
   QWidget signIn;
   signIn.show();

@@ -51,9 +51,9 @@ TEST(Mascot, PicturesAreDistinctShapesOfTheWindowSize) {
 TEST(Mascot, JitterMovesOnePixelInEachOfEightDirections) {
   QWidget owner;
   MascotWindow mascot(&owner);
-  mascot.move(100, 100);
   std::set<std::pair<int, int>> steps;
   for (int d = 0; d < 8; ++d) {
+    mascot.placeBesideOwner();
     const QPoint before = mascot.pos();
     mascot.jitter(d);
     const QPoint step = mascot.pos() - before;
@@ -63,6 +63,15 @@ TEST(Mascot, JitterMovesOnePixelInEachOfEightDirections) {
     steps.insert({step.x(), step.y()});
   }
   EXPECT_EQ(steps.size(), 8u);
+
+  // At the edge of its reach a step goes back instead of further; one put
+  // far away comes home.
+  mascot.move(mascot.home() + QPoint(MascotWindow::kJitterReach, 0));
+  mascot.jitter(3);  // to the right
+  EXPECT_EQ(mascot.pos(), mascot.home() + QPoint(MascotWindow::kJitterReach - 1, 0));
+  mascot.move(mascot.home() + QPoint(100, 100));
+  mascot.jitter(0);
+  EXPECT_EQ(mascot.pos(), mascot.home());
 }
 
 TEST(Mascot, TimersAnimateAndStop) {

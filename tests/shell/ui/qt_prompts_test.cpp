@@ -8,6 +8,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 #include <atomic>
 #include <functional>
@@ -63,6 +64,26 @@ TEST(QtPrompts, QuestionsReportTheButtonPressed) {
   EXPECT_EQ(prompts.yesNoCancel("续单？"), Prompts::Answer::No);
   whenBoxOpens([](QWidget* box) { clickButton(box, QMessageBox::Yes); });
   EXPECT_TRUE(prompts.yesNo("删除？", "询问", Prompts::Icon::Question));
+}
+
+TEST(QtPrompts, ButtonsSpeakChineseAndLongTextsWrap) {
+  QtPrompts prompts;
+  QStringList buttons;
+  int width = 0;
+  whenBoxOpens([&](QWidget* box) {
+    auto* mb = qobject_cast<QMessageBox*>(box);
+    for (auto which : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+      // The Chinese texts carry their keys in brackets: "是(&Y)".
+      if (mb->button(which))
+        buttons << mb->button(which)->text().remove(QLatin1Char('&')).section(QLatin1Char('('), 0, 0);
+    width = box->width();
+    clickButton(box, QMessageBox::Cancel);
+  });
+  std::string longText = "已导出到：/tmp/milkstation-1000/测试奶站-产品资料-20240501.xlsx ";
+  for (int i = 0; i < 30; ++i) longText += "没有找到能打开表格文件的程序，";
+  prompts.yesNoCancel(longText);
+  EXPECT_EQ(buttons, (QStringList{"是", "否", "取消"}));
+  EXPECT_LE(width, QApplication::primaryScreen()->availableGeometry().width());
 }
 
 TEST(QtPrompts, InputGivesTheTypedTextOrNothing) {

@@ -1,0 +1,161 @@
+// Copies of the retail database: made while sales go on, one a day after
+// the first posting and again at the end, kept 30 days, put back after a yes
+// with the database as it was kept too.
+#include "retail/retail_backup.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "data/retail_database.h"
+#include "support/fake_prompts.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int countIn(const std::string& path, const std::string& table) {
+  RetailDatabase db(path);
+  if (!db.open()) return -1;
+  RecordSet rs = db.query("select count(*) as n from " + table);
+  return rs.eof() ? -1 : std::stoi(rs.text("n"));
+}
+
+bool insertSale(RetailDatabase& db, int i) {
+  const std::string number = "LX" + std::to_string(1709600000 + i);
+  bool ok = db.execute("BEGIN IMMEDIATE") &&
+            db.execute(
+                "insert into 单据表(单据编号,付款,找零,总金额,优惠,GZSJ,备注) "
+                "values(?,?,?,?,?,?,?)",
+                {number, 10.0, 0.0, 10.0, 0.0, "2024-3-5 9:8:7", ""});
+  for (int line = 0; ok && line < 3; ++line)
+    ok = db.execute(
+        "insert into 销售表(商品名称,规格,数量,单价,XSSJ,单据编号,单位,供货商) "
+        "values(?,?,?,?,?,?,?,?)",
+        {"鲜牛奶", "250ml", 1, 3.5, "2024-3-5 9:8:7", number, "瓶", "光明乳业"});
+  if (ok) ok = db.execute("COMMIT");
+  if (!ok) db.execute("ROLLBACK");
+  return ok;
+}
+
+class RetailBackupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(db.open());
+    ASSERT_TRUE(db.execute("BEGIN"));
+    // Enough rows that a copy takes a while.
+    for (int i = 0; i < 20000; ++i)
+      ASSERT_TRUE(db.execute(
+          "insert into 商品资料(名称,规格,单位,单价,拼音码,备注,供货商) values (?,?,?,?,?,?,?)",
+          {"商品" + std::to_string(i), "250ml", "瓶", 2.5, "sp", std::to_string(690000 + i),
+           "光明乳业"}));
+    ASSERT_TRUE(db.execute("COMMIT"));
+  }
+
+  TempDir dir;
+  std::string live = RetailDatabase::pathIn(dir.str());
+  RetailDatabase db{live};
+  FakePrompts prompts;
+  RetailBackup backup{live};
+  LocalDateTime today{2024, 3, 5, 9, 8, 7, 0};
+};
+
+// The copy is taken on a worker while the counter keeps posting: no posting
+// waits for it or fails, and the copy is a sound database of one moment.
+TEST_F(RetailBackupTest, SalesGoOnWhileACopyIsMade) {
+  backup.afterPosting(today);
+  int posted = 0;
+  while (backup.running() && posted < 100000)
+    ASSERT_TRUE(insertSale(db, ++posted)) << db.lastError();
+  backup.wait();
+  EXPECT_EQ(backup.takeFailure(), "");
+  const std::string copy = backup.dailyPath(today);
+  EXPECT_EQ(copy, (dir / "date" / "back" / "dat-2024-03-05.mdb").string());
+  EXPECT_EQ(countIn(copy, "商品资料"), 20000);
+  const int receipts = countIn(copy, "单据表");
+  EXPECT_GE(receipts, 0);
+  EXPECT_LE(receipts, posted);
+  EXPECT_EQ(countIn(copy, "销售表"), receipts * 3);  // a moment, never half a sale
+  EXPECT_FALSE(fs::exists(copy + ".part"));
+  EXPECT_FALSE(fs::exists(copy + "-wal"));
+
+  // Later postings of the day start no second copy; the end of the day makes
+  // it again with everything.
+  ASSERT_TRUE(insertSale(db, ++posted));
+  backup.afterPosting(today);
+  EXPECT_FALSE(backup.running());
+  ASSERT_TRUE(backup.atExit(today));
+  EXPECT_EQ(countIn(copy, "单据表"), posted);
+}
+
+TEST_F(RetailBackupTest, CopiesAreKeptThirtyDays) {
+  ASSERT_TRUE(backup.backupNow(LocalDateTime{2024, 2, 3, 9, 0, 0, 0}));
+  ASSERT_TRUE(backup.backupNow(LocalDateTime{2024, 2, 4, 9, 0, 0, 0}));
+  ASSERT_TRUE(RetailDatabase::createFile((dir / "date" / "back" / "dat.mdb").string()));
+  writeFileBytes(dir / "date" / "back" / "notes.txt", "x");
+  ASSERT_TRUE(backup.backupNow(today));  // March 5th: February 4th is 30 days back
+  std::vector<std::string> labels;
+  for (const auto& c : backup.list()) labels.push_back(c.label);
+  EXPECT_EQ(labels, (std::vector<std::string>{"2024-03-05", "2024-02-04"}));
+  // The installed copy and other files are never touched.
+  EXPECT_TRUE(fs::exists(dir / "date" / "back" / "dat.mdb"));
+  EXPECT_TRUE(fs::exists(dir / "date" / "back" / "notes.txt"));
+}
+
+TEST_F(RetailBackupTest, RestoreAsksKeepsTheCurrentDatabaseAndRefusesABadCopy) {
+  ASSERT_TRUE(backup.backupNow(today));
+  const RetailBackup::Copy copy = backup.list().at(0);
+  ASSERT_TRUE(insertSale(db, 1));
+
+  prompts.answer(FakePrompts::Button::No);
+  EXPECT_FALSE(backup.restore(db, copy, prompts, today));
+  EXPECT_EQ(db.query("select count(*) as n from 单据表").text("n"), "1");
+
+  prompts.answer(FakePrompts::Button::Yes);
+  const LocalDateTime later{2024, 3, 5, 17, 30, 15, 0};
+  ASSERT_TRUE(backup.restore(db, copy, prompts, later));
+  EXPECT_EQ(db.query("select count(*) as n from 单据表").text("n"), "0");
+  EXPECT_EQ(db.query("select count(*) as n from 商品资料").text("n"), "20000");
+  // The database as it was before is a copy of its own.
+  const std::string kept = (dir / "date" / "back" / "dat-2024-03-05-173015.mdb").string();
+  EXPECT_EQ(countIn(kept, "单据表"), 1);
+  EXPECT_EQ(backup.list().at(0).label, "2024-03-05 17:30:15");
+  // Other connections see the restored content, and the counter goes on.
+  EXPECT_EQ(countIn(live, "单据表"), 0);
+  ASSERT_TRUE(insertSale(db, 2));
+
+  // A copy that is not a database changes nothing.
+  writeFileBytes(dir / "date" / "back" / "dat-2024-03-04.mdb", std::string(8192, 'x'));
+  const RetailBackup::Copy bad = backup.list().front();
+  ASSERT_EQ(bad.label, "2024-03-04");
+  prompts.clear();
+  prompts.answer(FakePrompts::Button::Yes);
+  EXPECT_FALSE(backup.restore(db, bad, prompts, later));
+  EXPECT_EQ(prompts.last().text.rfind("恢复失败", 0), 0u);
+  EXPECT_EQ(db.query("select count(*) as n from 单据表").text("n"), "1");
+}
+
+// A damaged file goes aside with whatever log it left: the installed copy
+// that takes its place opens with its own content only.
+TEST(RetailDatabaseLog, ARestoredCopyStartsWithoutTheDamagedFilesLog) {
+  TempDir dir;
+  const std::string path = RetailDatabase::pathIn(dir.str());
+  {
+    RetailDatabase installed(RetailDatabase::backupPathOf(path));
+    ASSERT_TRUE(installed.open());
+    ASSERT_TRUE(installed.execute("insert into 供货商(供货商名称) values ('本店')"));
+  }
+  writeFileBytes(path, std::string(8192, 'x'));
+  writeFileBytes(path + "-wal", "old log");
+  RetailDatabase db(path);
+  ASSERT_EQ(db.openWithRecovery(LocalDateTime{2024, 3, 5, 9, 8, 7, 0}),
+            RetailDatabase::Opening::Restored);
+  EXPECT_FALSE(fs::exists(path + "-wal"));
+  ASSERT_TRUE(db.open()) << db.lastError();
+  EXPECT_EQ(db.query("select count(*) as n from 供货商").text("n"), "1");
+}
+
+}  // namespace
