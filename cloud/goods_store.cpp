@@ -137,3 +137,35 @@ bool isGoodsPictureReference(const std::string& reference, int shop) {
   const std::string prefix = "images/shop" + std::to_string(shop) + "/";
   return reference.rfind(prefix, 0) == 0 && isGoodsPictureName(reference.substr(prefix.size()));
 }
+
+long GoodsStore::addGoods(int shopId, const std::string& name, const std::string& price) {
+  const auto dot = price.find('.');
+  const std::string whole = price.substr(0, dot);
+  const std::string frac = dot == std::string::npos ? std::string() : price.substr(dot + 1);
+  if (shopId <= 0 || name.empty() || name.size() > 200 || !isDigits(whole) || whole.size() > 9 ||
+      frac.size() > 2 || (!frac.empty() && !isDigits(frac))) {
+    return 0;
+  }
+  StoreConnection c(ctx_);
+  std::vector<MysqlConnection::Row> rows;
+  if (!c.run("INSERT INTO `goods` (`shop_id`,`name`,`price`,`state`) VALUES (" +
+             std::to_string(shopId) + "," + c.q(name) + "," + price + ",1)") ||
+      !c.run("SELECT LAST_INSERT_ID()", &rows) || rows.empty()) {
+    return 0;
+  }
+  return storedNumber(rows[0][0]);
+}
+
+std::optional<std::vector<GoodsStore::Goods>> GoodsStore::shopGoods(int shopId) {
+  StoreConnection c(ctx_);
+  std::vector<MysqlConnection::Row> rows;
+  if (!c.run("SELECT `id`,`name`,`price` FROM `goods` WHERE `shop_id`=" + std::to_string(shopId) +
+                 " ORDER BY `id`",
+             &rows)) {
+    return std::nullopt;
+  }
+  std::vector<Goods> out;
+  for (const auto& r : rows)
+    out.push_back({storedNumber(r[0]), r[1].value_or(""), r[2].value_or("")});
+  return out;
+}

@@ -1,6 +1,7 @@
 // The shops' goods on the mall, in the database "mall": per shop, each
 // goods item's number, name, price, state, deposit, place and up to six
-// picture references ("images/shop<N>/<product>-<slot>.jpg").
+// picture references ("images/shop<N>/<product>-<slot>.jpg"). The orders'
+// lines name their goods by this id.
 #pragma once
 
 #include <array>
@@ -42,6 +43,17 @@ class GoodsStore {
   // Any shop's goods item (the public goods page); nothing when there is
   // none or on failure.
   std::optional<MallGoodsItem> find(long id);
+
+  struct Goods {
+    long id = 0;
+    std::string name;
+    std::string price;  // decimal text, exact
+  };
+  // Adds a goods item to the shop (state 1, on sale); its id, 0 on failure.
+  // The price is a decimal text with at most two places.
+  long addGoods(int shopId, const std::string& name, const std::string& price);
+  // The shop's goods, in the order they were added; nothing on failure.
+  std::optional<std::vector<Goods>> shopGoods(int shopId);
 
  private:
   CloudContext& ctx_;

@@ -15,6 +15,15 @@
 //        answers "1" when registered now, "0" when it already was
 //   POST /seller_api/goods/index, /seller_api/Goods/del?id=N,
 //        /seller_api/Goods/add/cid/C   the shop's goods (mall_goods_service.h)
+//   POST /seller_api/Order/index?status=S[&staff=M&order_num=N&stop=1|2]
+//        and ?status=4&used_id=N: the orders, eight items each
+//   POST /seller_api/Order/batchupdate   id=I&transport_num=T   "1"
+//   POST /seller_api/Order/show_order/id/I   the order's lines, ten items each
+//   POST /seller_api/Order/stoporder     id=I&agree=1|3 "1"; cx=1[&id=I] stop dates
+//   GET  /seller_api/order/update_staff?orderid=I&staffid=M   "1"
+//   POST /seller_api/goods/allgoods      startdate=D[&enddate=D] sold lines, nine
+//        items each
+// List answers end every item with "<br />" (so the last one too).
 //
 // The seller pages are a route table: controller and action (matched
 // without regard to case, as the program writes some of them both ways) to
@@ -30,6 +39,13 @@
 //   POST /admin/mall/expire    username=U    ends the seller's sessions
 //   POST /admin/mall/member    username=M&nickname=N[&milkstation=S][&milkstaff=0|1]
 //                                            registers a member directly
+//   POST /admin/mall/order     username=L[&goods=G&quantity=Q&first=D&last=D
+//                              &consignee=&tel=&area=&address=&buyer=&staff=&status=]
+//                                            a customer's order; "id number"
+//   POST /admin/mall/stop      username=L&id=I|order_sn=N[&from=D&to=D&asked=D]
+//                                            a customer's stop request
+//   POST /admin/mall/goods     username=L&name=N&price=P   a goods item; its id
+//   POST /admin/mall/status    username=L&id=I&status=S    an order's new state
 // (header X-Admin-Token)
 #include <httplib.h>
 
@@ -42,6 +58,8 @@
 
 #include "admin_token.h"
 #include "cloud_context.h"
+#include "data/clock.h"
+#include "data/day_time.h"
 #include "data/relay_client.h"
 #include "data/text.h"
 #include "mall_goods_service.h"
@@ -196,8 +214,190 @@ void signIn(SellerCall& call) {
 
 void shopId(SellerCall& call) { answer(call.res, std::to_string(call.shop)); }
 
+// ---- orders ------------------------------------------------------------------
+
+constexpr std::string_view kItemEnd = "<br />";
+
+// One item of a list answer: the separator can't occur inside it.
+std::string item(const std::string& value) {
+  return text::replaceAll(text::replaceAll(value, "<br />", " "), "<br/>", " ");
+}
+
+void addItem(std::string& out, const std::string& value) {
+  out += item(value);
+  out += kItemEnd;
+}
+
+// A date the way the stop dates are written: 2024-6-12.
+std::string dayText(long long stamp) {
+  const LocalDateTime d = DayStamp{stamp}.date();
+  return std::to_string(d.year) + "-" + std::to_string(d.month) + "-" + std::to_string(d.day);
+}
+
+// The stop dates of an order: the day asked, "*", the first and the last
+// stopped day joined by "|"; empty when the order has no stop.
+std::string stopDatesText(const MallOrder& o) {
+  if (o.stopFrom <= 0 || o.stopTo <= 0) return {};
+  return dayText(o.stopAsked > 0 ? o.stopAsked : o.stopFrom) + "*" + dayText(o.stopFrom) + "|" +
+         dayText(o.stopTo);
+}
+
+// A digits parameter (an id, a state, a day stamp); nothing when it is
+// missing, empty or not digits.
+std::optional<long long> digitsParam(const httplib::Request& req, const char* name) {
+  const std::string v = req.get_param_value(name);
+  if (!isDigits(v) || v.size() > 12) return std::nullopt;
+  return std::stoll(v);
+}
+
+void failedRead(SellerCall& call) { answer(call.res, "系统繁忙，请稍后再试", 500); }
+
+// "neworder?shopid=N" (and the start-up's "neworder?shop=N"): the number of
+// the shop's latest order, empty while it has none.
 void newOrder(SellerCall& call) {
-  answer(call.res, "");  // no orders are kept yet
+  const auto latest = call.stores.orders.latestOrderSn(call.shop);
+  if (!latest) return failedRead(call);
+  answer(call.res, *latest);
+}
+
+// "Order/index": the shop's orders, eight items each: id, number, goods,
+// name, telephone, area, address, delivery staff (mall id, 0 for none).
+void orderIndex(SellerCall& call) {
+  OrderFilter f;
+  const auto status = digitsParam(call.req, "status");
+  f.status = status ? static_cast<int>(*status) : 0;
+  if (const auto staff = digitsParam(call.req, "staff")) f.staffId = static_cast<long>(*staff);
+  if (isDigits(call.req.get_param_value("order_num"))) {
+    f.orderSn = call.req.get_param_value("order_num");
+  }
+  if (const auto stop = digitsParam(call.req, "stop")) f.stopRequest = static_cast<int>(*stop);
+  if (isDigits(call.req.get_param_value("used_id"))) {
+    f.newerThan = call.req.get_param_value("used_id");
+  }
+  const auto orders = call.stores.orders.listOrders(call.shop, f);
+  if (!orders) return failedRead(call);
+  std::string out;
+  for (const MallOrder& o : *orders) {
+    std::string goods;
+    for (const MallOrderLine& l : o.lines) goods += (goods.empty() ? "" : "、") + l.goodsName;
+    addItem(out, std::to_string(o.id));
+    addItem(out, o.orderSn);
+    addItem(out, goods);
+    addItem(out, o.consignee);
+    addItem(out, o.tel);
+    addItem(out, o.area);
+    addItem(out, o.address);
+    addItem(out, std::to_string(o.staffId));
+  }
+  answer(call.res, out);
+}
+
+// "Order/batchupdate" id=&transport_num=: the station confirms who delivers
+// a new order, which goes into delivery. "1" when done.
+void batchUpdate(SellerCall& call) {
+  const auto id = digitsParam(call.req, "id");
+  const auto staff = digitsParam(call.req, "transport_num");
+  const bool done =
+      id && staff &&
+      call.stores.orders.assign(call.shop, static_cast<long>(*id), static_cast<long>(*staff));
+  answer(call.res, done ? "1" : "0");
+}
+
+// "Order/show_order/id/N": the order's lines, ten items each: order id,
+// number, goods id, goods name, quantity a day, deposit, first and last
+// delivery day, buyer id, state.
+void showOrder(SellerCall& call) {
+  const auto parts = text::splitNonEmpty(call.req.matches[1].str(), "/");
+  std::string id;
+  for (std::size_t i = 2; i + 1 < parts.size(); ++i) {
+    if (text::toLowerAscii(parts[i]) == "id") id = parts[i + 1];
+  }
+  if (!isDigits(id) || id.size() > 9) {
+    answer(call.res, "缺少参数id", 400);
+    return;
+  }
+  const auto order = call.stores.orders.order(call.shop, std::stol(id));
+  std::string out;
+  if (order) {
+    for (const MallOrderLine& l : order->lines) {
+      addItem(out, std::to_string(order->id));
+      addItem(out, order->orderSn);
+      addItem(out, std::to_string(l.goodsId));
+      addItem(out, l.goodsName);
+      addItem(out, std::to_string(l.quantity));
+      addItem(out, l.deposit);
+      addItem(out, std::to_string(l.firstDay));
+      addItem(out, std::to_string(l.lastDay));
+      addItem(out, std::to_string(order->buyerId));
+      addItem(out, std::to_string(order->status));
+    }
+  }
+  answer(call.res, out);
+}
+
+// "Order/stoporder": id=&agree=1 approves a pending stop request, agree=3
+// refuses it ("1" when done); cx=1 asks for the stop dates of the order
+// named by id= (without an id, of the shop's latest approved stop).
+void stopOrder(SellerCall& call) {
+  const auto id = digitsParam(call.req, "id");
+  if (call.req.has_param("cx")) {
+    std::optional<MallOrder> order;
+    if (id) {
+      order = call.stores.orders.order(call.shop, static_cast<long>(*id));
+    } else {
+      OrderFilter f;
+      f.stopRequest = 2;
+      const auto paused = call.stores.orders.listOrders(call.shop, f);
+      if (!paused) return failedRead(call);
+      if (!paused->empty()) order = paused->back();
+    }
+    answer(call.res, order ? stopDatesText(*order) : std::string());
+    return;
+  }
+  const std::string agree = call.req.get_param_value("agree");
+  const bool done = id && (agree == "1" || agree == "3") &&
+                    call.stores.orders.answerStop(call.shop, static_cast<long>(*id), agree == "1");
+  answer(call.res, done ? "1" : "0");
+}
+
+// "order/update_staff?orderid=&staffid=": another delivery staff member (a
+// mall staff member of the shop) for an order. "1" when done.
+void updateStaff(SellerCall& call) {
+  const auto order = digitsParam(call.req, "orderid");
+  const auto staff = digitsParam(call.req, "staffid");
+  const bool done = order && staff &&
+                    call.stores.orders.changeStaff(call.shop, static_cast<long>(*order),
+                                                   static_cast<long>(*staff));
+  answer(call.res, done ? "1" : "0");
+}
+
+// "goods/allgoods" startdate=T1[&enddate=T2]: the sold lines whose delivery
+// days meet T1 (or T1..T2 when T2 is later), nine items each: order id,
+// order number, goods id, goods name, quantity a day, first and last day,
+// state (2 for a cancelled order, else 1), delivery staff (mall id).
+void allGoods(SellerCall& call) {
+  const auto from = digitsParam(call.req, "startdate");
+  if (!from) {
+    answer(call.res, "缺少参数startdate", 400);
+    return;
+  }
+  const auto end = digitsParam(call.req, "enddate");
+  const long long to = end && *end > *from ? *end : *from;
+  const auto lines = call.stores.orders.soldLines(call.shop, *from, to);
+  if (!lines) return failedRead(call);
+  std::string out;
+  for (const OrderStore::SoldLine& s : *lines) {
+    addItem(out, std::to_string(s.orderId));
+    addItem(out, s.orderSn);
+    addItem(out, std::to_string(s.line.goodsId));
+    addItem(out, s.line.goodsName);
+    addItem(out, std::to_string(s.line.quantity));
+    addItem(out, std::to_string(s.line.firstDay));
+    addItem(out, std::to_string(s.line.lastDay));
+    addItem(out, s.status == 13 ? "2" : "1");
+    addItem(out, std::to_string(s.staffId));
+  }
+  answer(call.res, out);
 }
 
 std::string staffSummary(MemberStore& members, int shop) {
@@ -243,6 +443,12 @@ const std::vector<SellerRoute>& sellerRoutes() {
       {"login", "login", Method::Post, false, {}, signIn},
       {"index", "shop", Method::Any, true, {}, shopId},
       {"order", "neworder", Method::Any, true, {}, newOrder},
+      {"order", "index", Method::Post, true, {}, orderIndex},
+      {"order", "batchupdate", Method::Post, true, {"id", "transport_num"}, batchUpdate},
+      {"order", "show_order", Method::Any, true, {}, showOrder},
+      {"order", "stoporder", Method::Post, true, {}, stopOrder},
+      {"order", "update_staff", Method::Any, true, {"orderid", "staffid"}, updateStaff},
+      {"goods", "allgoods", Method::Post, true, {"startdate"}, allGoods},
       {"index", "staff", Method::Any, true, {}, staff},
       {"index", "plreg", Method::Post, true, {"username"}, registerMember},
       {"goods", "index", Method::Post, true, {},
@@ -334,6 +540,119 @@ void registerMallService(httplib::Server& server, CloudContext& ctx) {
                 }
                 answer(res, "expired " + std::to_string(n) + "\n", 200, kPlainType);
               });
+
+  // A customer's order, as the mall would take it: the seller's login, and
+  // optionally the goods (default: the shop's first), quantity a day
+  // (1), first and last day (day stamps; tomorrow and 30 days), customer,
+  // telephone, area, address, buyer id, delivery staff (mall id) and state.
+  server.Post("/admin/mall/order", [&ctx, stores](const httplib::Request& req,
+                                                  httplib::Response& res) {
+    if (!checkAdminToken(req, res, ctx)) return;
+    const int shop = stores->sellers.shopOf(req.get_param_value("username"));
+    if (shop == 0) {
+      answer(res, "no such seller\n", 404, kPlainType);
+      return;
+    }
+    MallOrder o;
+    o.shopId = shop;
+    MallOrderLine line;
+    if (const auto goods = digitsParam(req, "goods")) {
+      line.goodsId = static_cast<long>(*goods);
+    } else {
+      const auto all = stores->goods.shopGoods(shop);
+      if (!all || all->empty()) {
+        answer(res, "the shop has no goods\n", 400, kPlainType);
+        return;
+      }
+      line.goodsId = all->front().id;
+    }
+    const long long tomorrow = DayStamp::of(SystemClock().now()).addDays(1).seconds;
+    line.quantity = static_cast<long>(digitsParam(req, "quantity").value_or(1));
+    line.firstDay =
+        DayStamp::parse(req.get_param_value("first")).value_or(DayStamp{tomorrow}).seconds;
+    line.lastDay = DayStamp::parse(req.get_param_value("last"))
+                       .value_or(DayStamp{line.firstDay}.addDays(29))
+                       .seconds;
+    // The mall's deposit: 0.01 yuan a portion a day.
+    const long long fen = line.quantity * ((line.lastDay - line.firstDay) / 86400 + 1);
+    line.deposit =
+        std::to_string(fen / 100) + "." + (fen % 100 < 10 ? "0" : "") + std::to_string(fen % 100);
+    o.lines.push_back(line);
+    o.consignee = asText(req.has_param("consignee") ? req.get_param_value("consignee") : "顾客");
+    o.tel = req.get_param_value("tel");
+    o.area = asText(req.get_param_value("area"));
+    o.address = asText(req.get_param_value("address"));
+    o.buyerId = static_cast<long>(digitsParam(req, "buyer").value_or(0));
+    o.staffId = static_cast<long>(digitsParam(req, "staff").value_or(0));
+    o.status = static_cast<int>(digitsParam(req, "status").value_or(1));
+    std::string error;
+    const auto placed = stores->orders.placeOrder(o, &error);
+    if (!placed) {
+      answer(res, "not placed: " + error + "\n", 400, kPlainType);
+      return;
+    }
+    answer(res, std::to_string(placed->id) + " " + placed->orderSn + "\n", 200, kPlainType);
+  });
+
+  // A customer asks to pause an order (id= or order_sn=) from..to (day
+  // stamps; default the day after tomorrow for three days).
+  server.Post("/admin/mall/stop", [&ctx, stores](const httplib::Request& req,
+                                                 httplib::Response& res) {
+    if (!checkAdminToken(req, res, ctx)) return;
+    const int shop = stores->sellers.shopOf(req.get_param_value("username"));
+    std::optional<MallOrder> order;
+    if (const auto id = digitsParam(req, "id")) {
+      order = stores->orders.order(shop, static_cast<long>(*id));
+    } else if (isDigits(req.get_param_value("order_sn"))) {
+      order = stores->orders.orderBySn(shop, req.get_param_value("order_sn"));
+    }
+    if (shop == 0 || !order) {
+      answer(res, "no such order\n", 404, kPlainType);
+      return;
+    }
+    const DayStamp today = DayStamp::of(SystemClock().now());
+    const long long from =
+        DayStamp::parse(req.get_param_value("from")).value_or(today.addDays(2)).seconds;
+    const long long to =
+        DayStamp::parse(req.get_param_value("to")).value_or(DayStamp{from}.addDays(2)).seconds;
+    const long long asked = DayStamp::parse(req.get_param_value("asked")).value_or(today).seconds;
+    if (!stores->orders.requestStop(shop, order->id, asked, from, to)) {
+      answer(res, "not requested\n", 400, kPlainType);
+      return;
+    }
+    answer(res, "1\n", 200, kPlainType);
+  });
+
+  // A goods item of a shop: username, name, price; answers its id.
+  server.Post("/admin/mall/goods", [&ctx, stores](const httplib::Request& req,
+                                                  httplib::Response& res) {
+    if (!checkAdminToken(req, res, ctx)) return;
+    const int shop = stores->sellers.shopOf(req.get_param_value("username"));
+    const long id = shop == 0 ? 0
+                              : stores->goods.addGoods(shop, asText(req.get_param_value("name")),
+                                                       req.get_param_value("price"));
+    if (id == 0) {
+      answer(res, "not added\n", 400, kPlainType);
+      return;
+    }
+    answer(res, std::to_string(id) + "\n", 200, kPlainType);
+  });
+
+  // An order's state changes (received, completed, cancelled): username,
+  // id, status.
+  server.Post(
+      "/admin/mall/status", [&ctx, stores](const httplib::Request& req, httplib::Response& res) {
+        if (!checkAdminToken(req, res, ctx)) return;
+        const int shop = stores->sellers.shopOf(req.get_param_value("username"));
+        const auto id = digitsParam(req, "id");
+        const auto status = digitsParam(req, "status");
+        if (shop == 0 || !id || !status ||
+            !stores->orders.setStatus(shop, static_cast<long>(*id), static_cast<int>(*status))) {
+          answer(res, "not changed\n", 400, kPlainType);
+          return;
+        }
+        answer(res, "1\n", 200, kPlainType);
+      });
 
   server.Post("/admin/mall/member",
               [&ctx, stores](const httplib::Request& req, httplib::Response& res) {

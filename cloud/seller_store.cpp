@@ -77,6 +77,17 @@ int SellerStore::putSeller(const std::string& username, const std::string& passw
   return static_cast<int>(storedNumber(rows[0][0]));
 }
 
+int SellerStore::shopOf(const std::string& username) {
+  if (username.empty() || username.size() > 64) return 0;
+  StoreConnection c(ctx_);
+  std::vector<MysqlConnection::Row> rows;
+  if (!c.run("SELECT `shop_id` FROM `seller` WHERE `username`=" + c.q(username), &rows) ||
+      rows.empty()) {
+    return 0;
+  }
+  return static_cast<int>(storedNumber(rows[0][0]));
+}
+
 int SellerStore::checkSeller(const std::string& username, const std::string& password) {
   if (username.empty() || username.size() > 64) return 0;
   StoreConnection c(ctx_);

@@ -28,6 +28,8 @@ class SellerStore {
   // Returns the shop id, 0 on failure (for example a shop id in use).
   int putSeller(const std::string& username, const std::string& password, int shopId = 0,
                 std::string* error = nullptr);
+  // The shop id of a seller, 0 when there is none (or on failure).
+  int shopOf(const std::string& username);
   // The seller's shop id when the password is right, else 0.
   int checkSeller(const std::string& username, const std::string& password);
 

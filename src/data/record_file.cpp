@@ -40,6 +40,10 @@ struct Template {
   // Orders are found by their order number whenever the mall order list is
   // shown, and the file grows without bound.
   int indexedField = 0;
+  // A field read by range (0: none). The statistics of mall orders read the
+  // orders still running on a day: those whose last delivery day is not
+  // before it. Made at opening when missing (files made before it lack it).
+  int rangeField = 0;
 };
 
 RecordField text(const char* name, int width) { return {name, Type::Text, width}; }
@@ -63,7 +67,8 @@ const std::vector<Template>& templates() {
                   text("结束日期", 10), text("购买人ID", 20), text("状态", 2), text("姓名", 20),
                   text("电话", 20), text("城市", 60), text("地址", 60), text("员工ID", 11),
                   typed("单价", Type::Single), text("停送日期", 512)},
-                 2});
+                 2,
+                 8});
     t.push_back({"停送", {typed("日期", Type::DateTime), text("送奶员编号", 11)}});
     t.push_back({"图片", {text("商品编号", 11), text("商品名称", 256), text("图片路径", 256)}});
     return t;
@@ -575,6 +580,13 @@ std::unique_ptr<RecordFile::Table> openFile(const std::filesystem::path& path,
   // jump to a record that is not cached.
   if (!exec(db, "PRAGMA journal_mode=WAL;PRAGMA synchronous=NORMAL;PRAGMA mmap_size=268435456"))
     return nullptr;
+  // An index is no change of the table's layout: a file made before the
+  // index was known gets it here, once.
+  if (tmpl && tmpl->rangeField > 0) {
+    const std::string col = column(static_cast<std::size_t>(tmpl->rangeField - 1));
+    if (!exec(db, "CREATE INDEX IF NOT EXISTS records_" + col + " ON records(" + col + ")"))
+      return nullptr;
+  }
 
   while ((rc = sqlite3_step(idList.get())) == SQLITE_ROW)
     t->ids.push_back(sqlite3_column_int64(idList.get(), 0));
@@ -727,6 +739,100 @@ bool RecordFile::find(const std::function<bool(const RecordFile&)>& condition) {
   }
   t->cur = kNone;
   return false;
+}
+
+std::optional<std::vector<long long>> RecordFile::recordsAtLeast(std::string_view fieldName,
+                                                                 std::string_view lowest) {
+  Table* t = current_;
+  if (!t) return std::nullopt;
+  const int index = t->fieldIndex(fieldName);
+  if (index < 0 || t->fields[static_cast<std::size_t>(index)].type != Type::Text)
+    return std::nullopt;
+  Stmt st = prepare(t->db.get(), "SELECT id FROM records WHERE " +
+                                     column(static_cast<std::size_t>(index)) + ">=?1 ORDER BY id");
+  if (!st) return std::nullopt;
+  sqlite3_bind_text(st.get(), 1, lowest.data(), static_cast<int>(lowest.size()), SQLITE_STATIC);
+  std::vector<long long> numbers;
+  int rc;
+  auto at = t->ids.begin();
+  while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+    const sqlite3_int64 id = sqlite3_column_int64(st.get(), 0);
+    at = std::lower_bound(at, t->ids.end(), id);
+    if (at == t->ids.end() || *at != id) continue;
+    numbers.push_back(static_cast<long long>(at - t->ids.begin()) + 1);
+  }
+  if (rc != SQLITE_DONE) return std::nullopt;
+  return numbers;
+}
+
+bool RecordFile::forEachRecord(const std::vector<int>& fieldNumbers,
+                               const std::function<void(const std::vector<std::string>&)>& visit,
+                               std::optional<AtLeast> atLeast) {
+  Table* t = current_;
+  if (!t) return false;
+  std::string sql = "SELECT ";
+  for (std::size_t i = 0; i < fieldNumbers.size(); ++i) {
+    const int f = fieldNumbers[i];
+    if (f < 1 || static_cast<std::size_t>(f) > t->fields.size()) return false;
+    sql += (i ? "," : "") + column(static_cast<std::size_t>(f - 1));
+  }
+  if (fieldNumbers.empty()) sql += "id";
+  sql += " FROM records";
+  if (atLeast) {
+    const int index = t->fieldIndex(atLeast->fieldName);
+    if (index < 0 || t->fields[static_cast<std::size_t>(index)].type != Type::Text) return false;
+    sql += " WHERE " + column(static_cast<std::size_t>(index)) + ">=?1";
+  }
+  sql += " ORDER BY id";
+  Stmt st = prepare(t->db.get(), sql);
+  if (!st) return false;
+  if (atLeast) {
+    sqlite3_bind_text(st.get(), 1, atLeast->lowest.data(), static_cast<int>(atLeast->lowest.size()),
+                      SQLITE_STATIC);
+  }
+  std::vector<std::string> values(fieldNumbers.size());
+  int rc;
+  while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+    for (std::size_t i = 0; i < fieldNumbers.size(); ++i)
+      shownColumn(st.get(), static_cast<int>(i),
+                  t->fields[static_cast<std::size_t>(fieldNumbers[i] - 1)].type, values[i]);
+    visit(values);
+  }
+  return rc == SQLITE_DONE;
+}
+
+std::optional<std::set<std::string>> RecordFile::valuesPresent(
+    std::string_view fieldName, const std::vector<std::string>& values) {
+  Table* t = current_;
+  if (!t) return std::nullopt;
+  const int index = t->fieldIndex(fieldName);
+  if (index < 0 || t->fields[static_cast<std::size_t>(index)].type != Type::Text)
+    return std::nullopt;
+  std::set<std::string> present;
+  constexpr std::size_t kChunk = 500;
+  const std::string col = column(static_cast<std::size_t>(index));
+  for (std::size_t from = 0; from < values.size(); from += kChunk) {
+    const std::size_t n = std::min(kChunk, values.size() - from);
+    std::string sql = "SELECT DISTINCT " + col + " FROM records WHERE " + col + " IN (";
+    for (std::size_t i = 0; i < n; ++i) sql += i ? ",?" : "?";
+    sql += ")";
+    Stmt st = prepare(t->db.get(), sql);
+    if (!st) return std::nullopt;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::string& v = values[from + i];
+      sqlite3_bind_text(st.get(), static_cast<int>(i + 1), v.data(), static_cast<int>(v.size()),
+                        SQLITE_STATIC);
+    }
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+      const unsigned char* p = sqlite3_column_text(st.get(), 0);
+      if (p)
+        present.emplace(reinterpret_cast<const char*>(p),
+                        static_cast<std::size_t>(sqlite3_column_bytes(st.get(), 0)));
+    }
+    if (rc != SQLITE_DONE) return std::nullopt;
+  }
+  return present;
 }
 
 const std::vector<RecordField>& RecordFile::fields() const {

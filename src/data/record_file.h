@@ -47,6 +47,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -131,6 +132,36 @@ class RecordFile {
   // holds; the condition reads the record through the RecordFile it is
   // given. True and that record current, or false and no current record.
   bool find(const std::function<bool(const RecordFile&)>& condition);
+
+  // The numbers, in file order, of the current table's records whose text
+  // field `fieldName` is, byte for byte, at least `lowest`. Found through an
+  // index where the table has one on that field (订单's 结束日期: the
+  // statistics skip the orders that ended before their first day). Nothing
+  // when there is no current table or the field is not a text field. The
+  // current record is not moved.
+  std::optional<std::vector<long long>> recordsAtLeast(std::string_view fieldName,
+                                                       std::string_view lowest);
+
+  // Reads the given fields (numbers from 1) of every record of the current
+  // table in file order, or, with `atLeast` (a text field and a lowest
+  // text), of the records whose field is at least that text byte for byte,
+  // as recordsAtLeast picks them. Each record's values come as read() gives
+  // them, in the order of `fieldNumbers`. One pass over the file that reads
+  // only those fields: what a statistic over years of records needs. False
+  // when there is no current table, a field number is out of range or the
+  // file can't be read. The current record is not moved.
+  struct AtLeast {
+    std::string_view fieldName;
+    std::string_view lowest;
+  };
+  bool forEachRecord(const std::vector<int>& fieldNumbers,
+                     const std::function<void(const std::vector<std::string>&)>& visit,
+                     std::optional<AtLeast> atLeast = std::nullopt);
+  // Which of the values occur in the current table's text field (one query
+  // per few hundred values, through the field's index where it has one);
+  // nothing when there is no current table or no such text field.
+  std::optional<std::set<std::string>> valuesPresent(std::string_view fieldName,
+                                                     const std::vector<std::string>& values);
 
   // The current table's fields (empty when there is no current table).
   const std::vector<RecordField>& fields() const;

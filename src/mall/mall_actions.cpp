@@ -25,9 +25,7 @@ std::string MallActions::qrImageUrl(const std::string& qrImageBase, const std::s
   return base + "/ewm/?size=160&text=" + text;
 }
 
-bool MallActions::browserWanted() const {
-  return app_.settings().get(setting::kQrInBrowser);
-}
+bool MallActions::browserWanted() const { return app_.settings().get(setting::kQrInBrowser); }
 
 std::string MallActions::showQrCode(const std::string& text, const PictureTarget& target,
                                     QrForm form, bool atStartup) {

@@ -21,8 +21,7 @@ MallClient::MallClient(HttpAccess& http, std::string mallBase, const MallSession
 }
 
 std::string MallClient::call(const std::string& pathAndQuery, HttpMethod method,
-                             const std::string& body,
-                             const std::string& cookie) {
+                             const std::string& body, const std::string& cookie) {
   HttpRequest req;
   req.url = base_ + pathAndQuery;
   req.method = method;
@@ -158,4 +157,90 @@ std::string MallClient::queryValue(std::string_view value) {
 std::string MallClient::mobileNumber(std::string_view mobile) {
   std::string number = text::trim(mobile);
   return isDigits(number) ? number : std::string();
+}
+
+// ---- mall orders ----------------------------------------------------------------
+
+MallAnswer MallClient::ask(const std::string& pathAndQuery, HttpMethod method,
+                           const std::string& body, const std::string& cookie,
+                           const std::atomic<bool>* cancel) {
+  HttpRequest req;
+  req.url = base_ + pathAndQuery;
+  req.method = method;
+  req.body = body;
+  req.cookies = cookie;
+  req.cancel = cancel;
+  HttpReply reply;
+  MallAnswer a;
+  a.text = http_.request(req, &reply);
+  if (reply.status.rfind("200", 0) != 0) {
+    a.text.clear();
+    a.error = reply.status.empty() ? std::string("no answer") : reply.status;
+    return a;
+  }
+  if (isSignInPage(a.text)) {
+    a.signInPage = true;
+    a.text.clear();
+    a.error = "商城登录已失效";
+    return a;
+  }
+  a.ok = true;
+  return a;
+}
+
+namespace {
+
+MallAnswer refused(const char* why) {
+  MallAnswer a;
+  a.error = why;
+  return a;
+}
+
+}  // namespace
+
+MallAnswer MallClient::latestOrderNo(const std::string& shopId, const std::string& cookie,
+                                     const std::atomic<bool>* cancel) {
+  if (!isDigits(shopId)) return refused("no shop id");
+  return ask("/seller_api/order/neworder?shopid=" + shopId, kPost, {}, cookie, cancel);
+}
+
+MallAnswer MallClient::orderList(const std::string& query) {
+  return ask("/seller_api/Order/index?" + query, kPost, {}, session_.cookie());
+}
+
+MallAnswer MallClient::assignOrder(const std::string& orderId, const std::string& stationStaffId) {
+  if (!isDigits(orderId) || !isDigits(stationStaffId)) return refused("ids are not digits");
+  return ask("/seller_api/Order/batchupdate", kPost,
+             "id=" + orderId + "&transport_num=" + stationStaffId, session_.cookie());
+}
+
+MallAnswer MallClient::orderDetail(const std::string& orderId) {
+  if (!isDigits(orderId)) return refused("the order id is not digits");
+  return ask("/seller_api/Order/show_order/id/" + orderId, kPost, {}, session_.cookie());
+}
+
+MallAnswer MallClient::answerStop(const std::string& orderId, bool approve) {
+  if (!isDigits(orderId)) return refused("the order id is not digits");
+  return ask("/seller_api/Order/stoporder", kPost,
+             "id=" + orderId + (approve ? "&agree=1" : "&agree=3"), session_.cookie());
+}
+
+MallAnswer MallClient::stopDates(const std::string& orderId) {
+  if (!isDigits(orderId)) return refused("the order id is not digits");
+  return ask("/seller_api/Order/stoporder", kPost, "cx=1&id=" + orderId, session_.cookie());
+}
+
+MallAnswer MallClient::updateStaff(const std::string& orderId, const std::string& mallStaffId) {
+  if (!isDigits(orderId) || !isDigits(mallStaffId)) return refused("ids are not digits");
+  return ask("/seller_api/order/update_staff?orderid=" + orderId + "&staffid=" + mallStaffId, kGet,
+             {}, session_.cookie());
+}
+
+MallAnswer MallClient::soldGoods(const std::string& startDay, const std::string& endDay) {
+  if (!isDigits(startDay) || (!endDay.empty() && !isDigits(endDay))) {
+    return refused("days are not digits");
+  }
+  return ask("/seller_api/goods/allgoods", kPost,
+             "startdate=" + startDay + (endDay.empty() ? "" : "&enddate=" + endDay),
+             session_.cookie());
 }

@@ -3,6 +3,7 @@
 // session; answers are returned as received (empty on a network failure).
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,15 @@
 
 class HttpAccess;
 class MallSession;
+
+// An answer of a seller page, told apart from a failure: `ok` only when the
+// service answered 200 with something other than its sign-in page.
+struct MallAnswer {
+  bool ok = false;
+  bool signInPage = false;  // the session has run out
+  std::string text;         // the body (UTF-8), empty when the call failed
+  std::string error;        // why it failed
+};
 
 class MallClient {
  public:
@@ -49,6 +59,30 @@ class MallClient {
   // encoded); the answer, "新增成功" and the new number on success.
   std::string addGoods(const std::string& form, HttpReply* reply);
 
+  // ---- mall orders -------------------------------------------------------
+  // Every call below sends the given cookie (the poller's comes from the
+  // settings file) or the session's. Ids that go into a path or a body are
+  // digits; anything else is refused without a request.
+
+  // POST "/seller_api/order/neworder?shopid=" + shop id: the shop's latest
+  // order number.
+  MallAnswer latestOrderNo(const std::string& shopId, const std::string& cookie,
+                           const std::atomic<bool>* cancel = nullptr);
+  // POST "/seller_api/Order/index?" + query (built by the caller).
+  MallAnswer orderList(const std::string& query);
+  // POST "/seller_api/Order/batchupdate" id=&transport_num=.
+  MallAnswer assignOrder(const std::string& orderId, const std::string& stationStaffId);
+  // POST "/seller_api/Order/show_order/id/" + id.
+  MallAnswer orderDetail(const std::string& orderId);
+  // POST "/seller_api/Order/stoporder" id=&agree=1 (approve) or 3 (refuse).
+  MallAnswer answerStop(const std::string& orderId, bool approve);
+  // POST "/seller_api/Order/stoporder" cx=1&id=: the order's stop dates.
+  MallAnswer stopDates(const std::string& orderId);
+  // GET "/seller_api/order/update_staff?orderid=&staffid=".
+  MallAnswer updateStaff(const std::string& orderId, const std::string& mallStaffId);
+  // POST "/seller_api/goods/allgoods" startdate=[&enddate=].
+  MallAnswer soldGoods(const std::string& startDay, const std::string& endDay);
+
   // The registration path and query of one staff member: the mobile number,
   // the fixed salt and password digest, the name's UTF-8 bytes each as
   // "%XX", and the time as both registration and last date.
@@ -75,6 +109,8 @@ class MallClient {
  private:
   std::string call(const std::string& pathAndQuery, HttpMethod method, const std::string& body,
                    const std::string& cookie);
+  MallAnswer ask(const std::string& pathAndQuery, HttpMethod method, const std::string& body,
+                 const std::string& cookie, const std::atomic<bool>* cancel = nullptr);
 
   HttpAccess& http_;
   std::string base_;

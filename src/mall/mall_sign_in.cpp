@@ -19,9 +19,7 @@ MallSignIn::Form MallSignIn::initialForm() const {
   return form;
 }
 
-void MallSignIn::setDontUseMall(bool ticked) {
-  app_.settings().set(setting::kNoMall, ticked);
-}
+void MallSignIn::setDontUseMall(bool ticked) { app_.settings().set(setting::kNoMall, ticked); }
 
 bool MallSignIn::signIn(const std::string& user, const std::string& password) {
   MallClient client(app_.http(), app_.deployment().mallBase, app_.mall());

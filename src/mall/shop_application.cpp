@@ -60,8 +60,7 @@ ShopApplication::Outcome ShopApplication::submit(const ShopApplicationForm& form
     prompts.message("网络或服务器错误");
     return Outcome::NotSubmitted;
   }
-  const std::vector<std::string> rows =
-      text::splitNonEmpty(text::utf8ToLocal(reply.text), "<br>");
+  const std::vector<std::string> rows = text::splitNonEmpty(text::utf8ToLocal(reply.text), "<br>");
   if (rows.empty()) {
     const bool stored = relay.insert(
         "hrdb", "shop", "`vip`, `shopname`, `tel`, `login`, `password`",

@@ -12,6 +12,7 @@
 #include "data/relay_client.h"
 #include "data/record_file.h"
 #include "station/mall_session.h"
+#include "station/new_order_watch.h"
 #include "station/base_data_opening.h"
 #include "data/retail_database.h"
 #include "station/account_client.h"
@@ -42,6 +43,8 @@ class AppContext {
   RememberedAccount& remembered() { return remembered_; }
   Session& session() { return session_; }
   MallSession& mall() { return mall_; }
+  // The new-order watch of the mall orders (poller thread and window).
+  NewOrderWatch& newOrderWatch() { return newOrderWatch_; }
   StaffCache& staffCache() { return staffCache_; }
   ProductCache& productCache() { return productCache_; }
   ProgressCounter& progress() { return progress_; }
@@ -77,6 +80,7 @@ class AppContext {
   RememberedAccount remembered_;
   Session session_;
   MallSession mall_;
+  NewOrderWatch newOrderWatch_;
   StaffCache staffCache_;
   ProductCache productCache_;
   ProgressCounter progress_;

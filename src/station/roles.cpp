@@ -19,7 +19,12 @@ bool mayDo(std::string_view role, Duty duty) {
     case Duty::SyncGoods:
     case Duty::ResetSettings:
     case Duty::ManageMallGoods:
+    case Duty::TypePriceLevel:
       return isManager(role);
+    case Duty::SeeOrderPrices:
+      return isManager(role) || role == "会计";
+    case Duty::SeeGrossProfit:
+      return role == kHolderRole || role == "站长";
     case Duty::EnterOrders:
       return isManager(role) || role == "订单录入员";
   }

@@ -491,3 +491,111 @@ TEST(IpLookup, PagesCarryTheMarkersTheStationReads) {
 }
 
 }  // namespace
+
+namespace {
+
+// The order pages: each behind the session, each shop seeing and changing
+// only its own orders, list answers in whole groups of items.
+TEST_F(MallService, OrderPagesKeepToTheSessionsShop) {
+  std::string body;
+  ASSERT_EQ(
+      adminPost("/admin/mall/goods", {{"username", seller_}, {"name", "鲜牛奶"}, {"price", "2.5"}},
+                cloudConfig().adminToken, &body),
+      200);
+  const std::string goods = text::trim(body);
+  ASSERT_EQ(adminPost("/admin/mall/order",
+                      {{"username", seller_},
+                       {"goods", goods},
+                       {"first", "1725120000"},
+                       {"last", "1725897600"},
+                       {"consignee", "周<br />晓燕"}},
+                      cloudConfig().adminToken, &body),
+            200);
+  const auto placed = text::splitNonEmpty(text::trim(body), " ");
+  ASSERT_EQ(placed.size(), 2u);
+  const std::string id = placed[0], number = placed[1];
+  // Orders of a goods item of another shop are refused.
+  EXPECT_EQ(adminPost("/admin/mall/order", {{"username", seller_}, {"goods", "1"}},
+                      cloudConfig().adminToken),
+            400);
+  EXPECT_EQ(adminPost("/admin/mall/order", {{"username", seller_}}, "wrong"), 403);
+
+  const std::string cookies = signIn(seller_, password_);
+  const std::vector<std::pair<std::string, bool>> pages = {
+      {"/seller_api/order/neworder?shopid=" + std::to_string(shop_), true},
+      {"/seller_api/Order/index?status=1", true},
+      {"/seller_api/Order/show_order/id/" + id, true},
+      {"/seller_api/order/update_staff?orderid=" + id + "&staffid=1", false},
+  };
+  for (const auto& [path, post] : pages) {
+    SCOPED_TRACE(path);
+    EXPECT_NE(seller(path, "", post).find(kSignInTitle), std::string::npos);
+    EXPECT_EQ(seller(path, cookies, post).find(kSignInTitle), std::string::npos);
+  }
+  EXPECT_EQ(seller("/seller_api/order/neworder?shopid=" + std::to_string(shop_), cookies, true),
+            number);
+  // Eight items each, every one closed by the separator, which can't occur
+  // inside an item.
+  const std::string list = seller("/seller_api/Order/index?status=1", cookies, true);
+  auto items = text::splitKeepEmpty(list, "<br />");
+  ASSERT_EQ(items.size(), 9u) << list;
+  EXPECT_EQ(items[0], id);
+  EXPECT_EQ(items[3], "周 晓燕");
+  EXPECT_EQ(items[7], "0");
+  items = text::splitKeepEmpty(seller("/seller_api/Order/show_order/id/" + id, cookies, true),
+                               "<br />");
+  ASSERT_EQ(items.size(), 11u);
+  EXPECT_EQ(std::vector<std::string>(items.begin(), items.begin() + 10),
+            (std::vector<std::string>{id, number, goods, "鲜牛奶", "1", "0.10", "1725120000",
+                                      "1725897600", "0", "1"}));
+
+  // Another seller sees none of it and changes nothing.
+  const std::string other = "s" + uniqueSuffix();
+  ASSERT_GT(store().putSeller(other, "pw2"), 0);
+  const std::string theirs = signIn(other, "pw2");
+  EXPECT_EQ(seller("/seller_api/Order/index?status=0", theirs, true), "");
+  EXPECT_EQ(seller("/seller_api/Order/show_order/id/" + id, theirs, true), "");
+  HttpRequest r;
+  r.url = cloudDeployment().mallBase + "/seller_api/Order/batchupdate";
+  r.method = HttpMethod::Post;
+  r.cookies = theirs;
+  r.body = "id=" + id + "&transport_num=5";
+  EXPECT_EQ(http_.request(r), "0");
+  r.body = "id=" + id + "+or+1&transport_num=5";
+  r.cookies = cookies;
+  EXPECT_EQ(http_.request(r), "0");
+  r.body = "id=" + id + "&transport_num=5";
+  EXPECT_EQ(http_.request(r), "1");
+  EXPECT_EQ(seller("/seller_api/Order/index?status=4", cookies, true).substr(0, id.size()), id);
+
+  // Stop dates: asked through the admin action, approved, then read back.
+  ASSERT_EQ(adminPost("/admin/mall/stop",
+                      {{"username", seller_},
+                       {"id", id},
+                       {"from", "1725292800"},
+                       {"to", "1725465600"},
+                       {"asked", "1725206400"}},
+                      cloudConfig().adminToken),
+            200);
+  r.url = cloudDeployment().mallBase + "/seller_api/Order/stoporder";
+  r.body = "id=" + id + "&agree=1";
+  r.cookies = theirs;
+  EXPECT_EQ(http_.request(r), "0");
+  r.cookies = cookies;
+  EXPECT_EQ(http_.request(r), "1");
+  EXPECT_EQ(http_.request(r), "0");  // answered already
+  r.body = "cx=1&id=" + id;
+  EXPECT_EQ(http_.request(r), "2024-9-2*2024-9-3|2024-9-5");
+
+  // Sold lines for the statistics: nine items each.
+  r.url = cloudDeployment().mallBase + "/seller_api/goods/allgoods";
+  r.body = "startdate=1725120000&enddate=1725206400";
+  items = text::splitKeepEmpty(http_.request(r), "<br />");
+  ASSERT_EQ(items.size(), 10u);
+  EXPECT_EQ(items[2], goods);
+  EXPECT_EQ(items[7], "1");
+  r.body = "startdate=1800000000";
+  EXPECT_EQ(http_.request(r), "");
+}
+
+}  // namespace

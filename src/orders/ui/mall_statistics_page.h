@@ -1,21 +1,75 @@
-// Page 8: statistics of the mall's orders in the grid "统计高级表格".
+// Page 8, "商城订单统计": the statistics of the mall orders in the grid
+// "统计高级表格", with the staff box "B2C订单统计员工编辑框", the start day
+// "起始日期框", the end day "结束日期框" and its check box "结束日期选择框",
+// the buttons "本地统计", "快速统计" and "在线统计", and the pop-up menu
+// "统计" of the grid.
 #pragma once
 
+#include <QPointer>
+#include <functional>
+#include <memory>
+
 #include "data/text_grid.h"
+#include "orders/mall_statistics.h"
 #include "station/ui/station_page.h"
 
+class AppContext;
+class DeliveryListWindow;
 class GridView;
+class QAction;
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
 
 class MallStatisticsPage : public StationPage {
   Q_OBJECT
 
  public:
-  explicit MallStatisticsPage(QWidget* parent = nullptr);
+  explicit MallStatisticsPage(AppContext& app, QWidget* parent = nullptr);
+  ~MallStatisticsPage() override;
 
-  TextGrid& statisticsGrid() { return statistics_; }
+  MallStatistics& statistics() { return *stats_; }
+  TextGrid& statisticsGrid() { return stats_->grid(); }
   GridView* statisticsView() const { return statisticsView_; }
+  QLineEdit* staffBox() const { return staff_; }
+  QDateEdit* startBox() const { return start_; }
+  QDateEdit* endBox() const { return end_; }
+  QCheckBox* endTickBox() const { return endTicked_; }
+  QLabel* settlementLabel() const { return settlement_; }
+  QMenu* menu() const { return menu_; }
+  QAction* action(const QString& text) const;
+
+  // The three statistics, as their buttons run them.
+  void runLocal();
+  void runQuick();
+  void runOnline();
+  // "配送单": the delivery list of the start day for the staff box (the
+  // whole station when it is empty), in a window of its own; a second click
+  // brings that window up again with the page's day and staff.
+  void openDeliveryList();
+  DeliveryListWindow* deliveryListWindow() const;
+
+ signals:
+  // A settlement for the main window's status line, shown in red.
+  void settled(const QString& line);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  TextGrid statistics_;
+  void readControls();
+
+  AppContext& app_;
+  std::unique_ptr<MallStatistics> stats_;
   GridView* statisticsView_;
+  QLineEdit* staff_;
+  QDateEdit* start_;
+  QDateEdit* end_;
+  QCheckBox* endTicked_;
+  QLabel* settlement_;
+  QMenu* menu_;
+  QPointer<DeliveryListWindow> deliveryList_;
 };

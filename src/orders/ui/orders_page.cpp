@@ -125,6 +125,7 @@ OrdersPage::OrdersPage(AppContext& app, QWidget* parent)
   connect(endCheck_, &QCheckBox::clicked, this, &OrdersPage::endCheckClicked);
   connect(testOrders_, &QPushButton::clicked, this, &OrdersPage::runTestOrders);
   connect(stops_, &QPushButton::clicked, this, [this] { emit showTabRequested(tab::kStops); });
+  installPricingMenu();
 }
 
 OrdersPage::~OrdersPage() { delete service_.data(); }

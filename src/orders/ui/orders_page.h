@@ -20,6 +20,7 @@ class QCheckBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class ServiceWindow;
 struct LocalDateTime;
@@ -48,6 +49,8 @@ class OrdersPage : public StationPage {
   QLabel* noteLabel() const { return note_; }
   // The open service window, or null.
   ServiceWindow* serviceWindow() const;
+  // The grid's pop-up menu "普通订单": prices, cost and gross profit.
+  QMenu* pricingMenu() const { return pricingMenu_; }
 
   // The date of the start date box (the time of day is not kept).
   void setStartDate(const LocalDateTime& date);
@@ -81,6 +84,8 @@ class OrdersPage : public StationPage {
 
  private:
   void progress(int percent, const QString& caption, unsigned long colour);
+  // Builds "普通订单" (order_pricing_menu.cpp).
+  void installPricingMenu();
 
   AppContext& app_;
   TextGrid orders_;
@@ -97,6 +102,7 @@ class OrdersPage : public StationPage {
   QPushButton* stops_;
   ProgressCanvas* progress_;
   QLabel* note_;
+  QMenu* pricingMenu_ = nullptr;
   QPointer<ServiceWindow> service_;
   std::function<bool()> viaRelay_;
 };

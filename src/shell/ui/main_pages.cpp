@@ -36,14 +36,14 @@ StationPages createDefaultPages(AppContext& app, const PageFactory& shopApplicat
                                 const PageFactory& mall) {
   StationPages pages{};
   pages[tab::kHome] = new HomePage(app.deployment());
-  pages[tab::kMallOrders] = new MallOrdersPage;
+  pages[tab::kMallOrders] = new MallOrdersPage(app);
   pages[tab::kOrders] = new OrdersPage(app);
   pages[tab::kCompany] = new CompanyPage(app);
   pages[tab::kStops] = new StopsPage(app);
   pages[tab::kGoodsCaption] = new GoodsCaptionPage;
   pages[tab::kMallGoods] = new MallGoodsPage(app);
   pages[tab::kSale] = new SalePage(app);
-  pages[tab::kMallStatistics] = new MallStatisticsPage;
+  pages[tab::kMallStatistics] = new MallStatisticsPage(app);
   pages[tab::kAbout] = new AboutPage(QString::fromStdString(runningVersion(kSignInCaption)));
   pages[tab::kStock] = new StockPage(app);
   pages[tab::kBottles] = new BottlesPage(app);

@@ -1,27 +1,36 @@
 #include "shell/ui/program_flow.h"
 
+#include <QLabel>
 #include <QMetaObject>
 
+#include "mall/ui/mall_orders_page.h"
 #include "mall/ui/mall_page.h"
 #include "mall/ui/mall_sign_in_window.h"
 #include "mall/ui/shop_application_page.h"
-#include "station/app_context.h"
+#include "orders/ui/mall_statistics_page.h"
 #include "shell/sign_in.h"
 #include "shell/ui/main_pages.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/main_window_startup.h"
 #include "shell/ui/sign_in_window.h"
 #include "shell/ui/web_page.h"
+#include "station/app_context.h"
+#include "station/ui/page_index.h"
 
 ProgramFlow::ProgramFlow(AppContext& app, std::function<void(QWidget*)> setPromptWindow)
     : app_(app),
       setPromptWindow_(std::move(setPromptWindow)),
       signIn_(std::make_unique<SignIn>(app)) {
-  mallHooks_ =
-      MallHooks{[this] {
-                  if (mainWindow_) openMallSignInWindow(app_, mainWindow_.get());
-                },
-                [](const std::string& url) { openWebPage(QString::fromStdString(url)); }, [] {}};
+  mallHooks_ = MallHooks{[this] {
+                           if (mainWindow_) openMallSignInWindow(app_, mainWindow_.get());
+                         },
+                         [](const std::string& url) { openWebPage(QString::fromStdString(url)); },
+                         [this] {
+                           // The watch lives with the mall orders page, which hears its news.
+                           if (!mainWindow_) return;
+                           if (auto* page = mainWindow_->pageAs<MallOrdersPage>(tab::kMallOrders))
+                             page->startWatch();
+                         }};
   signIn_->onSignedIn = [this] {
     QMetaObject::invokeMethod(this, &ProgramFlow::handOver, Qt::QueuedConnection);
   };
@@ -49,6 +58,14 @@ void ProgramFlow::handOver() {
       [this] { return new MallPage(app_, mallHooks_); });
   mainWindow_ = std::make_unique<MainWindow>(app_, pages);
   mainWindow_->setSignInWindow(signInWindow_);
+  if (auto* orders = mainWindow_->pageAs<MallOrdersPage>(tab::kMallOrders)) {
+    orders->setSignInOpener(mallHooks_.openSignInWindow);
+  }
+  if (auto* stats = mainWindow_->pageAs<MallStatisticsPage>(tab::kMallStatistics)) {
+    MainWindow* main = mainWindow_.get();
+    connect(stats, &MallStatisticsPage::settled, main,
+            [main](const QString& line) { main->orderWindowLabel()->setText(line); });
+  }
   if (setPromptWindow_) setPromptWindow_(mainWindow_.get());
   mainWindow_->show();
   if (signInWindow_) signInWindow_->close();

@@ -53,6 +53,8 @@ const Entry kPalette[] = {
     {Colour::Danger, "danger", 0xd9534f},
     {Colour::Success, "success", 0x2f9e44},
     {Colour::Warning, "warning", 0xe07b1a},
+    {Colour::StopWithoutDates, "stopWithoutDates", 0xff0000},
+    {Colour::StopWithDates, "stopWithDates", 0xd8d800},
     {Colour::Sky, "sky", 0x2b80c6},
     {Colour::SkyLight, "skyLight", 0x5cb8e8},
     {Colour::Milk, "milk", 0xf2f8ff},

@@ -53,6 +53,9 @@ enum class Colour {
   Danger,
   Success,
   Warning,
+  // The rows of paused mall orders: stop dates not fetched yet, and fetched.
+  StopWithoutDates,
+  StopWithDates,
   // The drawings of the program (the milk bottle, the mascot, empty places).
   Sky,
   SkyLight,

@@ -197,7 +197,7 @@ TEST_F(MainWindowTest, PageButtonsBringTheirPages) {
     int from;
     const char* button;
     int to;
-  } table[] = {{1, "统计", 8}, {4, "返回", 3}, {5, "返回", 3}};
+  } table[] = {{1, "商城跳转统计按钮", 8}, {4, "返回", 3}, {5, "返回", 3}};
   for (const auto& row : table) {
     SCOPED_TRACE(row.button);
     window.showTab(row.from);

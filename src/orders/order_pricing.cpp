@@ -1,0 +1,145 @@
+#include "orders/order_pricing.h"
+
+#include <algorithm>
+
+#include "data/numbers.h"
+#include "data/prompts.h"
+#include "data/text.h"
+#include "data/text_grid.h"
+#include "orders/mall_statistics.h"
+#include "orders/money.h"
+#include "station/app_context.h"
+#include "station/roles.h"
+
+namespace {
+
+constexpr int kProductColumn = 0, kNameColumn = 1, kQuantityColumn = 3, kPriceColumn = 4;
+
+std::string namesOf(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : "、") + n;
+  return out;
+}
+
+void fitColumns(TextGrid& grid) {
+  for (int c = 0; c < grid.columnCount(); ++c) {
+    std::size_t longest = 0;
+    for (int r = 0; r < grid.rowCount(); ++r)
+      longest = std::max(longest, text::gbkLength(grid.cell(r, c)));
+    grid.setColumnWidth(c, static_cast<int>(8 * longest + 8));
+  }
+}
+
+}  // namespace
+
+bool OrderPricing::insertPricesVisible(const std::string& role) {
+  return mayDo(role, Duty::SeeOrderPrices);
+}
+
+bool OrderPricing::grossProfitVisible(const std::string& role) {
+  return mayDo(role, Duty::SeeGrossProfit);
+}
+
+int OrderPricing::columnNamed(const std::string& header) const {
+  for (int c = 0; c < grid_.columnCount(); ++c)
+    if (grid_.cell(0, c) == header) return c;
+  return -1;
+}
+
+void OrderPricing::insertUnitPrices(bool staffTicked, const std::string& staffBox) {
+  if (grid_.columnCount() == 4) {
+    grid_.setColumnCount(5);
+    grid_.setCell(0, kPriceColumn, "单价");
+  }
+  std::string level;
+  const std::string staff = text::trim(staffBox);
+  if (staffTicked && !staff.empty()) {
+    const auto all = app_.staffCache().snapshot();
+    for (const StaffRow& s : *all)
+      if (s.id == staff) level = text::trim(s.vip);  // the last match counts
+  } else {
+    if (!checkDuty(app_.prompts(), app_.session().role, Duty::TypePriceLevel)) return;
+    const auto typed = app_.prompts().input(
+        "输入1表示零售价，输入2表示VIP等级2产品价格对应单价1."
+        "以此类推，输入7表示成本价，需要管理员权限",
+        "请输入VIP等级", "1");
+    if (!typed) return;
+    level = text::trim(*typed);
+  }
+  const auto products = app_.productCache().snapshot();
+  for (const ProductRow& p : *products) {
+    for (int row = 1; row < grid_.rowCount(); ++row) {
+      if (grid_.cell(row, kProductColumn) != p.id) continue;
+      if (level.size() == 1 && level[0] >= '1' && level[0] <= '7')
+        grid_.setCell(row, kPriceColumn, MallStatistics::priceOfLevel(p, level));
+    }
+  }
+  fitColumns(grid_);
+}
+
+void OrderPricing::closePrices() { grid_.setColumnCount(4); }
+
+std::optional<long long> OrderPricing::totalCost() {
+  Prompts& prompts = app_.prompts();
+  if (grid_.columnCount() < 5) {
+    prompts.message("0");
+    return 0;
+  }
+  std::vector<std::string> missing;
+  long long total = 0;
+  for (int row = 1; row < grid_.rowCount(); ++row) {
+    const auto price = money::readFen(grid_.cell(row, kPriceColumn));
+    if (!price) {
+      missing.push_back(grid_.cell(row, kNameColumn));
+      continue;
+    }
+    total += num::readWhole(grid_.cell(row, kQuantityColumn)) * *price;
+  }
+  if (!missing.empty()) {
+    prompts.message("以下产品没有单价，无法合计：" + namesOf(missing));
+    return std::nullopt;
+  }
+  prompts.message(money::yuanText(total));
+  return total;
+}
+
+std::optional<long long> OrderPricing::grossProfit() {
+  Prompts& prompts = app_.prompts();
+  const auto products = app_.productCache().snapshot();
+  std::vector<std::string> missing;
+  std::vector<std::string> amounts(static_cast<std::size_t>(grid_.rowCount()));
+  long long total = 0;
+  for (int row = 1; row < grid_.rowCount(); ++row) {
+    const std::string id = grid_.cell(row, kProductColumn);
+    const ProductRow* product = nullptr;
+    for (const ProductRow& p : *products)
+      if (p.id == id) product = &p;
+    const auto sale = product ? money::readFen(product->sales) : std::nullopt;
+    const auto buy = product ? money::readFen(product->buy) : std::nullopt;
+    if (!sale || !buy) {
+      missing.push_back(grid_.cell(row, kNameColumn));
+      continue;
+    }
+    const long long amount = num::readWhole(grid_.cell(row, kQuantityColumn)) * (*sale - *buy);
+    amounts[static_cast<std::size_t>(row)] = money::yuanText(amount);
+    total += amount;
+  }
+  if (!missing.empty()) {
+    prompts.message("以下产品没有零售价或进货价，无法计算毛利润：" + namesOf(missing));
+    return std::nullopt;
+  }
+  int column = columnNamed("毛利润");
+  if (column < 0) {
+    // After the price column, which keeps its place (and its header) so
+    // that "插入单价" and "关闭单价" still find it.
+    column = std::max(grid_.columnCount(), kPriceColumn + 1);
+    grid_.setColumnCount(column + 1);
+    if (grid_.cell(0, kPriceColumn).empty()) grid_.setCell(0, kPriceColumn, "单价");
+    grid_.setCell(0, column, "毛利润");
+  }
+  for (int row = 1; row < grid_.rowCount(); ++row)
+    grid_.setCell(row, column, amounts[static_cast<std::size_t>(row)]);
+  fitColumns(grid_);
+  prompts.message("毛利润合计：" + money::yuanText(total) + "元");
+  return total;
+}

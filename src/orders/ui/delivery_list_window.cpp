@@ -1,0 +1,129 @@
+#include "orders/ui/delivery_list_window.h"
+
+#include <QDateEdit>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <map>
+
+#include "data/prompts.h"
+#include "data/text.h"
+#include "orders/delivery_list.h"
+#include "retail/ui/base_data_window.h"
+#include "station/app_context.h"
+#include "station/ui/grid_report.h"
+#include "station/ui/page_parts.h"
+#include "station/ui/qt_text.h"
+
+namespace {
+
+LocalDateTime dayOf(const QDateEdit* box) {
+  const QDate d = box->date();
+  return LocalDateTime{d.year(), d.month(), d.day()};
+}
+
+}  // namespace
+
+DeliveryListWindow::DeliveryListWindow(AppContext& app, const LocalDateTime& day,
+                                       const QString& staffId, QWidget* parent)
+    : QDialog(parent), app_(app) {
+  setObjectName(QStringLiteral("配送单窗口"));
+  setWindowTitle(QStringLiteral("配送单"));
+  resize(760, 520);
+  auto* body = new QVBoxLayout(this);
+  auto* controls = new QHBoxLayout;
+  controls->setSpacing(8);
+  auto* dayLabel = new QLabel(QStringLiteral("配送日期"), this);
+  dayLabel->setProperty("role", "field");
+  day_ = new QDateEdit(this);
+  day_->setObjectName(QStringLiteral("配送单日期框"));
+  day_->setCalendarPopup(true);
+  day_->setDisplayFormat(QStringLiteral("yyyy年MM月dd日"));
+  day_->setDate(QDate(day.year, day.month, day.day));
+  staff_ = new QLineEdit(staffId, this);
+  staff_->setObjectName(QStringLiteral("配送单员工编辑框"));
+  staff_->setPlaceholderText(QStringLiteral("配送员商城ID，空为全站"));
+  staff_->setContextMenuPolicy(Qt::PreventContextMenu);
+  staff_->installEventFilter(this);
+  QPushButton* query = pageparts::namedButton(QStringLiteral("查询"), this);
+  query->setProperty("role", "primary");
+  QPushButton* preview = pageparts::namedButton(QStringLiteral("打印预览"), this);
+  QPushButton* print = pageparts::namedButton(QStringLiteral("打印"), this);
+  controls->addWidget(dayLabel);
+  controls->addWidget(day_);
+  controls->addWidget(staff_);
+  controls->addWidget(query);
+  controls->addStretch();
+  controls->addWidget(preview);
+  controls->addWidget(print);
+  body->addLayout(controls);
+  view_ = new GridView(grid_, QStringLiteral("配送单表格"),
+                       QStringLiteral("选择日期和配送员后点击“查询”"), this);
+  body->addWidget(view_, 1);
+  note_ = new QLabel(this);
+  note_->setObjectName(QStringLiteral("配送单说明"));
+  note_->setProperty("role", "note");
+  body->addWidget(note_);
+
+  connect(query, &QPushButton::clicked, this, &DeliveryListWindow::refresh);
+  connect(staff_, &QLineEdit::returnPressed, this, &DeliveryListWindow::refresh);
+  connect(preview, &QPushButton::clicked, this, [this] { gridreport::preview(this, report()); });
+  connect(print, &QPushButton::clicked, this, [this] { gridreport::print(this, report()); });
+}
+
+bool DeliveryListWindow::refresh() {
+  const DeliveryList list = buildDeliveryList(app_, DayStamp::of(dayOf(day_)), ss(staff_->text()));
+  if (!list.ok) {
+    // The grid keeps what it showed: a failed read is never "nothing to deliver".
+    app_.prompts().message(list.message);
+    return false;
+  }
+  fillDeliveryGrid(app_, list, grid_);
+  // Every column as wide as its longest text, so addresses show whole.
+  for (int c = 0; c < grid_.columnCount(); ++c) {
+    std::size_t longest = 0;
+    for (int r = 0; r < grid_.rowCount(); ++r)
+      longest = std::max(longest, text::gbkLength(grid_.cell(r, c)));
+    grid_.setColumnWidth(c, static_cast<int>(8 * longest + 8));
+  }
+  long long units = 0;
+  for (const DeliveryLine& line : list.lines) units += line.quantity;
+  QString note = list.lines.empty()
+                     ? QStringLiteral("这一天没有要配送的订单")
+                     : QStringLiteral("共 %1 户次，%2 件").arg(list.lines.size()).arg(units);
+  if (list.pausedOrders > 0) note += QStringLiteral("；暂停配送 %1 单").arg(list.pausedOrders);
+  note_->setText(note);
+  return true;
+}
+
+GridReport DeliveryListWindow::report() const {
+  const std::string staff = ss(staff_->text().trimmed());
+  std::string who = "全站";
+  if (!staff.empty()) {
+    who = staff;
+    const auto all = app_.staffCache().snapshot();
+    for (const StaffRow& s : *all)
+      if (s.shop_staff_id == staff) who = s.name;
+  }
+  GridReport r;
+  r.title = app_.session().workhoursPiece(4) + "配送单(" + who + ")";
+  r.dateLine = DateTimeText(dayOf(day_));
+  r.grid = &grid_;
+  return r;
+}
+
+bool DeliveryListWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == staff_ && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+    const BaseDataPick p =
+        BaseDataWindow::pick(app_, this, BaseDataKind::Staff, "配送单员工编辑框");
+    if (p.picked && p.row.size() >= 10) staff_->setText(qs(p.row[9]));
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}

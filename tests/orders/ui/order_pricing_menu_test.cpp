@@ -1,0 +1,76 @@
+// The pop-up menu "普通订单" of the ordinary-order grid: its items, which
+// roles see the price and profit items, and that they reach the grid and
+// read the page's own staff box.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+
+#include "data/clock.h"
+#include "orders/ui/orders_page.h"
+#include "station/app_context.h"
+#include "station/roles.h"
+#include "station/ui/page_parts.h"
+#include "support/fake_prompts.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+TEST(OrderPricingMenu, ItemsRolesAndPrices) {
+  TempDir dir;
+  FakeClock clock;
+  FakePrompts prompts;
+  AppContext app(dir.str(), Deployment{}, clock, prompts);
+  app.session().role = "会计";
+  ProductRow milk;
+  milk.id = "11";
+  milk.name = "鲜牛奶";
+  milk.sales = "2.5";
+  milk.rice2 = "2.2";
+  milk.buy = "1.2";
+  app.productCache().replace({milk});
+  StaffRow staff;
+  staff.id = "501";
+  staff.vip = "3";
+  app.staffCache().replace({staff});
+  OrdersPage page(app);
+  page.ordersGrid().setHeaders({"产品编号", "产品名称", "单位", "数量"});
+  page.ordersGrid().addRow({"11", "鲜牛奶", "袋", "4"});
+
+  QMenu* menu = page.pricingMenu();
+  ASSERT_NE(menu, nullptr);
+  auto item = [menu](const char* name) { return menu->findChild<QAction*>(name); };
+  for (const char* name :
+       {"插入单价", "关闭单价", "打印预览", "打印报表", "输出EXCEL", "合计费用", "计算毛利润"})
+    ASSERT_NE(item(name), nullptr) << name;
+  emit page.ordersView()->customContextMenuRequested(QPoint(5, 5));
+  EXPECT_TRUE(item("插入单价")->isVisible());
+  EXPECT_FALSE(item("计算毛利润")->isVisible());
+  menu->hide();
+
+  item("插入单价")->trigger();  // 会计 may not type a level, and is not asked one
+  EXPECT_EQ(prompts.messages().back(), kNoRightMessage);
+  // The ticked staff box of the page gives the level without a role.
+  page.staffCheck()->setChecked(true);
+  page.staffBox()->setText("501");
+  item("插入单价")->trigger();
+  EXPECT_EQ(page.ordersGrid().cell(1, 4), "2.2");
+  page.staffCheck()->setChecked(false);
+  app.session().role = "站长";
+  prompts.answerText("1");
+  item("插入单价")->trigger();
+  EXPECT_EQ(page.ordersGrid().cell(1, 4), "2.5");
+  item("合计费用")->trigger();
+  EXPECT_EQ(prompts.messages().back(), "10");
+  emit page.ordersView()->customContextMenuRequested(QPoint(5, 5));
+  EXPECT_TRUE(item("计算毛利润")->isVisible());
+  menu->hide();
+  item("计算毛利润")->trigger();
+  EXPECT_EQ(prompts.messages().back(), "毛利润合计：5.2元");
+  item("关闭单价")->trigger();
+  EXPECT_EQ(page.ordersGrid().columnCount(), 4);
+}
+
+}  // namespace
