@@ -105,8 +105,9 @@ QWidget* MainWindow::buildSidePanel(QWidget* parent) {
   brandText->addWidget(name);
   brandText->addWidget(note);
   auto* brand = new QHBoxLayout;
-  brand->setContentsMargins(16, 18, 8, 18);
-  brand->setSpacing(8);
+  // Narrow margins: the panel's subtitle must show whole beside the mascot.
+  brand->setContentsMargins(10, 18, 4, 18);
+  brand->setSpacing(6);
   brand->addWidget(logo);
   brand->addLayout(brandText, 1);
 

@@ -336,6 +336,8 @@ TEST_F(MainWindowTest, TheMascotFollowsTheWindowAndTheExitClosesEverything) {
   auto* note = window->findChild<QLabel*>(QStringLiteral("brandNote"));
   ASSERT_NE(note, nullptr);
   EXPECT_FALSE(onScreen.intersects(QRect(note->mapToGlobal(QPoint(0, 0)), note->size())));
+  // ... and the subtitle shows whole.
+  EXPECT_GE(note->width(), note->fontMetrics().horizontalAdvance(note->text()));
   // Hours of trembling keep it within its reach.
   for (int i = 0; i < 20000; ++i) mascot->jitter(i % 3 == 0 ? 3 : (i * 7) % 8);
   EXPECT_LE((mascot->pos() - mascot->home()).manhattanLength(), 2 * MascotWindow::kJitterReach);
