@@ -41,10 +41,11 @@ Setup& setup() {
 void BM_RawRelayStaff10k(benchmark::State& state) {
   const std::string cond = "`milkuser`=" + sqlQuote(setup().account);
   for (auto _ : state) {
-    std::string body = benchRelay().query("hrdb", "staff",
-                                          "`id`, `name`, `post`, `pay`, `tel`, `address`, `cer`, "
-                                          "`pass`, `milkuser`, `vip`, `shop_staff_id`",
-                                          cond)
+    std::string body = benchRelay()
+                           .query("hrdb", "staff",
+                                  "`id`, `name`, `post`, `pay`, `tel`, `address`, `cer`, "
+                                  "`pass`, `milkuser`, `vip`, `shop_staff_id`",
+                                  cond)
                            .text;
     benchmark::DoNotOptimize(body);
   }

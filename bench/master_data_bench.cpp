@@ -10,10 +10,10 @@
 
 #include "data/clock.h"
 #include "data/mysql_connection.h"
+#include "data/retail_database.h"
 #include "data/text_grid.h"
 #include "products/product_sync.h"
 #include "retail/goods_catalog.h"
-#include "data/retail_database.h"
 #include "station/app_context.h"
 #include "station/cache_loaders.h"
 #include "support/bench_support.h"

@@ -27,7 +27,8 @@ Setup& setup() {
 void BM_RelayRead10k(benchmark::State& state) {
   const std::string cond = "`milkname`='" + setup().account + "'";
   for (auto _ : state) {
-    auto rows = RelayClient::rows(benchRelay().query("hrdb", "product", kProductFields, cond).text, 14);
+    auto rows =
+        RelayClient::rows(benchRelay().query("hrdb", "product", kProductFields, cond).text, 14);
     if (rows.size() != 10000) state.SkipWithError("wrong row count");
   }
 }
@@ -87,7 +88,7 @@ BENCHMARK(BM_DirectWrite1000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char** argv) {
   setup();
-  return runWithRatios(argc, argv,
-                       {{"BM_RelayRead10k", "BM_DirectRead10k"},
-                        {"BM_RelayWrite1000", "BM_DirectWrite1000"}});
+  return runWithRatios(
+      argc, argv,
+      {{"BM_RelayRead10k", "BM_DirectRead10k"}, {"BM_RelayWrite1000", "BM_DirectWrite1000"}});
 }

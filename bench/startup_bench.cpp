@@ -20,13 +20,13 @@
 #include <vector>
 
 #include "demo_seed.h"
-#include "station/app_context.h"
-#include "station/settings.h"
 #include "shell/sign_in.h"
-#include "station/station_folder.h"
 #include "shell/ui/main_pages.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/main_window_startup.h"
+#include "station/app_context.h"
+#include "station/settings.h"
+#include "station/station_folder.h"
 #include "station/ui/qt_prompts.h"
 #include "support/bench_support.h"
 
@@ -48,8 +48,7 @@ double millisecondsSinceStart() {
   std::ifstream uptimeFile("/proc/uptime");
   double uptime = 0;
   uptimeFile >> uptime;
-  return (uptime - static_cast<double>(start) / static_cast<double>(sysconf(_SC_CLK_TCK))) *
-         1000.0;
+  return (uptime - static_cast<double>(start) / static_cast<double>(sysconf(_SC_CLK_TCK))) * 1000.0;
 }
 
 int child(int argc, char** argv, const std::string& home) {

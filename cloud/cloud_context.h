@@ -45,7 +45,7 @@ struct CloudConfig {
   // Own listener of the staff site; 0 = its pages are served on the main
   // listener, without the picture upload (whose path the mall's shares).
   int staffSitePort = 0;
-  std::string mallDir;  // files of the mall: "public/uploads/images/shop<N>/"
+  std::string mallDir;       // files of the mall: "public/uploads/images/shop<N>/"
   int mallSessionDays = 30;  // how long a mall seller's sign-in lasts
   // What the IP-location pages and service say about any address.
   std::string ipCountry = "中国";

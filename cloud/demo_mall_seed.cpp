@@ -39,8 +39,8 @@ bool seedDemoGoods(CloudContext& ctx, MallStores& store, MysqlConnection& c,
   if (!listed) return fail(error, "cannot read the demo shop's goods");
   if (!listed->empty()) return true;
   std::vector<MysqlConnection::Row> rows;
-  if (!c.run("SELECT `id`,`name`,`sales` FROM `product` WHERE `milkname`='" +
-                 c.escape(demo.user) + "' ORDER BY `id` LIMIT " + std::to_string(kMallGoods),
+  if (!c.run("SELECT `id`,`name`,`sales` FROM `product` WHERE `milkname`='" + c.escape(demo.user) +
+                 "' ORDER BY `id` LIMIT " + std::to_string(kMallGoods),
              &rows)) {
     return fail(error, c.error());
   }
@@ -90,9 +90,9 @@ const char* const kCustomers[][4] = {
 };
 
 // The shop's goods (those already on the mall, else one per product,
-// linked through the products' `bz`) and a month of orders: most in delivery, a few finished, a few new ones
-// still waiting for a delivery staff member, one cancelled, and stop
-// requests both pending and approved.
+// linked through the products' `bz`) and a month of orders: most in delivery, a few finished, a few
+// new ones still waiting for a delivery staff member, one cancelled, and stop requests both pending
+// and approved.
 bool seedDemoOrders(CloudContext& ctx, const DemoAccount& demo, int shop, std::string* error) {
   MallStores store(ctx);
   const auto latest = store.orders.latestOrderSn(shop);

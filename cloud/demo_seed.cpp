@@ -69,7 +69,8 @@ bool seedDemo(CloudContext& ctx, const DemoAccount& demo, std::string* error) {
   spec.password = demo.password;
   spec.name = "禾岚示范奶站";
   spec.diary = "示范站";
-  spec.workhours = "|600|2200|禾岚示范奶站|0510-88886666|demo@example.com|城东区 城南区 城西区 城北区|||";
+  spec.workhours =
+      "|600|2200|禾岚示范奶站|0510-88886666|demo@example.com|城东区 城南区 城西区 城北区|||";
   spec.openid = demo.openid;
   if (!initSchema(ctx, error) || !addAccount(ctx, spec, error)) return false;
 
@@ -84,9 +85,9 @@ bool seedDemo(CloudContext& ctx, const DemoAccount& demo, std::string* error) {
     if (!run(c,
              "INSERT INTO `staff` (`name`,`post`,`pay`,`tel`,`address`,`cer`,`pass`,`milkuser`,"
              "`vip`,`shop_staff_id`) VALUES (" +
-                 q(c, s.name) + "," + q(c, s.post) + ",'0'," + q(c, s.tel) + "," +
-                 q(c, s.address) + ",'320000000000000000'," + q(c, staffPass) + "," +
-                 q(c, demo.user) + "," + q(c, s.vip) + ",'')",
+                 q(c, s.name) + "," + q(c, s.post) + ",'0'," + q(c, s.tel) + "," + q(c, s.address) +
+                 ",'320000000000000000'," + q(c, staffPass) + "," + q(c, demo.user) + "," +
+                 q(c, s.vip) + ",'')",
              error)) {
       return false;
     }
@@ -95,9 +96,9 @@ bool seedDemo(CloudContext& ctx, const DemoAccount& demo, std::string* error) {
     if (!run(c,
              "INSERT INTO `product` (`name`,`spec`,`com`,`buy`,`sales`,`tockr`,`tockc`,`rice1`,"
              "`rice2`,`rice3`,`rice4`,`rice5`,`pym`,`bz`,`milkname`) VALUES (" +
-                 q(c, p.name) + "," + q(c, p.spec) + "," + q(c, p.unit) + "," + q(c, p.buy) +
-                 "," + q(c, p.sales) + ",'0','0'," + q(c, p.rice[0]) + "," + q(c, p.rice[1]) +
-                 "," + q(c, p.rice[2]) + "," + q(c, p.rice[3]) + "," + q(c, p.rice[4]) + "," +
+                 q(c, p.name) + "," + q(c, p.spec) + "," + q(c, p.unit) + "," + q(c, p.buy) + "," +
+                 q(c, p.sales) + ",'0','0'," + q(c, p.rice[0]) + "," + q(c, p.rice[1]) + "," +
+                 q(c, p.rice[2]) + "," + q(c, p.rice[3]) + "," + q(c, p.rice[4]) + "," +
                  q(c, p.pym) + "," + q(c, std::string("*|") + p.maker) + "," + q(c, demo.user) +
                  ")",
              error)) {
@@ -132,8 +133,7 @@ bool seedDemo(CloudContext& ctx, const DemoAccount& demo, std::string* error) {
   }
   return run(c,
              "INSERT INTO `lx_" + demo.user + "`.`" + demo.user +
-                 "_milk` (`date`,`staff`,`product`,`milkname`,`company`,`number`) VALUES " +
-                 values,
+                 "_milk` (`date`,`staff`,`product`,`milkname`,`company`,`number`) VALUES " + values,
              error) &&
          seedDemoMall(ctx, demo, error);
 }

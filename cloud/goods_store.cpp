@@ -58,8 +58,8 @@ bool GoodsStore::createTables(MysqlConnection& admin, std::string* error) {
 std::optional<std::vector<MallGoodsItem>> GoodsStore::list(int shop) {
   StoreConnection c(ctx_);
   std::vector<MysqlConnection::Row> rows;
-  if (!c.run(std::string("SELECT ") + kColumns + " FROM `goods` WHERE `shop_id`=" +
-                 std::to_string(shop) + " ORDER BY `id`",
+  if (!c.run(std::string("SELECT ") + kColumns +
+                 " FROM `goods` WHERE `shop_id`=" + std::to_string(shop) + " ORDER BY `id`",
              &rows)) {
     return std::nullopt;
   }

@@ -19,7 +19,7 @@ struct MallGoodsItem {
   std::string price;    // the unit price, decimal text with at most two places
   std::string deposit;  // what a buyer pays online per portion and day
   bool onSale = true;
-  std::string place;    // where the product comes from (the station's area)
+  std::string place;  // where the product comes from (the station's area)
   std::string productNo;
   int category = 0;
   std::array<std::string, 6> pictures;

@@ -65,30 +65,30 @@ void registerStaffSiteService(httplib::Server& server, CloudContext& ctx, bool w
     res.set_content(page, kHtmlType);
   });
 
-  server.Get(R"(/uploads/([^/]+)/([^/]+))", [&ctx](const httplib::Request& req,
-                                                 httplib::Response& res) {
-    const std::string folder = req.matches[1];
-    const std::string name = req.matches[2];
-    if (!isPictureFolder(folder) || !isPictureName(name)) {
-      res.status = 400;
-      res.set_content("bad picture name\n", kPlainType);
-      return;
-    }
-    const std::string& dir = ctx.config().staffSiteDir;
-    const std::filesystem::path path = std::filesystem::path(dir) / "uploads" / folder / name;
-    std::error_code ec;
-    if (dir.empty() || !std::filesystem::is_regular_file(path, ec)) {
-      res.status = 404;
-      res.set_content("no such picture\n", kPlainType);
-      return;
-    }
-    auto bytes = files::readWhole(path.string());
-    if (!bytes) {
-      res.status = 404;
-      return;
-    }
-    res.set_content(*bytes, "image/jpeg");
-  });
+  server.Get(
+      R"(/uploads/([^/]+)/([^/]+))", [&ctx](const httplib::Request& req, httplib::Response& res) {
+        const std::string folder = req.matches[1];
+        const std::string name = req.matches[2];
+        if (!isPictureFolder(folder) || !isPictureName(name)) {
+          res.status = 400;
+          res.set_content("bad picture name\n", kPlainType);
+          return;
+        }
+        const std::string& dir = ctx.config().staffSiteDir;
+        const std::filesystem::path path = std::filesystem::path(dir) / "uploads" / folder / name;
+        std::error_code ec;
+        if (dir.empty() || !std::filesystem::is_regular_file(path, ec)) {
+          res.status = 404;
+          res.set_content("no such picture\n", kPlainType);
+          return;
+        }
+        auto bytes = files::readWhole(path.string());
+        if (!bytes) {
+          res.status = 404;
+          return;
+        }
+        res.set_content(*bytes, "image/jpeg");
+      });
 
   if (!withUpload) return;
   auto stores = std::make_shared<MallStores>(ctx);
@@ -109,15 +109,14 @@ void registerStaffSiteService(httplib::Server& server, CloudContext& ctx, bool w
       answer(res, "图片库没有设置", 503, kPlainType);
       return;
     }
-    receivePicture(req, res, reader,
-                   [&](const std::string& name, std::string* refusal)
-                       -> std::optional<std::filesystem::path> {
-                     if (!isPictureName(name)) {
-                       *refusal = "图片名称有误";
-                       return std::nullopt;
-                     }
-                     return std::filesystem::path(ctx.config().staffSiteDir) / "uploads" /
-                            account / name;
-                   });
+    receivePicture(
+        req, res, reader,
+        [&](const std::string& name, std::string* refusal) -> std::optional<std::filesystem::path> {
+          if (!isPictureName(name)) {
+            *refusal = "图片名称有误";
+            return std::nullopt;
+          }
+          return std::filesystem::path(ctx.config().staffSiteDir) / "uploads" / account / name;
+        });
   });
 }

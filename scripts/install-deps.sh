@@ -10,6 +10,7 @@ set -euo pipefail
 PACKAGES=("$@")
 [ ${#PACKAGES[@]} -gt 0 ] || PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
+  clang-format  # the test command checks that the sources keep .clang-format
   qt6-base-dev qt6-multimedia-dev qt6-charts-dev
   libqt6opengl6-dev  # Qt Charts' CMake package needs Qt6OpenGL
   libcurl4-openssl-dev nlohmann-json3-dev libsqlite3-dev sqlite3

@@ -8,24 +8,24 @@
 #include <string>
 
 struct Deployment {
-  std::string accountBase = "http://127.0.0.1:18980";    // account service, + "/api.php?action="
-  std::string relayBase = "http://127.0.0.1:18980";      // data relay, + "/rc4.php?..."
-  std::string relayKey = "#201909010835#";               // "#", twelve digits, "#"
+  std::string accountBase = "http://127.0.0.1:18980";  // account service, + "/api.php?action="
+  std::string relayBase = "http://127.0.0.1:18980";    // data relay, + "/rc4.php?..."
+  std::string relayKey = "#201909010835#";             // "#", twelve digits, "#"
   std::string appId = "10000";
   std::string signSecret = "5f1c0a9e3b7d4e2a8c6b1d0f9e8a7c6b";  // 32 lower-case hex digits
-  int signPeriod = 100;                                  // seconds
-  std::string mallBase = "http://127.0.0.1:18980";       // mall seller interface
-  std::string staffSiteBase = "http://127.0.0.1:18970";  // delivery staff's mobile site
-  std::string qrImageBase = "http://127.0.0.1:18960";    // "/ewm/" QR-image service
-  std::string areaBase = "http://127.0.0.1:18980";       // "/area/get?fid="
-  std::string ipLookupBase = "http://127.0.0.1:18980/ip";  // public IP-location pages
-  std::string wxOpenBase = "http://127.0.0.1:18980";     // WeChat open platform (QR sign-in)
+  int signPeriod = 100;                                         // seconds
+  std::string mallBase = "http://127.0.0.1:18980";              // mall seller interface
+  std::string staffSiteBase = "http://127.0.0.1:18970";         // delivery staff's mobile site
+  std::string qrImageBase = "http://127.0.0.1:18960";           // "/ewm/" QR-image service
+  std::string areaBase = "http://127.0.0.1:18980";              // "/area/get?fid="
+  std::string ipLookupBase = "http://127.0.0.1:18980/ip";       // public IP-location pages
+  std::string wxOpenBase = "http://127.0.0.1:18980";            // WeChat open platform (QR sign-in)
   std::string wxAppId = "wx5d3c2b1a09876543";
-  std::string makerSite = "http://127.0.0.1:18980/";     // the maker's web pages (home-page links)
-  std::string dbHost = "127.0.0.1";                      // cloud MySQL server, direct connection
+  std::string makerSite = "http://127.0.0.1:18980/";  // the maker's web pages (home-page links)
+  std::string dbHost = "127.0.0.1";                   // cloud MySQL server, direct connection
   int dbPort = 3306;
   std::string initialStaffPassword = "860297";
-  std::string extraCaFile;                               // trusted besides the system store
+  std::string extraCaFile;  // trusted besides the system store
   // "压力测试" on the orders page writes half a year of generated orders
   // into the station's real order table: only a deployment made for load
   // tests turns it on ("stress_test_orders=1").

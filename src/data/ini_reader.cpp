@@ -2,8 +2,7 @@
 
 #include "data/text.h"
 
-std::map<std::string, std::string> readIniSection(std::string_view rest,
-                                                  std::string_view section) {
+std::map<std::string, std::string> readIniSection(std::string_view rest, std::string_view section) {
   std::map<std::string, std::string> out;
   if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
   const std::string wanted = text::toLowerAscii(text::trim(section));

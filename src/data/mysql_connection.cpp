@@ -33,8 +33,7 @@ bool MysqlConnection::connect(const MysqlParams& p) {
   mysql_options(impl_->handle, MYSQL_SET_CHARSET_NAME, p.charset.c_str());
   const char* socket = p.unixSocket.empty() ? nullptr : p.unixSocket.c_str();
   if (!mysql_real_connect(impl_->handle, socket ? "localhost" : p.host.c_str(), p.user.c_str(),
-                          p.password.c_str(),
-                          p.database.empty() ? nullptr : p.database.c_str(),
+                          p.password.c_str(), p.database.empty() ? nullptr : p.database.c_str(),
                           static_cast<unsigned int>(p.port), socket, 0)) {
     impl_->remember();
     mysql_close(impl_->handle);

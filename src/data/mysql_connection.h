@@ -14,9 +14,9 @@ struct MysqlParams {
   int port = 3306;
   std::string user;
   std::string password;
-  std::string database;        // may be empty
+  std::string database;  // may be empty
   std::string charset = "utf8mb4";
-  std::string unixSocket;      // used instead of host/port when set
+  std::string unixSocket;  // used instead of host/port when set
   int connectTimeoutSeconds = 10;
 };
 

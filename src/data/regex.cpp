@@ -38,8 +38,7 @@ UTextPtr openUtf8(const std::string& s) {
 std::shared_ptr<const icu::RegexPattern> compiledPattern(const std::string& pattern,
                                                          uint32_t flags) {
   static std::mutex mutex;
-  static std::map<std::pair<std::string, uint32_t>, std::shared_ptr<const icu::RegexPattern>>
-      cache;
+  static std::map<std::pair<std::string, uint32_t>, std::shared_ptr<const icu::RegexPattern>> cache;
   const auto key = std::make_pair(pattern, flags);
   {
     std::lock_guard lock(mutex);

@@ -43,7 +43,8 @@ class Regex {
  private:
   struct Match {
     std::size_t begin = 0, end = 0;
-    std::vector<std::pair<std::size_t, std::size_t>> groups;  // npos begin = group did not take part
+    std::vector<std::pair<std::size_t, std::size_t>>
+        groups;  // npos begin = group did not take part
   };
   std::string text_;
   std::vector<Match> matches_;

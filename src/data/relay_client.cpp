@@ -45,20 +45,20 @@ std::string RelayCommand::valueList(std::string_view values) {
 
 std::string RelayCommand::query(int nonce, std::string_view db, std::string_view tbl,
                                 std::string_view fields, std::string_view cond) {
-  return joinFields({std::to_string(nonce), "QUE", db, table(tbl), fieldList(fields),
-                     condition(cond)});
+  return joinFields(
+      {std::to_string(nonce), "QUE", db, table(tbl), fieldList(fields), condition(cond)});
 }
 
 std::string RelayCommand::update(int nonce, std::string_view db, std::string_view tbl,
                                  std::string_view assignments, std::string_view cond) {
-  return joinFields({std::to_string(nonce), "UPD", db, "u", table(tbl), assignments,
-                     condition(cond)});
+  return joinFields(
+      {std::to_string(nonce), "UPD", db, "u", table(tbl), assignments, condition(cond)});
 }
 
 std::string RelayCommand::insert(int nonce, std::string_view db, std::string_view tbl,
                                  std::string_view columns, std::string_view values) {
-  return joinFields({std::to_string(nonce), "UPD", db, "i", table(tbl), fieldList(columns),
-                     valueList(values)});
+  return joinFields(
+      {std::to_string(nonce), "UPD", db, "i", table(tbl), fieldList(columns), valueList(values)});
 }
 
 std::string RelayCommand::remove(int nonce, std::string_view db, std::string_view tbl,
@@ -129,8 +129,8 @@ RelayRead RelayClient::send(std::string_view command) {
   return out;
 }
 
-RelayRead RelayClient::query(std::string_view db, std::string_view table,
-                             std::string_view fields, std::string_view cond) {
+RelayRead RelayClient::query(std::string_view db, std::string_view table, std::string_view fields,
+                             std::string_view cond) {
   return send(RelayCommand::query(nonce(), db, table, fields, cond));
 }
 
@@ -153,8 +153,8 @@ bool written(const RelayRead& reply) { return reply && RelayClient::isWriteSucce
 
 }  // namespace
 
-bool RelayClient::update(std::string_view db, std::string_view table,
-                         std::string_view assignments, std::string_view cond) {
+bool RelayClient::update(std::string_view db, std::string_view table, std::string_view assignments,
+                         std::string_view cond) {
   return written(send(RelayCommand::update(nonce(), db, table, assignments, cond)));
 }
 
@@ -198,14 +198,29 @@ std::string sqlEscape(std::string_view value) {
   out.reserve(value.size() + 8);
   for (char c : value) {
     switch (c) {
-      case '\0': out += "\\0"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\\': out += "\\\\"; break;
-      case '\'': out += "\\'"; break;
-      case '"': out += "\\\""; break;
-      case '\x1a': out += "\\Z"; break;
-      default: out.push_back(c);
+      case '\0':
+        out += "\\0";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\'':
+        out += "\\'";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\x1a':
+        out += "\\Z";
+        break;
+      default:
+        out.push_back(c);
     }
   }
   return out;

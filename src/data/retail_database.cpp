@@ -268,8 +268,7 @@ RetailDatabase::Opening RetailDatabase::openWithRecovery(const LocalDateTime& no
     fs::rename(setAside, live, back);
     return Opening::Failed;
   }
-  fs::permissions(live, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add,
-                  ec);
+  fs::permissions(live, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
   return Opening::Restored;
 }
 

@@ -35,7 +35,6 @@ class ScopedRegistration {
 template <typename T>
 [[nodiscard]] ScopedRegistration registerIn(T& slot, T value) {
   T before = std::exchange(slot, std::move(value));
-  return ScopedRegistration([&slot, before = std::move(before)]() mutable {
-    slot = std::move(before);
-  });
+  return ScopedRegistration(
+      [&slot, before = std::move(before)]() mutable { slot = std::move(before); });
 }

@@ -75,11 +75,11 @@ bool containsIgnoreCase(std::string_view text, std::string_view part);
 
 // ---- encodings and digests ------------------------------------------------
 
-std::string toHex(std::string_view bytes);     // upper-case, no separators
+std::string toHex(std::string_view bytes);  // upper-case, no separators
 std::string fromHex(std::string_view hex, bool* ok = nullptr);
-std::string md5Hex(std::string_view bytes);    // 32 lower-case digits
-std::string sha256Hex(std::string_view bytes); // 64 lower-case digits
-std::string base64(std::string_view bytes);    // RFC 4648, with padding
+std::string md5Hex(std::string_view bytes);     // 32 lower-case digits
+std::string sha256Hex(std::string_view bytes);  // 64 lower-case digits
+std::string base64(std::string_view bytes);     // RFC 4648, with padding
 std::string fromBase64(std::string_view b64);
 // UTF-8 bytes of the text, every byte as "%XX", letters and digits included.
 std::string urlEncode(std::string_view text);

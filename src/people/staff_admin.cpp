@@ -7,12 +7,12 @@
 #include "data/text.h"
 #include "data/text_grid.h"
 #include "mall/mall_client.h"
-#include "station/station_rows.h"
 #include "people/staff_names.h"
 #include "station/app_context.h"
+#include "station/cache_loaders.h"
 #include "station/form_checks.h"
 #include "station/roles.h"
-#include "station/cache_loaders.h"
+#include "station/station_rows.h"
 
 namespace {
 
@@ -172,14 +172,16 @@ StaffAdmin::Outcome StaffAdmin::modify(const StaffForm& form,
   if (!station_rows::checkOwnRow(app_, kTable, *id, "本站没有工号为" + *id + "的员工")) {
     return Outcome::Refused;
   }
-  std::string assignments =
-      "`name`=" + sqlQuote(form.name) + ", `post`=" + sqlQuote(form.post) +
-      ", `pay`=" + sqlQuote(form.pay) + ", `tel`=" + sqlQuote(form.tel) +
-      ", `address`=" + sqlQuote(form.address) + ", `cer`=" + sqlQuote(form.cer) +
-      ", `vip`=" + sqlQuote(form.vip) + ", `shop_staff_id`=" + sqlQuote(form.mallId);
+  std::string assignments = "`name`=" + sqlQuote(form.name) + ", `post`=" + sqlQuote(form.post) +
+                            ", `pay`=" + sqlQuote(form.pay) + ", `tel`=" + sqlQuote(form.tel) +
+                            ", `address`=" + sqlQuote(form.address) +
+                            ", `cer`=" + sqlQuote(form.cer) + ", `vip`=" + sqlQuote(form.vip) +
+                            ", `shop_staff_id`=" + sqlQuote(form.mallId);
   const auto digest = modifyDigest(form.password);
   if (digest) assignments += ", `pass`=" + sqlQuote(*digest);
-  if (!app_.relay().update(kDb, kTable, assignments, station_rows::ownIdCondition(app_, kTable, *id))) return Outcome::Failed;
+  if (!app_.relay().update(kDb, kTable, assignments,
+                           station_rows::ownIdCondition(app_, kTable, *id)))
+    return Outcome::Failed;
   reloadCache();
   return Outcome::Done;
 }
@@ -188,8 +190,8 @@ StaffAdmin::Outcome StaffAdmin::remove(const std::optional<StaffRow>& selected) 
   if (!checkPermission()) return Outcome::Refused;
   const std::string question =
       selected ? "确定要删除员工【" + selected->name + "】吗？" : std::string();
-  const Outcome removed = station_rows::removeSelected(
-      app_, kTable, selected ? &selected->id : nullptr, question);
+  const Outcome removed =
+      station_rows::removeSelected(app_, kTable, selected ? &selected->id : nullptr, question);
   if (removed == Outcome::Done && reloadCache() == CacheLoad::Failed)
     station_rows::forgetRow(app_.staffCache(), selected->id);
   return removed;
@@ -327,7 +329,9 @@ int StaffAdmin::batchRename(std::mt19937& rng) {
   for (const StaffRow& s : *app_.staffCache().snapshot()) {
     if (!isDigits(s.id)) continue;
     const std::string name = staff_names::randomName(rng);
-    if (app_.relay().update(kDb, kTable, "`name`=" + sqlQuote(name), station_rows::ownIdCondition(app_, kTable, s.id))) ++stored;
+    if (app_.relay().update(kDb, kTable, "`name`=" + sqlQuote(name),
+                            station_rows::ownIdCondition(app_, kTable, s.id)))
+      ++stored;
   }
   if (stored > 0) reloadCache();
   return stored;
@@ -363,7 +367,9 @@ int StaffAdmin::batchModify() {
     const std::string assignments =
         "`post`='配送员', `tel`=" + sqlQuote(std::to_string(17080000000LL + i)) +
         ", `address`=" + sqlQuote(address);
-    if (app_.relay().update(kDb, kTable, assignments, station_rows::ownIdCondition(app_, kTable, s.id))) ++stored;
+    if (app_.relay().update(kDb, kTable, assignments,
+                            station_rows::ownIdCondition(app_, kTable, s.id)))
+      ++stored;
   }
   if (stored > 0) reloadCache();
   return stored;

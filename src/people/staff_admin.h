@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "station/station_rows.h"
 #include "station/caches.h"
+#include "station/station_rows.h"
 
 class AppContext;
 class TextGrid;
@@ -38,7 +38,7 @@ class StaffAdmin {
   explicit StaffAdmin(AppContext& app);
 
   // The choices of the edit window.
-  static const std::vector<std::string>& posts();      // 配送员, 管理员, 站长, 会计, 订单录入员
+  static const std::vector<std::string>& posts();  // 配送员, 管理员, 站长, 会计, 订单录入员
   static const std::vector<std::string>& vipLevels();  // VIP, 1, 2, 3
   // Adding, modifying and deleting staff need one of 超级管理员, 站长, 管理员.
   static bool mayManage(std::string_view role);

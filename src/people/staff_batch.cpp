@@ -25,7 +25,8 @@ int batchRenameStaff(AppContext& app) {
 
 int batchModifyStaff(AppContext& app) {
   if (!confirmBatch(app,
-                    "要把全部配送员的电话和地址批量重设吗？\n站长、管理员、会计、订单录入员和当前登录的员工不会改变。")) {
+                    "要把全部配送员的电话和地址批量重设吗？\n站长、管理员、会计、订单录入员和当前登"
+                    "录的员工不会改变。")) {
     return 0;
   }
   const int changed = StaffAdmin(app).batchModify();

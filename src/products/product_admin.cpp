@@ -4,13 +4,13 @@
 #include "data/relay_client.h"
 #include "data/text.h"
 #include "data/text_grid.h"
-#include "station/station_rows.h"
 #include "retail/retail_text.h"
 #include "station/app_context.h"
+#include "station/cache_loaders.h"
 #include "station/form_checks.h"
 #include "station/roles.h"
-#include "station/cache_loaders.h"
 #include "station/settings.h"
+#include "station/station_rows.h"
 
 ProductAdmin::ProductAdmin(AppContext& app) : app_(app) {}
 
@@ -163,8 +163,8 @@ ProductAdmin::Outcome ProductAdmin::modify(const ProductForm& form,
       ", `rice2` = " + sqlQuote(form.vip[1]) + ", `rice3` = " + sqlQuote(form.vip[2]) +
       ", `rice4` = " + sqlQuote(form.vip[3]) + ", `rice5` = " + sqlQuote(form.vip[4]) +
       ", `pym` = " + sqlQuote(PinyinCode(form.name)) +
-      ", `bz` = " + sqlQuote(selected->mallGoodsId + "|" + code) +
-      " WHERE " + station_rows::ownIdCondition(app_, "product", *id) + "; ";
+      ", `bz` = " + sqlQuote(selected->mallGoodsId + "|" + code) + " WHERE " +
+      station_rows::ownIdCondition(app_, "product", *id) + "; ";
   if (!app_.relay().execute(station_rows::kDb, statement)) return Outcome::Failed;
   reloadCache();
   return Outcome::Done;

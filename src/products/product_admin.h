@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "station/station_rows.h"
 #include "station/caches.h"
+#include "station/station_rows.h"
 
 class AppContext;
 class Settings;

@@ -2,12 +2,12 @@
 
 #include "data/numbers.h"
 #include "data/relay_client.h"
-#include "station/station_rows.h"
 #include "data/retail_database.h"
 #include "retail/retail_text.h"
 #include "retail/supplier_catalog.h"
 #include "station/app_context.h"
 #include "station/cache_loaders.h"
+#include "station/station_rows.h"
 
 namespace {
 constexpr const char* kDb = "hrdb";
@@ -41,8 +41,8 @@ ProductSync::Upload ProductSync::uploadGoods(const std::vector<Goods>& goods) {
       const std::string statement =
           "UPDATE `product` SET `spec` = " + sqlQuote(good.spec) +
           ", `com` = " + sqlQuote(good.unit) + ", `sales` = " + sqlQuote(good.price) +
-          ", `bz` = " + sqlQuote(p.mallGoodsId + "|" + cloudBarcode(good)) +
-          " WHERE " + station_rows::ownIdCondition(app_, "product", p.id) + "; ";
+          ", `bz` = " + sqlQuote(p.mallGoodsId + "|" + cloudBarcode(good)) + " WHERE " +
+          station_rows::ownIdCondition(app_, "product", p.id) + "; ";
       if (app_.relay().execute(kDb, statement)) {
         present = true;
         ++result.updated;
@@ -88,14 +88,14 @@ ProductSync::Download ProductSync::downloadProducts() {
     }
     const double price = num::readNumber(p.sales);
     const bool known = !db_.query("select * from 商品资料 where 名称=?", {p.name}).empty();
-    const bool ok =
-        known ? db_.execute("update 商品资料 set 规格=?,单位=?,单价=? where 名称=?",
-                            {p.spec, p.com, price, p.name})
-              : db_.execute(
-                    "insert into 商品资料(名称,规格,单位,单价,拼音码,备注,供货商) values "
-                    "(?,?,?,?,?,?,?)",
-                    {p.name, p.spec, p.com, price, PinyinCode(p.name), p.manufacturerCode,
-                     std::string(SupplierCatalog::kDefaultSupplier)});
+    const bool ok = known
+                        ? db_.execute("update 商品资料 set 规格=?,单位=?,单价=? where 名称=?",
+                                      {p.spec, p.com, price, p.name})
+                        : db_.execute(
+                              "insert into 商品资料(名称,规格,单位,单价,拼音码,备注,供货商) values "
+                              "(?,?,?,?,?,?,?)",
+                              {p.name, p.spec, p.com, price, PinyinCode(p.name), p.manufacturerCode,
+                               std::string(SupplierCatalog::kDefaultSupplier)});
     if (ok) {
       ++written;
     } else {
@@ -117,6 +117,6 @@ std::string ProductSync::report(const Download& d) {
 std::string ProductSync::report(const Upload& u, std::size_t goods) {
   const int written = u.updated + u.inserted;
   const long skipped = static_cast<long>(goods) - written;
-  return "导入 " + std::to_string(written) + " 个，跳过 " + std::to_string(skipped) +
-         " 个（其中 " + std::to_string(u.present) + " 个云端已有）";
+  return "导入 " + std::to_string(written) + " 个，跳过 " + std::to_string(skipped) + " 个（其中 " +
+         std::to_string(u.present) + " 个云端已有）";
 }

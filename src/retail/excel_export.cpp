@@ -4,9 +4,8 @@
 #include <unistd.h>
 #include <xlsxwriter.h>
 
-#include <cerrno>
-
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>

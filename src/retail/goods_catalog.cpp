@@ -1,15 +1,13 @@
 #include "retail/goods_catalog.h"
 
-#include "retail/supplier_catalog.h"
-
-#include "station/roles.h"
-
 #include "data/numbers.h"
 #include "data/prompts.h"
+#include "data/retail_database.h"
 #include "data/text_grid.h"
 #include "retail/numbered_list.h"
-#include "data/retail_database.h"
 #include "retail/retail_text.h"
+#include "retail/supplier_catalog.h"
+#include "station/roles.h"
 
 // ---- GoodsCatalog ----------------------------------------------------------
 
@@ -193,7 +191,8 @@ GoodsEditor::Outcome GoodsEditor::submit() {
 int GoodsEditor::importProducts(const std::vector<ProductRow>& products) {
   if (products.empty()) return 0;
   form_.keepAdding = true;
-  if (form_.suppliers.empty() && SupplierCatalog::ensureSupplier(db_, SupplierCatalog::kDefaultSupplier))
+  if (form_.suppliers.empty() &&
+      SupplierCatalog::ensureSupplier(db_, SupplierCatalog::kDefaultSupplier))
     form_.suppliers.push_back(SupplierCatalog::kDefaultSupplier);
   const int supplier = form_.suppliers.size() >= 2 ? 1 : form_.suppliers.empty() ? -1 : 0;
   int added = 0;

@@ -21,7 +21,7 @@ PrintSettings readPrintSettings(const Settings& s) {
   p.autoPrint = s.get(setting::kAutoPrint);
   p.defaultPrinter = s.get(setting::kUseDefaultPrinter);
   p.kind = s.get(setting::kReceiptPrintKind) == "escpos" ? PrintSettings::Kind::EscPos
-                                                          : PrintSettings::Kind::System;
+                                                         : PrintSettings::Kind::System;
   p.printer = s.get(setting::kReceiptPrinter);
   p.port = s.get(setting::kReceiptPort) == "cups" ? escpos::Port::Cups : escpos::Port::Device;
   p.device = s.get(setting::kReceiptDevice);

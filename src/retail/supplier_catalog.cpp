@@ -1,9 +1,9 @@
 #include "retail/supplier_catalog.h"
 
 #include "data/prompts.h"
+#include "data/retail_database.h"
 #include "data/text_grid.h"
 #include "retail/numbered_list.h"
-#include "data/retail_database.h"
 #include "retail/retail_text.h"
 
 // ---- SupplierCatalog -------------------------------------------------------

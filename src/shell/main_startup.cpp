@@ -24,7 +24,8 @@ PublicAddress publicAddress(HttpAccess& http, const Deployment& deployment) {
   };
   const std::string base = deployment.ipLookupBase;
   const std::string front = get(base + "/");
-  std::string inner = text::textBetween(front, "<iframe src=#引号", "#引号 rel=#引号nofollow#引号 width");
+  std::string inner =
+      text::textBetween(front, "<iframe src=#引号", "#引号 rel=#引号nofollow#引号 width");
   if (inner.empty()) return {};
   if (inner.rfind("http://", 0) != 0 && inner.rfind("https://", 0) != 0) {
     inner = base + (inner.front() == '/' ? "" : "/") + inner;

@@ -1,12 +1,11 @@
 #include "shell/sign_in.h"
 
-#include "station/roles.h"
-
 #include "data/json_reader.h"
 #include "data/prompts.h"
 #include "data/relay_client.h"
 #include "data/text.h"
 #include "station/app_context.h"
+#include "station/roles.h"
 
 namespace {
 
@@ -32,9 +31,7 @@ bool hasAsciiLetter(const std::string& s) {
 
 }  // namespace
 
-bool roleMayEnterOrders(const std::string& role) {
-  return mayDo(role, Duty::EnterOrders);
-}
+bool roleMayEnterOrders(const std::string& role) { return mayDo(role, Duty::EnterOrders); }
 
 SignIn::SignIn(AppContext& app) : app_(app) {}
 
@@ -126,8 +123,8 @@ std::string SignIn::qrLogin(const std::string& loginReply) {
   const std::size_t sep = loginReply.find("|||||");
   const std::string token = loginReply.substr(0, sep);
   const std::string openid = sep == std::string::npos ? "" : loginReply.substr(sep + 5);
-  return msgOf(app_.account().call(
-      "wx_login", {{"openid", openid}, {"access_token", token}, {"inv", "1"}}));
+  return msgOf(
+      app_.account().call("wx_login", {{"openid", openid}, {"access_token", token}, {"inv", "1"}}));
 }
 
 bool SignIn::completeQrSignIn(const std::string& msgJson) {

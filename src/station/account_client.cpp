@@ -10,11 +10,20 @@ std::string formValue(std::string_view value) {
   std::string out;
   for (char c : value) {
     switch (c) {
-      case '%': out += "%25"; break;
-      case '&': out += "%26"; break;
-      case '=': out += "%3D"; break;
-      case '+': out += "%2B"; break;
-      default: out.push_back(c);
+      case '%':
+        out += "%25";
+        break;
+      case '&':
+        out += "%26";
+        break;
+      case '=':
+        out += "%3D";
+        break;
+      case '+':
+        out += "%2B";
+        break;
+      default:
+        out.push_back(c);
     }
   }
   return out;
@@ -27,8 +36,8 @@ std::string AccountClient::signature(std::string_view action) const {
   return text::md5Hex(std::string(action) + deployment_.signSecret + std::to_string(t));
 }
 
-std::string AccountClient::body(std::string_view action,
-                                const std::vector<std::pair<std::string, std::string>>& fields) const {
+std::string AccountClient::body(
+    std::string_view action, const std::vector<std::pair<std::string, std::string>>& fields) const {
   std::string out;
   for (const auto& [k, v] : fields) {
     if (!out.empty()) out += "&";

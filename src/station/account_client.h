@@ -6,8 +6,8 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "data/clock.h"
 #include "data/deployment.h"

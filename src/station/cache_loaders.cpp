@@ -56,8 +56,8 @@ ProductRow productRowFrom(const std::string& row, bool* complete) {
   const auto f = text::splitKeepEmpty(row, "*&*");
   if (complete) *complete = f.size() == 14;
   if (f.size() != 14) return {};
-  ProductRow p{f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11], f[12],
-               {}, {}};
+  ProductRow p{f[0], f[1], f[2],  f[3],  f[4],  f[5], f[6], f[7],
+               f[8], f[9], f[10], f[11], f[12], {},   {}};
   // `bz`: mall goods id "|" manufacturer code; a missing piece is empty.
   const std::size_t bar = f[13].find('|');
   p.mallGoodsId = f[13].substr(0, bar);
@@ -69,14 +69,13 @@ ProductRow productRowFrom(const std::string& row, bool* complete) {
 }
 
 CacheLoad loadStaffCache(RelayClient& relay, const std::string& account, StaffCache& cache,
-                    const LoadProgress& progress) {
+                         const LoadProgress& progress) {
   return loadCache(relay, "staff", kStaffFields, "milkuser", account, cache, "正在加载员工信息",
                    progress, [](const std::string& row) { return staffRowFrom(row); });
 }
 
 CacheLoad loadProductCache(RelayClient& relay, const std::string& account, ProductCache& cache,
-                      const LoadProgress& progress) {
-  return loadCache(relay, "product", kProductFields, "milkname", account, cache,
-                   "正在加载产品信息", progress,
-                   [](const std::string& row) { return productRowFrom(row); });
+                           const LoadProgress& progress) {
+  return loadCache(relay, "product", kProductFields, "milkname", account, cache, "正在加载产品信息",
+                   progress, [](const std::string& row) { return productRowFrom(row); });
 }

@@ -23,7 +23,8 @@ bool isMoney(std::string_view s) {
 
 // Characters, as a column of characters counts them.
 int characters(std::string_view s) {
-  const icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+  const icu::UnicodeString u =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
   return u.countChar32();
 }
 

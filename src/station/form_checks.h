@@ -11,11 +11,11 @@
 
 struct FieldRule {
   enum class Kind {
-    Text,   // any text
-    Money,  // a number with at most two decimals ("12", "3.5", "0.25")
-    Whole,  // a whole number ("0", "120")
-    Phone,  // digits, with a leading "+" allowed
-    Digits, // digits only (an id)
+    Text,    // any text
+    Money,   // a number with at most two decimals ("12", "3.5", "0.25")
+    Whole,   // a whole number ("0", "120")
+    Phone,   // digits, with a leading "+" allowed
+    Digits,  // digits only (an id)
   };
   std::string_view label;  // the field's name as the window shows it, without "："
   Kind kind = Kind::Text;

@@ -7,20 +7,20 @@
 #include <string_view>
 
 enum class Duty {
-  ManageStaff,          // add, modify, delete staff
-  ResetStaffPassword,   // "恢复原始密码"
-  StaffBatchTools,      // generating delivery staff, "批量改名", "批量修改", mall id matching
-  ManageProducts,       // add, modify, delete the cloud products
-  ManageRetailGoods,    // add, modify, delete retail goods
-  ManageSuppliers,      // add, modify, delete suppliers
-  SyncGoods,            // the synchronisation of goods and products
-  ResetSettings,        // "初始化设置"
-  ShowPurchasePrice,    // "隐藏进价"/"显示进价": the account holder only
-  EnterOrders,          // ordinary orders (also the order entry clerk), within the time window
-  ManageMallGoods,      // the shop's goods on the mall: upload, "保存商品ID", pictures, delete
-  SeeOrderPrices,       // "插入单价" offered on the ordinary-order grid (also the accountant)
-  TypePriceLevel,       // a typed price level ("1".."7", 7 the cost price) for the unit prices
-  SeeGrossProfit,       // "计算毛利润": 超级管理员 and 站长 only
+  ManageStaff,         // add, modify, delete staff
+  ResetStaffPassword,  // "恢复原始密码"
+  StaffBatchTools,    // generating delivery staff, "批量改名", "批量修改", mall id matching
+  ManageProducts,     // add, modify, delete the cloud products
+  ManageRetailGoods,  // add, modify, delete retail goods
+  ManageSuppliers,    // add, modify, delete suppliers
+  SyncGoods,          // the synchronisation of goods and products
+  ResetSettings,      // "初始化设置"
+  ShowPurchasePrice,  // "隐藏进价"/"显示进价": the account holder only
+  EnterOrders,        // ordinary orders (also the order entry clerk), within the time window
+  ManageMallGoods,    // the shop's goods on the mall: upload, "保存商品ID", pictures, delete
+  SeeOrderPrices,     // "插入单价" offered on the ordinary-order grid (also the accountant)
+  TypePriceLevel,     // a typed price level ("1".."7", 7 the cost price) for the unit prices
+  SeeGrossProfit,     // "计算毛利润": 超级管理员 and 站长 only
 };
 
 inline constexpr const char* kHolderRole = "超级管理员";

@@ -15,11 +15,11 @@ struct StaffMember {
 };
 
 struct Session {
-  std::string uid;        // station account id, decimal digits
-  std::string user;       // station account name
+  std::string uid;   // station account id, decimal digits
+  std::string user;  // station account name
   std::string pic;
   std::string name;
-  std::string role;       // "超级管理员" for the account holder, else the staff post
+  std::string role;  // "超级管理员" for the account holder, else the staff post
   std::string token;
   std::string fen;
   // As the service answers it, still in its JSON double quotes:
@@ -29,8 +29,8 @@ struct Session {
   // piece 1 is the opening quote, 2..7 start time, end time, company name,
   // telephone, e-mail and delivery area, then the closing quote.
   std::vector<std::string> workhoursPieces;
-  std::string password;   // the station account password
-  StaffMember staff;      // empty when the account holder signed in
+  std::string password;  // the station account password
+  StaffMember staff;     // empty when the account holder signed in
   std::atomic<bool> orderEntryAllowed{false};
 
   // Piece n (from 1) of workhoursPieces, or empty.

@@ -1,7 +1,5 @@
 #include "station/settings.h"
 
-#include "data/record_file.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "data/atomic_file.h"
+#include "data/record_file.h"
 #include "data/text.h"
 
 namespace {

@@ -73,7 +73,8 @@ TEST_F(AccountService, WxLoginNeedsATokenIssuedForTheOpenId) {
   const std::string user = makeTestAccount("pw1", "|800|1700|||||||", openid);
   AccountClient client(http_, cloudDeployment(), clock_);
   auto wxLogin = [&](const std::string& token, const std::string& id) {
-    return msgJson(client.call("wx_login", {{"openid", id}, {"access_token", token}, {"inv", "1"}}));
+    return msgJson(
+        client.call("wx_login", {{"openid", id}, {"access_token", token}, {"inv", "1"}}));
   };
   // An open id alone signs nobody in.
   EXPECT_EQ(wxLogin("made-up", openid), "\"授权无效\"");
@@ -97,9 +98,9 @@ TEST_F(AccountService, WxLoginNeedsATokenIssuedForTheOpenId) {
 
   // A scan by an open id no account is linked to.
   const std::string unlinked = scanReplyFor("oNOBODY" + openid);
-  EXPECT_LT(text::gbkLength(wxLogin(unlinked.substr(0, unlinked.find("|||||")),
-                                    "oNOBODY" + openid)),
-            21u);
+  EXPECT_LT(
+      text::gbkLength(wxLogin(unlinked.substr(0, unlinked.find("|||||")), "oNOBODY" + openid)),
+      21u);
 }
 
 TEST_F(AccountService, NoticeHasContent) {
@@ -125,8 +126,7 @@ TEST_F(AccountService, RefusesBadSignaturesStaleStampsAndWrongAppId) {
 
   Deployment badSecret = cloudDeployment();
   badSecret.signSecret = "00000000000000000000000000000000";
-  EXPECT_EQ(msgJson(AccountClient(http_, badSecret, clock_).call("login", form)),
-            "\"签名错误\"");
+  EXPECT_EQ(msgJson(AccountClient(http_, badSecret, clock_).call("login", form)), "\"签名错误\"");
 
   Deployment badApp = cloudDeployment();
   badApp.appId = "99999";

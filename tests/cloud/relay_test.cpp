@@ -203,9 +203,9 @@ TEST_F(RelayOverCloud, EveryVerbRoundTripsChineseText) {
       r.insert(db(), table(), cols, "'1567267200','5','1'," + sqlQuote("鲜牛奶") + ",'袋','12'"));
   ASSERT_TRUE(r.insert(db(), table(), cols, "'1567267200','5','2','纯牛奶','瓶','3'"));
 
-  std::string reply = r.query(db(), table(), "`product`, `milkname`, `number`",
-                              "`staff`='5' order by `product`")
-                          .text;
+  std::string reply =
+      r.query(db(), table(), "`product`, `milkname`, `number`", "`staff`='5' order by `product`")
+          .text;
   EXPECT_EQ(reply, "1*&*鲜牛奶*&*12<br>2*&*纯牛奶*&*3");
 
   ASSERT_TRUE(r.update(db(), table(), "`number`='20'", "`product`='1'"));
@@ -248,8 +248,7 @@ TEST_F(RelayOverCloud, ValuesWithHalfSeparatorsKeepTheirRowsAndFields) {
   EXPECT_EQ(rows[2], (std::vector<std::string>{"<br", "br>", "错误：z", "12"}));
 
   // A read whose first value looks like the failure text is still data.
-  const RelayRead firstRead =
-      r.query(db(), table(), "`number`", "`staff`='12' and `product`='2'");
+  const RelayRead firstRead = r.query(db(), table(), "`number`", "`staff`='12' and `product`='2'");
   EXPECT_TRUE(firstRead.ok);
   const std::string first = firstRead.text;
   EXPECT_EQ(first, "&#38169;误：z");
@@ -272,7 +271,8 @@ TEST_F(RelayOverCloud, SqlVerbRunsOneDataStatementAndNothingElse) {
   const std::string t = "`" + table() + "`";
   auto sql = [&](const std::string& statement) {
     // The reply's text, or the relay's error text when it refused.
-    const RelayRead reply = relay_->send(RelayCommand::execute(RelayClient::nonce(), db(), statement));
+    const RelayRead reply =
+        relay_->send(RelayCommand::execute(RelayClient::nonce(), db(), statement));
     return reply.ok ? reply.text : reply.error;
   };
   for (const std::string& refused : {std::string("SET autocommit=0"),
@@ -327,7 +327,8 @@ TEST_F(RelayOverCloud, SqlVerbRunsOneDataStatementAndNothingElse) {
 TEST_F(RelayOverCloud, NothingACommandLeavesInTheSessionReachesTheNext) {
   auto sql = [&](const std::string& statement) {
     // The reply's text, or the relay's error text when it refused.
-    const RelayRead reply = relay_->send(RelayCommand::execute(RelayClient::nonce(), db(), statement));
+    const RelayRead reply =
+        relay_->send(RelayCommand::execute(RelayClient::nonce(), db(), statement));
     return reply.ok ? reply.text : reply.error;
   };
   // A user variable, a named lock and the last insert id are session state

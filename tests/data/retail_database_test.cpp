@@ -4,7 +4,6 @@
 #include "data/retail_database.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>

@@ -366,26 +366,26 @@ TEST_F(MallLocalTest, ShopPageButtonsWithoutAShop) {
   // No shop id, or a page sent in its place (the sign-in page that an expired
   // cookie gets): no shop, in every place that asks.
   for (const char* shop : {"", "<html><title>登录 - 商户管理系统</title></html>", "12a"}) {
-  app_->mall().setShopId(shop);
-  EXPECT_FALSE(app_->mall().shopIdValid());
-  EXPECT_EQ(app_->mall().shopId(), "");
-  for (const char* ewm : {"假", "真"}) {
-    SCOPED_TRACE(std::string(shop) + " " + ewm);
-    app_->settings().writeSetting("jmpz", "ewm", ewm);
-    prompts_.clear();
-    browser_.clear();
-    actions.pageStaffRegistration(picture_);
-    actions.pageShopQr(picture_);
-    ASSERT_EQ(prompts_.messages().size(), 2u);
-    EXPECT_EQ(prompts_.messages()[0], "商城未开通或未登录");
-    const std::string shopQr = prompts_.messages()[1];
-    EXPECT_EQ(shopQr, MallActions::noShopQrMessage());
-    EXPECT_EQ(shopQr.rfind("商城未开通或未登录，请联系", 0), 0u);
-    EXPECT_NE(shopQr.find("0.01"), std::string::npos);
-    // Only the mall's home page, and only when the user can't see pictures.
-    EXPECT_EQ(browser_, std::string(ewm) == "真" ? std::vector<std::string>{mall_.url()}
-                                                 : std::vector<std::string>{});
-  }
+    app_->mall().setShopId(shop);
+    EXPECT_FALSE(app_->mall().shopIdValid());
+    EXPECT_EQ(app_->mall().shopId(), "");
+    for (const char* ewm : {"假", "真"}) {
+      SCOPED_TRACE(std::string(shop) + " " + ewm);
+      app_->settings().writeSetting("jmpz", "ewm", ewm);
+      prompts_.clear();
+      browser_.clear();
+      actions.pageStaffRegistration(picture_);
+      actions.pageShopQr(picture_);
+      ASSERT_EQ(prompts_.messages().size(), 2u);
+      EXPECT_EQ(prompts_.messages()[0], "商城未开通或未登录");
+      const std::string shopQr = prompts_.messages()[1];
+      EXPECT_EQ(shopQr, MallActions::noShopQrMessage());
+      EXPECT_EQ(shopQr.rfind("商城未开通或未登录，请联系", 0), 0u);
+      EXPECT_NE(shopQr.find("0.01"), std::string::npos);
+      // Only the mall's home page, and only when the user can't see pictures.
+      EXPECT_EQ(browser_, std::string(ewm) == "真" ? std::vector<std::string>{mall_.url()}
+                                                   : std::vector<std::string>{});
+    }
   }
   EXPECT_TRUE(pictures_.empty());
   EXPECT_TRUE(mall_.qrTargets().empty());

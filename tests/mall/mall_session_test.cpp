@@ -18,8 +18,8 @@
 #include "mall/shop_application.h"
 #include "station/app_context.h"
 #include "support/cloud_env.h"
-#include "support/station_fixture.h"
 #include "support/fake_prompts.h"
+#include "support/station_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -80,7 +80,8 @@ TEST_F(MallSessionTest, ShopApplicationWithAFailedReadSaysSo) {
     EXPECT_EQ(prompts_.messages(), (std::vector<std::string>{"网络或服务器错误"}));
   }
   EXPECT_EQ(signInOpened_, 0);
-  EXPECT_TRUE(app_->relay().query("hrdb", "shop", "`id`", "`login`=" + sqlQuote(user_)).text.empty());
+  EXPECT_TRUE(
+      app_->relay().query("hrdb", "shop", "`id`", "`login`=" + sqlQuote(user_)).text.empty());
 }
 
 TEST_F(MallSessionTest, ShopApplicationChecksSubmitsWaitsAndIsApproved) {
@@ -106,8 +107,9 @@ TEST_F(MallSessionTest, ShopApplicationChecksSubmitsWaitsAndIsApproved) {
   EXPECT_EQ(application.submit(form), ShopApplication::Outcome::Waiting);
   EXPECT_EQ(prompts_.messages(), (std::vector<std::string>{"提交成功", "已经申请，等待审批！"}));
   auto rows = RelayClient::rows(
-      app_->relay().query("hrdb", "shop", "`vip`, `shopname`, `tel`, `login`, `password`, `start`",
-                          "`login`=" + sqlQuote(user_))
+      app_->relay()
+          .query("hrdb", "shop", "`vip`, `shopname`, `tel`, `login`, `password`, `start`",
+                 "`login`=" + sqlQuote(user_))
           .text,
       6);
   ASSERT_EQ(rows.size(), 1u);  // the second click added nothing

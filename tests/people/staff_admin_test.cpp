@@ -12,9 +12,9 @@
 #include "mall/mall_client.h"
 #include "people/staff_batch.h"
 #include "people/staff_names.h"
-#include "support/station_fixture.h"
 #include "station/cache_loaders.h"
 #include "support/local_http_server.h"
+#include "support/station_fixture.h"
 
 namespace {
 
@@ -62,8 +62,8 @@ TEST_F(StaffAdminTest, AddDigestsThePasswordAsSignInWillCheckIt) {
   } cases[] = {
       {"", ""},  // an empty password is the digest of the empty text
       {"abc123", "abc123"},
-      {" pw1 ", "pw1"},    // sign-in trims what is typed, so the digest is of the trimmed text
-      {"密码", "密码"},    // digested as GBK bytes, as staff sign-in checks it
+      {" pw1 ", "pw1"},  // sign-in trims what is typed, so the digest is of the trimmed text
+      {"密码", "密码"},  // digested as GBK bytes, as staff sign-in checks it
   };
   for (const Case& c : cases) {
     const std::string id = addStaff(person("甲" + c.typed, c.typed));
@@ -340,7 +340,7 @@ TEST_F(StaffAdminTest, MallIdsAreMatchedByPhoneNumber) {
   // The mall knows three of the five numbers.
   for (int i : {0, 2, 3}) {
     ASSERT_EQ(stationtest::adminPost("/admin/mall/member",
-                                    {{"username", mobiles[i]}, {"nickname", "员工" + mobiles[i]}}),
+                                     {{"username", mobiles[i]}, {"nickname", "员工" + mobiles[i]}}),
               200);
   }
   for (int i = 0; i < 5; ++i) {
@@ -456,20 +456,22 @@ TEST(StaffNames, RandomCharactersAreChineseFromTheGbkRange) {
 TEST_F(StaffAdminTest, AnotherStationsStaffIsOutOfReach) {
   const std::string other = makeTestAccount();
   ASSERT_TRUE(app_->relay().execute(
-      "hrdb", "INSERT INTO `staff` (`id`, `name`, `post`, `pay`, `tel`, `address`, `cer`, "
-              "`pass`, `milkuser`, `vip`, `shop_staff_id`) VALUES (NULL, '别站站长', '站长', "
-              "'0', '139', '东', '32', 'digest', " + sqlQuote(other) + ", '1', ''); "));
+      "hrdb",
+      "INSERT INTO `staff` (`id`, `name`, `post`, `pay`, `tel`, `address`, `cer`, "
+      "`pass`, `milkuser`, `vip`, `shop_staff_id`) VALUES (NULL, '别站站长', '站长', "
+      "'0', '139', '东', '32', 'digest', " +
+          sqlQuote(other) + ", '1', ''); "));
   auto theirs = RelayClient::rows(
       app_->relay().query("hrdb", "staff", "`id`", "`milkuser`=" + sqlQuote(other)).text, 1);
   ASSERT_EQ(theirs.size(), 1u);
   const std::string theirId = theirs[0][0];
   const std::string ours = addStaff(person("本站"));
   auto theirRow = [&] {
-    return RelayClient::rows(app_->relay()
-                                 .query("hrdb", "staff", "`name`, `post`, `pass`, `milkuser`",
-                                        "`id`=" + theirId)
-                                 .text,
-                             4);
+    return RelayClient::rows(
+        app_->relay()
+            .query("hrdb", "staff", "`name`, `post`, `pass`, `milkuser`", "`id`=" + theirId)
+            .text,
+        4);
   };
   const auto before = theirRow();
   ASSERT_EQ(before.size(), 1u);

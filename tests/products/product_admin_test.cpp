@@ -4,14 +4,13 @@
 // synchronisation with the local retail goods both ways.
 #include "products/product_admin.h"
 
+#include "data/retail_database.h"
 #include "data/text_grid.h"
 #include "products/product_sync.h"
-#include "support/station_fixture.h"
-#include "data/retail_database.h"
 #include "retail/retail_text.h"
-
 #include "station/settings.h"
 #include "support/local_http_server.h"
+#include "support/station_fixture.h"
 
 namespace {
 
@@ -216,9 +215,8 @@ TEST_F(ProductAdminTest, DeleteChecksRoleAndSelectionThenAsks) {
   EXPECT_EQ(app_->productCache().size(), 0u);
   // Only a permitted role with a selected row is asked.
   EXPECT_EQ(prompts_.texts(FakePrompts::Kind::OkCancel), std::vector<std::string>(2, "确定要删除"));
-  EXPECT_EQ(prompts_.messages(),
-            (std::vector<std::string>{"请在列表中选择要删除的项目", "权限不够！请联系管理员",
-                                      "成功删除"}));
+  EXPECT_EQ(prompts_.messages(), (std::vector<std::string>{"请在列表中选择要删除的项目",
+                                                           "权限不够！请联系管理员", "成功删除"}));
 }
 
 TEST_F(ProductAdminTest, ListFindsNamesContainingTheText) {

@@ -48,7 +48,7 @@ TEST(PicturePrefetch, FetchesOnlyMissingPicturesAndWritesOnlyPictures) {
   EXPECT_EQ(readFileBytes(dir / "image" / "1-1.jpg"), "\xFF\xD8jpegbytes");
   EXPECT_FALSE(std::filesystem::exists(dir / "image" / "2-1.jpg"));  // 404: no file
   EXPECT_FALSE(std::filesystem::exists(dir / "image" / "5-1.jpg"));  // 404 of 200 bytes
-  EXPECT_EQ(readFileBytes(dir / "image" / "3-1.jpg"), "mine");        // not fetched again
+  EXPECT_EQ(readFileBytes(dir / "image" / "3-1.jpg"), "mine");       // not fetched again
   for (const auto& r : site.requests()) EXPECT_NE(r.path, "/uploads/lxdz/3.jpg");
 }
 

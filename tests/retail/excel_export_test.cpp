@@ -5,10 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -116,8 +115,7 @@ TEST(ExcelExport, PathsAreInTheTemporaryFolderAndNeverRepeat) {
   const LocalDateTime now{2024, 3, 5, 9, 8, 7, 0};
   const std::string first = exportWorkbookPath("奶站/一号-零售商品资料", now);
   EXPECT_EQ(fs::path(first).filename(), "奶站_一号-零售商品资料-20240305-090807.xlsx");
-  EXPECT_EQ(fs::path(first).parent_path().filename(),
-            "milkstation-" + std::to_string(::getuid()));
+  EXPECT_EQ(fs::path(first).parent_path().filename(), "milkstation-" + std::to_string(::getuid()));
   writeFileBytes(first, "x");
   const std::string second = exportWorkbookPath("奶站/一号-零售商品资料", now);
   EXPECT_NE(first, second);
@@ -141,7 +139,7 @@ TEST(ExcelExport, TheExportFolderIsPrivate) {
 
   EXPECT_EQ(privateExportFolder(), expected.string());  // created
   EXPECT_EQ(mode(expected), 0700u);
-  fs::permissions(expected, fs::perms::all);             // opened up by someone
+  fs::permissions(expected, fs::perms::all);            // opened up by someone
   EXPECT_EQ(privateExportFolder(), expected.string());  // closed again
   EXPECT_EQ(mode(expected), 0700u);
 

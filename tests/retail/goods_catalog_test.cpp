@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "data/text_grid.h"
 #include "data/retail_database.h"
+#include "data/text_grid.h"
 #include "retail/retail_text.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"
@@ -315,9 +315,9 @@ TEST_F(GoodsTest, BatchImportAddsEveryProductUnderTheSecondSupplier) {
 
   EXPECT_EQ(editor.importProducts({fresh, yoghurt, free}), 1);
   EXPECT_TRUE(editor.form().keepAdding);
-  EXPECT_EQ(prompts.messages(), (std::vector<std::string>{"商品名称【鲜牛奶】重复，请重新输入。",
-                                                          "单价不许小于等于0",
-                                                          "导入 1 个，跳过 2 个"}));
+  EXPECT_EQ(prompts.messages(),
+            (std::vector<std::string>{"商品名称【鲜牛奶】重复，请重新输入。", "单价不许小于等于0",
+                                      "导入 1 个，跳过 2 个"}));
   RecordSet rs = db.query("select * from 商品资料 where 名称=?", {"老酸奶200g"});
   ASSERT_EQ(rs.recordCount(), 1);
   EXPECT_EQ(rs.text("拼音码"), "lsng");  // letters only

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "data/text_grid.h"
 #include "data/retail_database.h"
+#include "data/text_grid.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"
 

@@ -27,9 +27,8 @@ class SignInTest : public ::testing::Test {
   }
 
   // Adds a staff member to the account; returns the id.
-  std::string addStaff(const std::string& account, const std::string& name,
-                       const std::string& post, const std::string& password,
-                       const std::string& cer = "320000000000000000") {
+  std::string addStaff(const std::string& account, const std::string& name, const std::string& post,
+                       const std::string& password, const std::string& cer = "320000000000000000") {
     RelayClient& relay = app_->relay();
     EXPECT_TRUE(relay.execute(
         "hrdb",
@@ -39,8 +38,9 @@ class SignInTest : public ::testing::Test {
             sqlQuote(cer) + ", " + sqlQuote(text::md5Hex(text::toGbk(password))) + ", " +
             sqlQuote(account) + ", '1', ''); "));
     auto rows = RelayClient::rows(
-        relay.query("hrdb", "staff", "`id`", "`milkuser`=" + sqlQuote(account) +
-                                                  " and `name`=" + sqlQuote(name))
+        relay
+            .query("hrdb", "staff", "`id`",
+                   "`milkuser`=" + sqlQuote(account) + " and `name`=" + sqlQuote(name))
             .text,
         1);
     return rows.empty() ? std::string() : rows.back()[0];
@@ -65,8 +65,8 @@ TEST_F(SignInTest, AccountPathFillsTheSessionAndRemembersTheAccount) {
   EXPECT_TRUE(s.orderEntryAllowed);
   EXPECT_EQ(s.password, "pw-1");
   EXPECT_EQ(s.workhours, "\"|835|1630|某奶站|0510-1|a@b.c|城东|||\"");
-  EXPECT_EQ(s.workhoursPieces,
-            (std::vector<std::string>{"\"", "835", "1630", "某奶站", "0510-1", "a@b.c", "城东", "\""}));
+  EXPECT_EQ(s.workhoursPieces, (std::vector<std::string>{"\"", "835", "1630", "某奶站", "0510-1",
+                                                         "a@b.c", "城东", "\""}));
   EXPECT_FALSE(s.token.empty());
   EXPECT_EQ(s.token.find('"'), std::string::npos);
   EXPECT_EQ(s.fen, "0");
@@ -75,7 +75,7 @@ TEST_F(SignInTest, AccountPathFillsTheSessionAndRemembersTheAccount) {
   ASSERT_TRUE(remembered);
   EXPECT_EQ(remembered->user, user);
   EXPECT_EQ(remembered->password, "pw-1");
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(app_->remembered().path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_TRUE(readFileBytes(dir_ / "config.ini").find("pw-1") == std::string::npos);
@@ -99,8 +99,10 @@ TEST_F(SignInTest, ErrorTextsAreShownWithTheirQuotesAndNothingIsFilled) {
 TEST_F(SignInTest, RepliesThatAreNotJsonOrNotThereDoNotSignIn) {
   LocalHttpServer fake;
   fake.server().Post("/api.php", [](const httplib::Request& req, httplib::Response& res) {
-    if (req.body.find("user=bad") == 0) res.set_content("<html>维护中</html>", "text/html");
-    else res.set_content("{\"msg\":{\"pic\":\"" + std::string(30, 'x') + "\"}}", "text/html");
+    if (req.body.find("user=bad") == 0)
+      res.set_content("<html>维护中</html>", "text/html");
+    else
+      res.set_content("{\"msg\":{\"pic\":\"" + std::string(30, 'x') + "\"}}", "text/html");
   });
   ASSERT_TRUE(fake.start());
   Deployment d = cloudDeployment();
@@ -123,8 +125,8 @@ TEST_F(SignInTest, StaffPathChecksTheStaffRowAndSetsRoleAndOrderEntry) {
   struct Case {
     const char* post;
     bool mayEnterOrders;
-  } cases[] = {{"站长", true}, {"管理员", true}, {"订单录入员", true}, {"会计", false},
-               {"配送员", false}};
+  } cases[] = {
+      {"站长", true}, {"管理员", true}, {"订单录入员", true}, {"会计", false}, {"配送员", false}};
   for (const Case& c : cases) {
     const std::string id = addStaff(account, std::string("员工") + c.post, c.post, "860297");
     ASSERT_FALSE(id.empty());

@@ -26,8 +26,8 @@ Row rowWithId(const std::string& id) {
 
 TEST(CacheRows, FieldCountsAndTheBzPieces) {
   bool complete = false;
-  StaffRow s = staffRowFrom("7*&*张三*&*配送员*&*0*&*139*&*城东*&*3200*&*abc*&*demo*&*2*&*88",
-                            &complete);
+  StaffRow s =
+      staffRowFrom("7*&*张三*&*配送员*&*0*&*139*&*城东*&*3200*&*abc*&*demo*&*2*&*88", &complete);
   EXPECT_TRUE(complete);
   EXPECT_EQ(s.id, "7");
   EXPECT_EQ(s.pass, "abc");
@@ -48,8 +48,8 @@ TEST(CacheRows, FieldCountsAndTheBzPieces) {
     const char* bz;
     const char* mallId;
     const char* code;
-  } cases[] = {{"*", "*", ""}, {"*|A1001", "*", "A1001"}, {"123|B7", "123", "B7"},
-               {"55", "55", ""}};
+  } cases[] = {
+      {"*", "*", ""}, {"*|A1001", "*", "A1001"}, {"123|B7", "123", "B7"}, {"55", "55", ""}};
   for (const Case& c : cases) {
     ProductRow p = productRowFrom(
         std::string("1*&*鲜牛奶*&*250ml*&*袋*&*1.2*&*2*&*0*&*0*&*1.9*&*1.8*&*1.7*&*1.6*&*1.5*&*") +
@@ -85,9 +85,11 @@ TEST(CacheLoad, OneEntryPerRowAFailedReadChangesNothing) {
 
   for (const char* cer : {"3201", "", "3203"}) {
     ASSERT_TRUE(relay.execute(
-        "hrdb", "INSERT INTO `staff` (`id`, `name`, `post`, `pay`, `tel`, `address`, `cer`, "
-                "`pass`, `milkuser`, `vip`, `shop_staff_id`) VALUES (NULL, '甲', '配送员', '0', "
-                "'139', '东', " + sqlQuote(cer) + ", 'p', " + sqlQuote(account) + ", '1', '9'); "));
+        "hrdb",
+        "INSERT INTO `staff` (`id`, `name`, `post`, `pay`, `tel`, `address`, `cer`, "
+        "`pass`, `milkuser`, `vip`, `shop_staff_id`) VALUES (NULL, '甲', '配送员', '0', "
+        "'139', '东', " +
+            sqlQuote(cer) + ", 'p', " + sqlQuote(account) + ", '1', '9'); "));
   }
   std::vector<long> seen;
   ASSERT_EQ(loadStaffCache(relay, account, staff,
@@ -110,11 +112,11 @@ TEST(CacheLoad, OneEntryPerRowAFailedReadChangesNothing) {
   EXPECT_EQ(staff.size(), 3u);
 
   ProductCache products;
-  ASSERT_TRUE(relay.insert("hrdb", "product",
-                           "`name`, `spec`, `com`, `buy`, `sales`, `tockr`, `tockc`, `rice1`, "
-                           "`rice2`, `rice3`, `rice4`, `rice5`, `pym`, `bz`, `milkname`",
-                           "'酸奶','1','瓶','1','2','0','0','1','1','1','1','1','sn','*'," +
-                               sqlQuote(account)));
+  ASSERT_TRUE(relay.insert(
+      "hrdb", "product",
+      "`name`, `spec`, `com`, `buy`, `sales`, `tockr`, `tockc`, `rice1`, "
+      "`rice2`, `rice3`, `rice4`, `rice5`, `pym`, `bz`, `milkname`",
+      "'酸奶','1','瓶','1','2','0','0','1','1','1','1','1','sn','*'," + sqlQuote(account)));
   ASSERT_EQ(loadProductCache(relay, account, products), CacheLoad::Loaded);
   ASSERT_EQ(products.size(), 1u);
   EXPECT_EQ(products.snapshot()->front().mallGoodsId, "*");

@@ -1,12 +1,11 @@
 #include "support/cloud_env.h"
 
+#include <httplib.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <stdexcept>
-
-#include <httplib.h>
 
 #include "accounts.h"
 #include "data/http_access.h"

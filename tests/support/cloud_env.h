@@ -11,11 +11,11 @@
 // Tests that need them call requireCloud(), which fails the test with a
 // message saying how to run it, rather than skip it silently.
 bool cloudAvailable();
-#define REQUIRE_CLOUD()                                                              \
-  do {                                                                               \
-    if (!cloudAvailable()) {                                                         \
+#define REQUIRE_CLOUD()                                                             \
+  do {                                                                              \
+    if (!cloudAvailable()) {                                                        \
       FAIL() << "station-cloud is not running: run the tests with scripts/test.sh"; \
-    }                                                                                \
+    }                                                                               \
   } while (0)
 
 // The deployment settings of the running services.
@@ -33,6 +33,7 @@ int confirmScan(const std::string& openid, int state);
 
 // A new station account with a unique name ("t" + digits + suffix) and its
 // database; returns the account name.
-std::string makeTestAccount(const std::string& password = "secret1",
-                            const std::string& workhours = "|800|1700|测试奶站|0510-1|a@b.c|城东|||",
-                            const std::string& openid = "");
+std::string makeTestAccount(
+    const std::string& password = "secret1",
+    const std::string& workhours = "|800|1700|测试奶站|0510-1|a@b.c|城东|||",
+    const std::string& openid = "");

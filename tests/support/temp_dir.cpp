@@ -10,8 +10,8 @@
 TempDir::TempDir() {
   static std::atomic<int> counter{0};
   const char* base = std::getenv("MS_TEST_TMP");
-  std::filesystem::path root = base && *base ? std::filesystem::path(base)
-                                             : std::filesystem::temp_directory_path();
+  std::filesystem::path root =
+      base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
   path_ = root / ("t" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
   std::filesystem::remove_all(path_);
   std::filesystem::create_directories(path_);

@@ -1,4 +1,3 @@
-#include "station/ui/qt_text.h"
 #include "orders/ui/orders_page.h"
 
 #include <QCheckBox>
@@ -26,9 +25,9 @@
 #include "station/ui/page_index.h"
 #include "station/ui/page_parts.h"
 #include "station/ui/progress_canvas.h"
+#include "station/ui/qt_text.h"
 
 namespace {
-
 
 LocalDateTime fromQDate(const QDate& d) { return LocalDateTime{d.year(), d.month(), d.day()}; }
 QDate toQDate(const LocalDateTime& t) { return QDate(t.year, t.month, t.day); }
@@ -237,7 +236,8 @@ bool OrdersPage::eventFilter(QObject* watched, QEvent* event) {
       app_.prompts().balloon("<font>鼠标右键单击此处选择配送员</font>");
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-      const BaseDataPick pick = BaseDataWindow::pick(app_, this, BaseDataKind::Staff, "主窗口.编辑框1");
+      const BaseDataPick pick =
+          BaseDataWindow::pick(app_, this, BaseDataKind::Staff, "主窗口.编辑框1");
       if (pick.picked && !pick.row.empty()) staffBox_->setText(qs(pick.row[0]));
       return true;
     }

@@ -1,4 +1,3 @@
-#include "station/ui/qt_text.h"
 #include "orders/ui/service_window.h"
 
 #include <QAbstractItemDelegate>
@@ -33,9 +32,9 @@
 #include "station/ui/page_parts.h"
 #include "station/ui/progress_canvas.h"
 #include "station/ui/qt_prompts.h"
+#include "station/ui/qt_text.h"
 
 namespace {
-
 
 // Skin areas by the number of their picture; 0 is the middle.
 const char* const kAreaNames[9] = {"中间", "左", "上", "右", "下", "左上", "右上", "左下", "右下"};
@@ -275,7 +274,8 @@ LocalDateTime ServiceWindow::orderDate() const {
 // ---- what the user does ------------------------------------------------------
 
 void ServiceWindow::pickStaff() {
-  const BaseDataPick pick = BaseDataWindow::pick(app_, this, BaseDataKind::Staff, "服务窗口.编辑框_订单");
+  const BaseDataPick pick =
+      BaseDataWindow::pick(app_, this, BaseDataKind::Staff, "服务窗口.编辑框_订单");
   if (!pick.picked || pick.row.empty()) return;
   const QString before = staffBox_->text();
   staffBox_->setText(qs(pick.row[0]));
@@ -311,7 +311,8 @@ bool ServiceWindow::gridMenuRequested() { return entry_->menuAllowed(); }
 void ServiceWindow::cellClicked(int row, int column) {
   if (column != OrderEntry::kProduct || row < 1) return;
   entry_->grid().setCurrent(row, column);
-  const BaseDataPick pick = BaseDataWindow::pick(app_, this, BaseDataKind::Products, "服务窗口.高级表格_订奶");
+  const BaseDataPick pick =
+      BaseDataWindow::pick(app_, this, BaseDataKind::Products, "服务窗口.高级表格_订奶");
   if (pick.picked) entry_->pickProduct(pick.row);
 }
 

@@ -1,4 +1,3 @@
-#include "station/ui/qt_text.h"
 #include "orders/ui/stops_page.h"
 
 #include <QDateEdit>
@@ -19,6 +18,7 @@
 #include "station/app_context.h"
 #include "station/ui/page_index.h"
 #include "station/ui/page_parts.h"
+#include "station/ui/qt_text.h"
 
 namespace {
 

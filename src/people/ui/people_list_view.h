@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "retail/ui/base_data_view.h"
 #include "data/prompts.h"
+#include "retail/ui/base_data_view.h"
 #include "retail/ui/base_data_window.h"
 #include "station/app_context.h"
 #include "station/roles.h"

@@ -10,17 +10,17 @@
 
 #include "data/prompts.h"
 #include "data/text_grid.h"
-#include "station/ui/edit_window_frame.h"
 #include "station/app_context.h"
 #include "station/ui/area_window.h"
+#include "station/ui/edit_window_frame.h"
 
 using editframe::lineBox;
 
 StaffEditWindow* StaffEditWindow::open(AppContext& app, Mode mode, TextGrid& list,
                                        std::function<void()> refresh, QWidget* parent) {
   return editframe::openEditWindow<StaffEditWindow>(app, StaffAdmin::mayManage(app.session().role),
-                                                   kNoRight, mode, list, std::move(refresh),
-                                                   parent);
+                                                    kNoRight, mode, list, std::move(refresh),
+                                                    parent);
 }
 
 StaffEditWindow::StaffEditWindow(AppContext& app, Mode mode, TextGrid& list,
@@ -87,9 +87,8 @@ StaffEditWindow::StaffEditWindow(AppContext& app, Mode mode, TextGrid& list,
 
   fill(StaffAdmin::formFor(StaffAdmin::selectedRow(list_), mode == Mode::Modify));
   if (mode == Mode::Modify) {
-    follower_ = std::make_unique<editframe::SelectionFollower>(list_, [this](int row) {
-      fill(StaffAdmin::formFor(StaffAdmin::rowOf(list_, row), true));
-    });
+    follower_ = std::make_unique<editframe::SelectionFollower>(
+        list_, [this](int row) { fill(StaffAdmin::formFor(StaffAdmin::rowOf(list_, row), true)); });
   }
 
   connect(save_, &QPushButton::clicked, this, &StaffEditWindow::save);

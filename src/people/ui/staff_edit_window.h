@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 
-#include "station/ui/edit_window_frame.h"
 #include "people/staff_admin.h"
+#include "station/ui/edit_window_frame.h"
 
 class AppContext;
 class QCheckBox;

@@ -13,9 +13,9 @@
 #include <QVBoxLayout>
 
 #include "data/text_grid.h"
+#include "station/app_context.h"
 #include "station/ui/edit_window_frame.h"
 #include "station/ui/theme.h"
-#include "station/app_context.h"
 
 using editframe::lineBox;
 
@@ -40,13 +40,13 @@ ProductEditWindow::ProductEditWindow(AppContext& app, Mode mode, TextGrid& list,
   const QString modeText = mode == Mode::Add ? QStringLiteral("添加") : QStringLiteral("修改");
 
   QWidget* banner = editframe::editBanner(this, modeText + QStringLiteral("产品"),
-                                         QStringLiteral("单位可选：瓶/塑瓶/袋/盒/杯/屋/箱/件"));
+                                          QStringLiteral("单位可选：瓶/塑瓶/袋/盒/杯/屋/箱/件"));
 
   id_ = lineBox(QStringLiteral("编辑框_编号"), this);
   name_ = lineBox(QStringLiteral("编辑框_品名"), this);
   spec_ = lineBox(QStringLiteral("编辑框_规格"), this);
-  unit_ =
-      editframe::choiceBox(QStringLiteral("组合框_单位"), qs(ProductAdmin::kUnits).split('/'), this);
+  unit_ = editframe::choiceBox(QStringLiteral("组合框_单位"), qs(ProductAdmin::kUnits).split('/'),
+                               this);
   buy_ = lineBox(QStringLiteral("编辑框_进价"), this);
   sales_ = lineBox(QStringLiteral("编辑框_售价"), this);
   for (int i = 0; i < 5; ++i) {
@@ -111,9 +111,8 @@ ProductEditWindow::ProductEditWindow(AppContext& app, Mode mode, TextGrid& list,
 
   fill(ProductAdmin::formFor(ProductAdmin::selectedRow(list_)));
   if (mode == Mode::Modify) {
-    follower_ = std::make_unique<editframe::SelectionFollower>(list_, [this](int row) {
-      fill(ProductAdmin::formFor(ProductAdmin::rowOf(list_, row)));
-    });
+    follower_ = std::make_unique<editframe::SelectionFollower>(
+        list_, [this](int row) { fill(ProductAdmin::formFor(ProductAdmin::rowOf(list_, row))); });
   }
 
   connect(save_, &QPushButton::clicked, this, &ProductEditWindow::save);

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "station/ui/edit_window_frame.h"
 #include "products/product_admin.h"
+#include "station/ui/edit_window_frame.h"
 
 class AppContext;
 class QCheckBox;

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "data/scoped_registration.h"
-#include "products/product_admin.h"
 #include "people/ui/people_list_view.h"
+#include "products/product_admin.h"
 #include "products/ui/product_edit_window.h"
 
 class AppContext;

@@ -1,6 +1,5 @@
 #include "retail/ui/base_data_window.h"
 
-#include <filesystem>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -20,6 +19,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <optional>
 
@@ -49,8 +49,6 @@ Registry& registry() {
   static Registry r;
   return r;
 }
-
-
 
 // The cloud products as the hidden list of the goods view shows them, for
 // comparing the two sides.
@@ -98,8 +96,7 @@ void BaseDataWindow::open(AppContext& app, QWidget* parent, BaseDataKind view) {
 }
 
 BaseDataPick BaseDataWindow::pick(AppContext& app, QWidget* parent, BaseDataKind view,
-                                  std::string target,
-                                  std::string searchText) {
+                                  std::string target, std::string searchText) {
   BaseDataOpening& o = app.baseDataOpening();
   o.view = view;
   o.picker = true;
@@ -169,7 +166,8 @@ void BaseDataWindow::buildWindow() {
   });
   toolbar_->addSeparator();
   addTool(QStringLiteral("打印"), theme::Glyph::Print, [] {});
-  QAction* excel = addTool(QStringLiteral("Excel"), theme::Glyph::Excel, [this] { exportToExcel(); });
+  QAction* excel =
+      addTool(QStringLiteral("Excel"), theme::Glyph::Excel, [this] { exportToExcel(); });
   excel->setToolTip(QStringLiteral("导出到Excel"));
   toolbar_->addSeparator();
   addTool(QStringLiteral("退出"), theme::Glyph::Quit, [this] { reject(); });

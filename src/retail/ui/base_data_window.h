@@ -65,8 +65,8 @@
 
 #include "data/scoped_registration.h"
 #include "data/text_grid.h"
-#include "station/base_data_opening.h"
 #include "retail/ui/base_data_view.h"
+#include "station/base_data_opening.h"
 
 class AppContext;
 class GridView;
@@ -91,7 +91,7 @@ using BaseDataGoodsSync = std::function<void(BaseDataWindow&)>;
 
 // Uses `factory` for the view of `kind` (an empty factory hides the view).
 [[nodiscard]] ScopedRegistration registerBaseDataView(BaseDataKind kind,
-                                                        BaseDataViewFactory factory);
+                                                      BaseDataViewFactory factory);
 // The view object of a kind: the registered one, else the built-in goods and
 // suppliers, else null.
 std::unique_ptr<BaseDataView> makeBaseDataView(BaseDataKind kind, AppContext& app);

@@ -2,11 +2,11 @@
 
 #include <QMenu>
 
+#include "data/prompts.h"
 #include "retail/goods_catalog.h"
 #include "retail/ui/base_data_window.h"
 #include "retail/ui/goods_edit_window.h"
 #include "station/app_context.h"
-#include "data/prompts.h"
 #include "station/roles.h"
 
 std::vector<std::string> GoodsView::columns() const { return GoodsCatalog::columns(); }

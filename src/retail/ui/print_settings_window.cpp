@@ -1,4 +1,3 @@
-#include "station/ui/qt_text.h"
 #include "retail/ui/print_settings_window.h"
 
 #include <QCheckBox>
@@ -14,11 +13,9 @@
 #include "data/prompts.h"
 #include "retail/receipt.h"
 #include "station/ui/page_parts.h"
+#include "station/ui/qt_text.h"
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 std::string sampleReceipt(const PrintSettings& p) {
   ReceiptData d;

@@ -1,4 +1,3 @@
-#include "station/ui/qt_text.h"
 #include "retail/ui/sale_page.h"
 
 #include <QAction>
@@ -30,9 +29,9 @@
 #include "station/app_context.h"
 #include "station/ui/page_index.h"
 #include "station/ui/page_parts.h"
+#include "station/ui/qt_text.h"
 
 namespace {
-
 
 enum Key { kF3 = 114, kF4 = 115, kF5 = 116, kF6 = 117, kF8 = 119, kF9 = 120, kF11 = 122 };
 
@@ -412,7 +411,8 @@ void SalePage::lookUp(const std::string& code) {
     focusEntry();
     return;
   }
-  const BaseDataPick pick = BaseDataWindow::pick(app_, this, BaseDataKind::Goods, "零售", screen_->searchText());
+  const BaseDataPick pick =
+      BaseDataWindow::pick(app_, this, BaseDataKind::Goods, "零售", screen_->searchText());
   if (pick.nothingFound) {
     screen_->pickerFoundNothing();
   } else if (pick.picked) {

@@ -1,11 +1,11 @@
 #include "retail/ui/supplier_view.h"
 
+#include "data/prompts.h"
 #include "data/text.h"
 #include "retail/supplier_catalog.h"
 #include "retail/ui/base_data_window.h"
 #include "retail/ui/supplier_edit_window.h"
 #include "station/app_context.h"
-#include "data/prompts.h"
 #include "station/roles.h"
 
 std::vector<std::string> SupplierView::columns() const { return SupplierCatalog::columns(); }

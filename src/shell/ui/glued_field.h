@@ -4,8 +4,8 @@
 // the focus its text goes back to the label and the box hides again.
 #pragma once
 
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QWidget>
 
 class GluedField : public QWidget {

@@ -13,9 +13,9 @@
 #include <numbers>
 
 #include "data/deployment.h"
+#include "shell/ui/web_page.h"
 #include "station/ui/page_index.h"
 #include "station/ui/page_parts.h"
-#include "shell/ui/web_page.h"
 #include "station/ui/theme.h"
 
 namespace {
@@ -159,10 +159,13 @@ void MilkAnimation::paintEvent(QPaintEvent*) {
     milk.lineTo(from, bottom + 2);
     milk.closeSubpath();
     p.setPen(Qt::NoPen);
-    p.setBrush(layer == 0 ? theme::colour(theme::Colour::Surface) : theme::colour(theme::Colour::Panel));
+    p.setBrush(layer == 0 ? theme::colour(theme::Colour::Surface)
+                          : theme::colour(theme::Colour::Panel));
     p.drawPath(milk);
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(layer == 0 ? theme::colour(theme::Colour::BrandPale) : theme::colour(theme::Colour::MilkDeep), 1.6));
+    p.setPen(QPen(layer == 0 ? theme::colour(theme::Colour::BrandPale)
+                             : theme::colour(theme::Colour::MilkDeep),
+                  1.6));
     p.drawPath(surface);
   }
   p.setPen(Qt::NoPen);

@@ -11,14 +11,14 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include "station/app_context.h"
-#include "station/session.h"
 #include "shell/ui/home_page.h"
 #include "shell/ui/mascot_window.h"
+#include "shell/ui/tools_page.h"
+#include "station/app_context.h"
+#include "station/session.h"
 #include "station/ui/page_parts.h"
 #include "station/ui/progress_canvas.h"
 #include "station/ui/station_page.h"
-#include "shell/ui/tools_page.h"
 
 namespace {
 
@@ -27,7 +27,6 @@ const std::pair<const char*, int> kSideButtons[] = {
     {"首       页", tab::kHome},  {"商城订单", tab::kMallOrders}, {"普通订单", tab::kOrders},
     {"设       置", tab::kTools}, {"关       于", tab::kAbout},
 };
-
 
 }  // namespace
 

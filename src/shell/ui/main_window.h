@@ -69,8 +69,8 @@ class MainWindow : public QMainWindow {
   // The side button that shows page `index` (0, 1, 2, 14 or 9), or null.
   QPushButton* sideButton(int index) const;
   QPushButton* exitButton() const { return exit_; }
-  QLabel* versionLabel() const { return version_; }                 // "透明标签3"
-  QLabel* orderWindowLabel() const { return orderWindow_; }         // "透明标签12"
+  QLabel* versionLabel() const { return version_; }          // "透明标签3"
+  QLabel* orderWindowLabel() const { return orderWindow_; }  // "透明标签12"
   // Who is signed in, and as what, in the status line.
   QLabel* signedInLabel() const { return signedIn_; }
   static std::string signedInText(const Session& session);

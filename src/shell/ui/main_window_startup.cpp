@@ -6,37 +6,36 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "station/ui/qt_text.h"
 #include "data/prompts.h"
+#include "data/retail_database.h"
 #include "mall/mall_actions.h"
 #include "mall/mall_startup.h"
 #include "mall/ui/mall_goods_page.h"
 #include "mall/ui/qr_picture.h"
+#include "orders/order_time_window.h"
 #include "orders/ui/orders_page.h"
 #include "people/staff_batch.h"
-#include "data/retail_database.h"
+#include "products/product_pictures.h"
 #include "retail/retail_opening.h"
 #include "retail/ui/base_data_window.h"
 #include "retail/ui/sale_page.h"
-#include "station/app_context.h"
-#include "station/roles.h"
-#include "orders/order_time_window.h"
-#include "products/product_pictures.h"
 #include "shell/main_startup.h"
 #include "shell/sign_in.h"
-#include "station/cache_loaders.h"
 #include "shell/ui/home_page.h"
 #include "shell/ui/main_window.h"
+#include "shell/ui/tools_page.h"
+#include "station/app_context.h"
+#include "station/cache_loaders.h"
+#include "station/roles.h"
 #include "station/ui/page_index.h"
 #include "station/ui/progress_canvas.h"
-#include "shell/ui/tools_page.h"
+#include "station/ui/qt_text.h"
 #include "stock/ui/company_page.h"
 
 namespace {
 
 constexpr unsigned long kRed = 255;
 constexpr unsigned long kBlue = 16711680;
-
 
 }  // namespace
 
@@ -85,8 +84,8 @@ void MainWindowStartup::run() {
     // that may enter orders when the clock is inside it, and the new watcher
     // closes it when the clock leaves it.
     Session& session = app_.session();
-    session.orderEntryAllowed =
-        mayDo(session.role, Duty::EnterOrders) && OrderTimeWindow(session).isOpenAt(app_.clock().now());
+    session.orderEntryAllowed = mayDo(session.role, Duty::EnterOrders) &&
+                                OrderTimeWindow(session).isOpenAt(app_.clock().now());
     watchOrderWindow();
     if (auto* orders = window_.pageAs<OrdersPage>(tab::kOrders)) orders->workhoursChanged();
   });
@@ -119,8 +118,8 @@ void MainWindowStartup::watchOrderWindow() {
   watcher_->start();
 }
 
-void MainWindowStartup::progressFromWorker(ProgressCanvas* canvas, unsigned long colour,
-                                           long done, long total, const std::string& caption,
+void MainWindowStartup::progressFromWorker(ProgressCanvas* canvas, unsigned long colour, long done,
+                                           long total, const std::string& caption,
                                            int& lastPercent) {
   const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 0;
   if (percent == lastPercent) return;
@@ -146,7 +145,11 @@ void MainWindowStartup::startCacheLoaders() {
   auto hide = [](ProgressCanvas* bar) {
     QPointer<ProgressCanvas> target(bar);
     QMetaObject::invokeMethod(
-        bar, [target] { if (target) target->hide(); }, Qt::QueuedConnection);
+        bar,
+        [target] {
+          if (target) target->hide();
+        },
+        Qt::QueuedConnection);
   };
   // A station without staff is told so on the bar, which goes once staff
   // have been added or generated.
@@ -155,11 +158,11 @@ void MainWindowStartup::startCacheLoaders() {
   });
   staffLoader_ = std::thread([this, staffBar, account, hide] {
     int last = -1;
-    const CacheLoad load = loadStaffCache(
-        app_.relay(), account, app_.staffCache(),
-        [&](long done, long total, const std::string& caption) {
-          if (!stop_) progressFromWorker(staffBar, kRed, done, total, caption, last);
-        });
+    const CacheLoad load =
+        loadStaffCache(app_.relay(), account, app_.staffCache(),
+                       [&](long done, long total, const std::string& caption) {
+                         if (!stop_) progressFromWorker(staffBar, kRed, done, total, caption, last);
+                       });
     if (stop_) return;
     if (load == CacheLoad::Loaded) hide(staffBar);
     if (load == CacheLoad::Empty) {
@@ -175,11 +178,13 @@ void MainWindowStartup::startCacheLoaders() {
   });
   productLoader_ = std::thread([this, productBar, account, hide] {
     int last = -1;
-    const bool loaded = CacheLoad::Loaded == loadProductCache(
-        app_.relay(), account, app_.productCache(),
-        [&](long done, long total, const std::string& caption) {
-          if (!stop_) progressFromWorker(productBar, kRed, done, total, caption, last);
-        });
+    const bool loaded =
+        CacheLoad::Loaded ==
+        loadProductCache(app_.relay(), account, app_.productCache(),
+                         [&](long done, long total, const std::string& caption) {
+                           if (!stop_)
+                             progressFromWorker(productBar, kRed, done, total, caption, last);
+                         });
     if (loaded && !stop_) hide(productBar);
     // The pictures of the products, after the products are known.
     if (loaded && !stop_) {
@@ -231,16 +236,14 @@ void MainWindowStartup::connectMenus() {
     if (index != tab::kTools) return;
     if (auto* company = window_.pageAs<CompanyPage>(tab::kCompany)) company->showSettings();
   });
-  connect(tools->orderEntryAction(), &QAction::triggered, this,
-          [this, tools, toolsPicture] {
-            tools->showQrPurpose(ToolsPage::QrPurpose::OrderEntry);
-            actions_->menuOrderEntry(toolsPicture);
-          });
-  connect(tools->staffRegisterAction(), &QAction::triggered, this,
-          [this, tools, toolsPicture] {
-            tools->showQrPurpose(ToolsPage::QrPurpose::StaffRegistration);
-            actions_->menuStaffRegistration(toolsPicture);
-          });
+  connect(tools->orderEntryAction(), &QAction::triggered, this, [this, tools, toolsPicture] {
+    tools->showQrPurpose(ToolsPage::QrPurpose::OrderEntry);
+    actions_->menuOrderEntry(toolsPicture);
+  });
+  connect(tools->staffRegisterAction(), &QAction::triggered, this, [this, tools, toolsPicture] {
+    tools->showQrPurpose(ToolsPage::QrPurpose::StaffRegistration);
+    actions_->menuStaffRegistration(toolsPicture);
+  });
   connect(tools->shopStaffIdAction(), &QAction::triggered, this,
           [this] { actions_->showStaffIds(); });
 }
@@ -250,8 +253,8 @@ void MainWindowStartup::applyMallMenus() {
   if (!tools) return;
   const MallMenuState menus = mall_->decideMenus();
   tools->openMallAction()->setVisible(menus.openShopVisible);
-  for (QAction* a : {tools->productEntryAction(), tools->staffRegisterAction(),
-                     tools->shopStaffIdAction()}) {
+  for (QAction* a :
+       {tools->productEntryAction(), tools->staffRegisterAction(), tools->shopStaffIdAction()}) {
     a->setEnabled(menus.shopItemsEnabled);
   }
 }

@@ -1,5 +1,4 @@
 #include "shell/ui/mascot_window.h"
-#include "station/ui/theme.h"
 
 #include <QBitmap>
 #include <QEvent>
@@ -9,6 +8,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
+
+#include "station/ui/theme.h"
 
 namespace {
 

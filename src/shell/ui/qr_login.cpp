@@ -3,12 +3,15 @@
 #include <QByteArray>
 #include <QMetaObject>
 
-#include "station/app_context.h"
 #include "shell/sign_in.h"
 #include "shell/ui/sign_in_window.h"
+#include "station/app_context.h"
 
 QrLogin::QrLogin(AppContext& app, SignIn& signIn, SignInWindow* window)
-    : QObject(window), app_(app), signIn_(signIn), window_(window),
+    : QObject(window),
+      app_(app),
+      signIn_(signIn),
+      window_(window),
       qr_(app.http(), app.deployment()) {
   if (window) connect(window, &SignInWindow::closed, this, &QrLogin::stop);
 }

@@ -6,23 +6,23 @@
 #include <vector>
 
 #include "data/clock.h"
-#include "station/app_context.h"
-#include "orders/ui/service_skin.h"
-#include "station/station_folder.h"
-#include "shell/version_check.h"
-#include "station/ui/app_font.h"
-#include "station/ui/theme.h"
 #include "mall/ui/goods_pictures_window.h"
+#include "orders/ui/service_skin.h"
 #include "people/ui/people_views.h"
 #include "products/ui/product_view.h"
 #include "products/ui/product_views.h"
 #include "shell/ui/carried_updater.h"
 #include "shell/ui/program_flow.h"
 #include "shell/ui/qr_login.h"
-#include "station/ui/qt_prompts.h"
-#include "station/ui/qt_translation.h"
 #include "shell/ui/sign_in_window.h"
 #include "shell/ui/wait_hook.h"
+#include "shell/version_check.h"
+#include "station/app_context.h"
+#include "station/station_folder.h"
+#include "station/ui/app_font.h"
+#include "station/ui/qt_prompts.h"
+#include "station/ui/qt_translation.h"
+#include "station/ui/theme.h"
 
 int startProgram(int argc, char** argv) {
   // The resources live in a static library; this keeps them linked in.

@@ -1,13 +1,13 @@
 #include "shell/ui/tools_page.h"
 
-#include <QMetaObject>
-#include <QCursor>
 #include <QAction>
 #include <QCheckBox>
+#include <QCursor>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMetaObject>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -237,6 +237,7 @@ void ToolsPage::showQrPurpose(QrPurpose purpose) {
                                      : QStringLiteral("配送员扫码录入订单"));
   }
   qrExplain_->setText(
-      registration ? QStringLiteral("配送员用手机扫描左侧二维码，注册成为本站商铺的商城员工。")
-                   : QStringLiteral("配送员用手机扫描左侧二维码，即可打开配送员网站录入和修改订单。"));
+      registration
+          ? QStringLiteral("配送员用手机扫描左侧二维码，注册成为本站商铺的商城员工。")
+          : QStringLiteral("配送员用手机扫描左侧二维码，即可打开配送员网站录入和修改订单。"));
 }

@@ -7,13 +7,13 @@
 
 #include <QString>
 #include <QStringList>
-
-#include "data/text_grid.h"
-#include "station/ui/qt_text.h"
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "data/text_grid.h"
+#include "station/ui/qt_text.h"
 
 class AppContext;
 class QCheckBox;

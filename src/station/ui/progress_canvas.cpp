@@ -1,10 +1,11 @@
 #include "station/ui/progress_canvas.h"
-#include "station/ui/theme.h"
 
 #include <QPainter>
 #include <QResizeEvent>
 #include <algorithm>
 #include <cmath>
+
+#include "station/ui/theme.h"
 
 namespace {
 

@@ -14,7 +14,6 @@
 
 namespace {
 
-
 // Box texts are plain text, and the "\r\n" line breaks they carry show as
 // one line break each.
 QString boxText(const std::string& s) {
@@ -114,8 +113,8 @@ std::optional<std::string> QtPrompts::doInput(const std::string& prompt, const s
                                               const std::string& initial) {
   return onWindowThread([&]() -> std::optional<std::string> {
     bool ok = false;
-    const QString t = QInputDialog::getText(window_, qs(caption), boxText(prompt), QLineEdit::Normal,
-                                            qs(initial), &ok);
+    const QString t = QInputDialog::getText(window_, qs(caption), boxText(prompt),
+                                            QLineEdit::Normal, qs(initial), &ok);
     if (!ok) return std::nullopt;
     return t.toStdString();
   });

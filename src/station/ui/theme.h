@@ -32,16 +32,16 @@ enum class Colour {
   MallDisabled,
   MallPale,
   // Grounds and lines.
-  Surface,        // the ground of the main window and lists
-  SurfaceLight,   // the ground of dialogs
-  Panel,          // white panels and fields
-  Alternate,      // every other row of a grid
-  Selection,      // selected cells
-  Header,         // grid headings
+  Surface,       // the ground of the main window and lists
+  SurfaceLight,  // the ground of dialogs
+  Panel,         // white panels and fields
+  Alternate,     // every other row of a grid
+  Selection,     // selected cells
+  Header,        // grid headings
   GridLine,
   Border,
   BorderLight,
-  Status,         // the status line
+  Status,  // the status line
   StatusBorder,
   // Texts.
   Text,

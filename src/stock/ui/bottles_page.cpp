@@ -19,7 +19,8 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 // The staff view of the base-data window, as a picker whose choice goes to
 // the ledger's list.
 BottlesPage::StaffChoice pickFromBaseData(AppContext& app, QWidget* parent) {
-  const BaseDataPick pick = BaseDataWindow::pick(app, parent, BaseDataKind::Staff, "主窗口.超级列表框2");
+  const BaseDataPick pick =
+      BaseDataWindow::pick(app, parent, BaseDataKind::Staff, "主窗口.超级列表框2");
   if (!pick.picked || pick.row.size() < 2) return std::nullopt;
   return std::make_pair(pick.row[0], pick.row[1]);
 }

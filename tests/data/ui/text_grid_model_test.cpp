@@ -110,7 +110,8 @@ TEST(TextGridModel, TitlesShowWholeAndLongValuesDoNotWidenPastHalfTheView) {
   EXPECT_GE(header->sectionSize(1),
             header->fontMetrics().horizontalAdvance(QStringLiteral("产品所在地")));
   EXPECT_LE(header->sectionSize(2), 400);
-  EXPECT_EQ(model.data(model.index(0, 2), Qt::ToolTipRole).toString(), QString::fromStdString(address));
+  EXPECT_EQ(model.data(model.index(0, 2), Qt::ToolTipRole).toString(),
+            QString::fromStdString(address));
   EXPECT_FALSE(model.data(model.index(0, 1), Qt::ToolTipRole).isValid());
 }
 

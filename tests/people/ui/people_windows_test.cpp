@@ -19,18 +19,17 @@
 
 #include "data/text.h"
 #include "data/text_grid.h"
-#include "support/station_fixture.h"
 #include "people/ui/people_views.h"
-#include "products/ui/product_views.h"
-#include "products/ui/product_edit_window.h"
-#include "products/ui/product_view.h"
 #include "people/ui/staff_edit_window.h"
 #include "people/ui/staff_view.h"
+#include "products/ui/product_edit_window.h"
+#include "products/ui/product_view.h"
+#include "products/ui/product_views.h"
 #include "retail/goods_catalog.h"
 #include "retail/ui/base_data_window.h"
-
 #include "station/ui/app_font.h"
 #include "support/local_http_server.h"
+#include "support/station_fixture.h"
 #include "support/window_shots.h"
 
 namespace {

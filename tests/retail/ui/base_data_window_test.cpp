@@ -138,7 +138,8 @@ TEST_F(BaseDataWindowTest, OutsidePickerModeNeitherDoubleClickNorEnterDoesAnythi
 
 TEST_F(BaseDataWindowTest, PickerThatFindsNothingIsNeverShown) {
   ModalGuard guard;
-  const BaseDataPick p = BaseDataWindow::pick(app, nullptr, BaseDataKind::Goods, "零售", "没有的东西");
+  const BaseDataPick p =
+      BaseDataWindow::pick(app, nullptr, BaseDataKind::Goods, "零售", "没有的东西");
   EXPECT_FALSE(guard.fired);
   EXPECT_FALSE(p.picked);
   EXPECT_TRUE(p.nothingFound);
@@ -192,9 +193,8 @@ class ProductsStandIn : public BaseDataView {
 };
 
 TEST_F(BaseDataWindowTest, ProductsPickByDoubleClickOnTheSecondListOnly) {
-  auto standIn =
-      registerBaseDataView(BaseDataKind::Products,
-                           [](AppContext&) { return std::make_unique<ProductsStandIn>(); });
+  auto standIn = registerBaseDataView(
+      BaseDataKind::Products, [](AppContext&) { return std::make_unique<ProductsStandIn>(); });
   setOpening(BaseDataKind::Products, true);
   {
     BaseDataWindow w(app);
@@ -314,8 +314,8 @@ TEST_F(BaseDataWindowTest, ToolbarButtonsAndTheExport) {
   w.findChild<QAction*>(QStringLiteral("Excel"))->trigger();
   EXPECT_TRUE(prompts.messages().empty());
   EXPECT_NE(prompts.last().text.find(w.lastExport()), std::string::npos);
-  EXPECT_EQ(opened, (std::vector<std::string>{
-                        w.lastExport(), fs::path(w.lastExport()).parent_path().string()}));
+  EXPECT_EQ(opened, (std::vector<std::string>{w.lastExport(),
+                                              fs::path(w.lastExport()).parent_path().string()}));
   EXPECT_TRUE(fs::exists(w.lastExport()));
   EXPECT_NE(w.lastExport().find("测试奶站-零售商品资料"), std::string::npos);
   fs::remove(w.lastExport());

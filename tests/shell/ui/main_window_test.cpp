@@ -5,29 +5,29 @@
 
 #include <gtest/gtest.h>
 
-#include <QStatusBar>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QCursor>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
 #include <filesystem>
 #include <memory>
 
 #include "data/clock.h"
-#include "station/app_context.h"
 #include "shell/ui/home_page.h"
+#include "shell/ui/tools_page.h"
+#include "station/app_context.h"
 #include "station/ui/page_parts.h"
 #include "station/ui/progress_canvas.h"
-#include "shell/ui/tools_page.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"
 
@@ -79,8 +79,10 @@ TEST_F(MainWindowTest, OpensWithItsCaptionSizeAndFifteenPagesByIndex) {
 
   for (const char* name : {"透明标签3", "透明标签12"})
     EXPECT_NE(window.findChild<QLabel*>(QString::fromUtf8(name)), nullptr) << name;
-  EXPECT_EQ(window.statusBar()->findChild<ProgressCanvas*>(QStringLiteral("画板2")), window.staffCanvas());
-  EXPECT_EQ(window.statusBar()->findChild<ProgressCanvas*>(QStringLiteral("画板1")), window.productCanvas());
+  EXPECT_EQ(window.statusBar()->findChild<ProgressCanvas*>(QStringLiteral("画板2")),
+            window.staffCanvas());
+  EXPECT_EQ(window.statusBar()->findChild<ProgressCanvas*>(QStringLiteral("画板1")),
+            window.productCanvas());
 
   window.showVersion(QStringLiteral("2.1.1"));
   EXPECT_EQ(window.versionLabel()->text(), QStringLiteral("Ver：2.1.1"));

@@ -6,9 +6,9 @@
 #include <QElapsedTimer>
 #include <QProgressBar>
 
+#include "shell/ui/progress_window.h"
 #include "station/caches.h"
 #include "station/ui/progress_canvas.h"
-#include "shell/ui/progress_window.h"
 
 namespace {
 

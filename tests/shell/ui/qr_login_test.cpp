@@ -10,9 +10,9 @@
 #include <QLabel>
 
 #include "data/clock.h"
-#include "station/app_context.h"
 #include "shell/sign_in.h"
 #include "shell/ui/sign_in_window.h"
+#include "station/app_context.h"
 #include "support/cloud_env.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"

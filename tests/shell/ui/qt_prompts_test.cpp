@@ -75,7 +75,8 @@ TEST(QtPrompts, ButtonsSpeakChineseAndLongTextsWrap) {
     for (auto which : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
       // The Chinese texts carry their keys in brackets: "是(&Y)".
       if (mb->button(which))
-        buttons << mb->button(which)->text().remove(QLatin1Char('&')).section(QLatin1Char('('), 0, 0);
+        buttons
+            << mb->button(which)->text().remove(QLatin1Char('&')).section(QLatin1Char('('), 0, 0);
     width = box->width();
     clickButton(box, QMessageBox::Cancel);
   });

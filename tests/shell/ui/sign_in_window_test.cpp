@@ -12,10 +12,10 @@
 #include <QTest>
 
 #include "data/clock.h"
-#include "station/app_context.h"
 #include "shell/sign_in.h"
-#include "station/ui/app_font.h"
 #include "shell/ui/glued_field.h"
+#include "station/app_context.h"
+#include "station/ui/app_font.h"
 #include "support/cloud_env.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"

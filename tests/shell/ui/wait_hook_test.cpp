@@ -1,3 +1,5 @@
+#include "shell/ui/wait_hook.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -6,7 +8,6 @@
 #include <thread>
 
 #include "data/http_access.h"
-#include "shell/ui/wait_hook.h"
 #include "support/local_http_server.h"
 
 // A window thread waiting for a slow reply still runs its timers (painting,
