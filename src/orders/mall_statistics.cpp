@@ -125,13 +125,18 @@ bool MallStatistics::scanRecords(const std::string* endAtLeast) {
   return read;
 }
 
-bool MallStatistics::localStatistics() {
+bool MallStatistics::beginStatistic() {
   const auto f = currentFilter();
   if (!f) return false;
   filter_ = *f;
   lines_.clear();
   lineOf_.clear();
   source_ = Source::None;
+  return true;
+}
+
+bool MallStatistics::localStatistics() {
+  if (!beginStatistic()) return false;
   if (!scanRecords(nullptr)) return false;
   source_ = Source::Local;
   fillGrid();
@@ -139,12 +144,7 @@ bool MallStatistics::localStatistics() {
 }
 
 bool MallStatistics::quickStatistics() {
-  const auto f = currentFilter();
-  if (!f) return false;
-  filter_ = *f;
-  lines_.clear();
-  lineOf_.clear();
-  source_ = Source::None;
+  if (!beginStatistic()) return false;
   // Only an order whose last day is on or after the start day can count.
   // Day stamps of today's dates are ten digits, and a field of ten bytes
   // that reads as such a number is exactly those digits, so comparing the
@@ -159,12 +159,7 @@ bool MallStatistics::quickStatistics() {
 }
 
 bool MallStatistics::onlineStatistics() {
-  const auto f = currentFilter();
-  if (!f) return false;
-  filter_ = *f;
-  lines_.clear();
-  lineOf_.clear();
-  source_ = Source::None;
+  if (!beginStatistic()) return false;
   grid_.clear();
   grid_.setHeaders(kHeaders);
   MallClient client(app_.http(), app_.deployment().mallBase, app_.mall());
@@ -240,15 +235,9 @@ void MallStatistics::showUnitPrices() {
   if (!text::trim(staffFilter).empty()) {
     level = staffLevel();
   } else {
-    // The role is checked before the level is asked for: a refused clerk
-    // is not made to type a level first.
-    if (!checkDuty(app_.prompts(), app_.session().role, Duty::TypePriceLevel)) return;
-    const auto typed = app_.prompts().input(
-        "输入1表示零售价，输入2表示VIP等级2产品价格对应单价1."
-        "以此类推，输入7表示成本价，需要管理员权限",
-        "请输入VIP等级", "1");
+    const auto typed = askPriceLevel(app_);
     if (!typed) return;
-    level = text::trim(*typed);
+    level = *typed;
   }
   const auto products = app_.productCache().snapshot();
   for (const ProductRow& p : *products) {
@@ -344,4 +333,16 @@ std::optional<long long> MallStatistics::settleCosts() {
   settlementLine_ = days + "合计：" + money::yuanText(total) + "元";
   prompts.message(money::yuanText(total) + "元");
   return total;
+}
+
+std::optional<std::string> MallStatistics::askPriceLevel(AppContext& app) {
+  // The role is checked before the level is asked for: a refused clerk is
+  // not made to type a level first.
+  if (!checkDuty(app.prompts(), app.session().role, Duty::TypePriceLevel)) return std::nullopt;
+  const auto typed = app.prompts().input(
+      "输入1表示零售价，输入2表示VIP等级2产品价格对应单价1."
+      "以此类推，输入7表示成本价，需要管理员权限",
+      "请输入VIP等级", "1");
+  if (!typed) return std::nullopt;
+  return text::trim(*typed);
 }

@@ -72,6 +72,9 @@ class MallStatistics {
   // The price field of a price level "1".."7" of a product (empty text for
   // any other level).
   static std::string priceOfLevel(const ProductRow& p, const std::string& level);
+  // Asks for a typed price level after checking the role may type one;
+  // nothing when refused or cancelled.
+  static std::optional<std::string> askPriceLevel(AppContext& app);
 
  private:
   struct Filter {
@@ -82,6 +85,9 @@ class MallStatistics {
   // The day filter of the current controls; nothing (and the user told)
   // when the end day is before the start day.
   std::optional<Filter> currentFilter();
+  // Takes the current filter and forgets the last statistic; false when the
+  // filter is not valid.
+  bool beginStatistic();
   // How many units a record of 订单 adds; nothing when it does not count.
   static std::optional<long long> contribution(const Filter& f, const std::string& status,
                                                const std::string& staff,

@@ -58,13 +58,9 @@ void OrderPricing::insertUnitPrices(bool staffTicked, const std::string& staffBo
     for (const StaffRow& s : *all)
       if (s.id == staff) level = text::trim(s.vip);  // the last match counts
   } else {
-    if (!checkDuty(app_.prompts(), app_.session().role, Duty::TypePriceLevel)) return;
-    const auto typed = app_.prompts().input(
-        "输入1表示零售价，输入2表示VIP等级2产品价格对应单价1."
-        "以此类推，输入7表示成本价，需要管理员权限",
-        "请输入VIP等级", "1");
+    const auto typed = MallStatistics::askPriceLevel(app_);
     if (!typed) return;
-    level = text::trim(*typed);
+    level = *typed;
   }
   const auto products = app_.productCache().snapshot();
   for (const ProductRow& p : *products) {
