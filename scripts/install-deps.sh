@@ -24,6 +24,7 @@ PACKAGES=("$@")
   openssl  # services.sh makes the download service's certificate
   zbar-tools  # the tests read the QR pictures back
   cups-client  # lp: receipts sent raw to a CUPS queue
+  poppler-utils  # the tests read the printed reports' PDF text back (pdftotext)
 )
 
 missing=()

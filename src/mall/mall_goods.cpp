@@ -6,6 +6,7 @@
 #include <set>
 
 #include "data/atomic_file.h"
+#include "data/day_time.h"
 #include "data/http_access.h"
 #include "data/numbers.h"
 #include "data/prompts.h"
@@ -393,6 +394,7 @@ std::optional<ProductRow> MallGoods::picturesProduct(int row) {
   return found;
 }
 
-std::string MallGoods::exportTitle() const {
-  return app_.session().workhoursPiece(4) + "-B2C商城商品";
+ReportHeading MallGoods::exportHeading() const {
+  return {report::companyName(app_.session()) + "B2C商城产品",
+          DateTimeText(app_.clock().now().date())};
 }

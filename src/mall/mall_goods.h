@@ -20,6 +20,7 @@
 
 #include "data/text_grid.h"
 #include "station/caches.h"
+#include "station/report.h"
 
 class AppContext;
 
@@ -102,8 +103,9 @@ class MallGoods {
   // "图片管理": the product of the selected goods item, or nothing after the
   // message (no right, no row, no product linked to the goods).
   std::optional<ProductRow> picturesProduct(int row);
-  // "导出EXCEL": the workbook's title (company name + "-B2C商城商品").
-  std::string exportTitle() const;
+  // "导出EXCEL": the workbook's title (company name + "B2C商城产品") and
+  // today's date.
+  ReportHeading exportHeading() const;
 
   // The goods form of a product, each value percent-encoded as UTF-8 so that
   // "&", "=", "+", "%" and "#" arrive as typed; `pictures` are the slots'

@@ -102,6 +102,27 @@ OrderTotals sumOrders(std::string_view reply, const std::unordered_set<std::stri
   return out;
 }
 
+std::map<std::string, OrderTotals> sumOrdersByStaff(
+    std::string_view reply, const std::unordered_set<std::string>* stopped) {
+  // The separators are ASCII, so the rows can be parted before any
+  // conversion; each member's rows are then added up as one reply.
+  std::map<std::string, std::string> rowsOf;
+  std::size_t pos = 0;
+  while (pos <= reply.size()) {
+    std::size_t end = reply.find(kRowSep, pos);
+    if (end == std::string_view::npos) end = reply.size();
+    const std::string_view row = reply.substr(pos, end - pos);
+    pos = end + kRowSep.size();
+    if (row.empty()) continue;
+    std::string& rows = rowsOf[std::string(row.substr(0, row.find(kColSep)))];
+    rows.append(row);
+    rows.append(kRowSep);
+  }
+  std::map<std::string, OrderTotals> out;
+  for (const auto& [staff, rows] : rowsOf) out.emplace(staff, sumOrders(rows, stopped));
+  return out;
+}
+
 LocalDateTime endOfMonth(const LocalDateTime& start) {
   // One month on (kept inside the shorter month), less that many days.
   LocalDateTime next = start.date();

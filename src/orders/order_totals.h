@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -65,6 +66,11 @@ struct OrderTotals {
 // `stopped` (StopDays::key) is left out and counted.
 OrderTotals sumOrders(std::string_view reply,
                       const std::unordered_set<std::string>* stopped = nullptr);
+
+// sumOrders for each staff member of the reply apart, by the staff column
+// as it stands in the reply.
+std::map<std::string, OrderTotals> sumOrdersByStaff(
+    std::string_view reply, const std::unordered_set<std::string>* stopped = nullptr);
 
 // The end date that ticking "结束日期：" puts in its box: the start date plus
 // one month, less that date's day of the month: the last day of the start

@@ -1,18 +1,11 @@
-// The spreadsheet export of a list: a workbook whose row 1 holds the title
-// (merged over every column of the list, bold, blue, 18 point, centred),
-// row 2 the column titles and rows 3 on the cell texts, all as texts so that
-// codes such as barcodes keep every digit.
+// Where the lists' spreadsheet exports are written (the workbook itself is
+// station/report_workbook.h).
 #pragma once
 
 #include <string>
 
 #include "data/clock.h"
-
-class TextGrid;
-
-// Writes the workbook of the list (row 0 are its titles) to `path`; false
-// when it cannot be written.
-bool writeListWorkbook(const std::string& path, const std::string& title, const TextGrid& list);
+#include "station/report_workbook.h"
 
 // The user's own folder for exports in the system's temporary folder,
 // "milkstation-<user id>": created with mode 0700, and a folder of that name

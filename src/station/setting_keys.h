@@ -72,4 +72,8 @@ inline constexpr TextSetting kReceiptWidth{"printf", "width"};
 // Open the cash drawer after a receipt.
 inline constexpr FlagSetting kCashDrawer{"printf", "drawer", "Y", "N"};
 
+// The folder the last report (workbook or PDF) was saved in; the next save
+// starts there.
+inline constexpr TextSetting kReportFolder{"report", "folder"};
+
 }  // namespace setting

@@ -83,10 +83,15 @@ class BottleLedger {
     return m == Movement::TakeBottles || m == Movement::ReturnBottles ? kOwedBottles : kOwedCrates;
   }
 
- private:
+  // A row of `recovery` as read.
   struct CloudRow {
     std::string recoveryId, staffId, name, bottles, crates, changed;
   };
+  // Every row of the station (what the handout sheets print); nothing when
+  // the read failed. Nothing is said.
+  std::optional<std::vector<CloudRow>> stationRows() { return readRows(stationCondition()); }
+
+ private:
   // The station's row of a staff member: nothing when the read failed, an
   // empty vector when there is none.
   std::optional<std::vector<CloudRow>> readRows(const std::string& condition);

@@ -10,17 +10,13 @@
 
 #include "data/prompts.h"
 #include "mall/ui/goods_pictures_window.h"
-#include "retail/excel_export.h"
 #include "station/app_context.h"
 #include "station/ui/page_index.h"
 #include "station/ui/page_parts.h"
 #include "station/ui/qt_text.h"
+#include "station/ui/report_print.h"
 
-namespace {
-
-constexpr const char* kExcelFailed = "调用Excel功能失败，您的电脑没有安装Excel！";
-
-}  // namespace
+namespace {}  // namespace
 
 MallGoodsPage::MallGoodsPage(AppContext& app, QWidget* parent)
     : StationPage(tab::kMallGoods, QStringLiteral("B2C商城商品"), parent),
@@ -30,7 +26,9 @@ MallGoodsPage::MallGoodsPage(AppContext& app, QWidget* parent)
         const QString t = qs(target);
         const QUrl url = t.startsWith(QStringLiteral("http")) ? QUrl(t) : QUrl::fromLocalFile(t);
         return QDesktopServices::openUrl(url);
-      }) {
+      }),
+      output_(new ReportOutput(app, this)) {
+  output_->setOpener(open_);
   QVBoxLayout* body = pageparts::pageLayout(
       this, QStringLiteral("B2C商城商品"),
       QStringLiteral("本店在商城上架的商品。查询时可把商城还没有的产品连同图片一起上传；"
@@ -108,11 +106,13 @@ void MallGoodsPage::managePictures() {
   }
 }
 
+void MallGoodsPage::setOpener(std::function<bool(const std::string& urlOrFile)> opener) {
+  open_ = std::move(opener);
+  output_->setOpener(open_);
+}
+
 void MallGoodsPage::exportToExcel() {
-  const std::string title = goods_->exportTitle();
-  const std::string path = exportWorkbookPath(title, app_.clock().now());
-  const bool written = !path.empty() && writeListWorkbook(path, title, goods_->grid());
-  if (!written || !open_ || !open_(path)) app_.prompts().message(kExcelFailed);
+  output_->exportWorkbook(report::ofGrid(goods_->exportHeading(), goods_->grid()));
 }
 
 void MallGoodsPage::removeGoods() {

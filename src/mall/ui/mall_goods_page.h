@@ -16,6 +16,7 @@ class GridView;
 class QLabel;
 class QMenu;
 class QPushButton;
+class ReportOutput;
 
 class MallGoodsPage : public StationPage {
   Q_OBJECT
@@ -39,9 +40,8 @@ class MallGoodsPage : public StationPage {
   std::unique_ptr<QMenu> goodsMenu();
   // Where a web address and a written workbook are opened (the desktop's
   // browser and spreadsheet program unless replaced, as tests do).
-  void setOpener(std::function<bool(const std::string& urlOrFile)> opener) {
-    open_ = std::move(opener);
-  }
+  void setOpener(std::function<bool(const std::string& urlOrFile)> opener);
+  ReportOutput* reportOutput() const { return output_; }
 
   void query();
   void saveGoodsNumbers();
@@ -61,4 +61,5 @@ class MallGoodsPage : public StationPage {
   QPushButton* save_;
   QLabel* status_;
   std::function<bool(const std::string&)> open_;
+  ReportOutput* output_;
 };

@@ -14,11 +14,12 @@
 #include "data/prompts.h"
 #include "data/text.h"
 #include "orders/delivery_list.h"
+#include "orders/order_reports.h"
 #include "retail/ui/base_data_window.h"
 #include "station/app_context.h"
-#include "station/ui/grid_report.h"
 #include "station/ui/page_parts.h"
 #include "station/ui/qt_text.h"
+#include "station/ui/report_print.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ LocalDateTime dayOf(const QDateEdit* box) {
 
 DeliveryListWindow::DeliveryListWindow(AppContext& app, const LocalDateTime& day,
                                        const QString& staffId, QWidget* parent)
-    : QDialog(parent), app_(app) {
+    : QDialog(parent), app_(app), output_(new ReportOutput(app, this)) {
   setObjectName(QStringLiteral("配送单窗口"));
   setWindowTitle(QStringLiteral("配送单"));
   resize(760, 520);
@@ -72,8 +73,8 @@ DeliveryListWindow::DeliveryListWindow(AppContext& app, const LocalDateTime& day
 
   connect(query, &QPushButton::clicked, this, &DeliveryListWindow::refresh);
   connect(staff_, &QLineEdit::returnPressed, this, &DeliveryListWindow::refresh);
-  connect(preview, &QPushButton::clicked, this, [this] { gridreport::preview(this, report()); });
-  connect(print, &QPushButton::clicked, this, [this] { gridreport::print(this, report()); });
+  connect(preview, &QPushButton::clicked, this, [this] { output_->preview({report()}); });
+  connect(print, &QPushButton::clicked, this, [this] { output_->print({report()}); });
 }
 
 bool DeliveryListWindow::refresh() {
@@ -84,6 +85,7 @@ bool DeliveryListWindow::refresh() {
     return false;
   }
   fillDeliveryGrid(app_, list, grid_);
+  heading_ = headingNow();
   // Every column as wide as its longest text, so addresses show whole.
   for (int c = 0; c < grid_.columnCount(); ++c) {
     std::size_t longest = 0;
@@ -101,20 +103,16 @@ bool DeliveryListWindow::refresh() {
   return true;
 }
 
-GridReport DeliveryListWindow::report() const {
+ReportHeading DeliveryListWindow::headingNow() const {
   const std::string staff = ss(staff_->text().trimmed());
-  std::string who = "全站";
-  if (!staff.empty()) {
-    who = staff;
-    const auto all = app_.staffCache().snapshot();
-    for (const StaffRow& s : *all)
-      if (s.shop_staff_id == staff) who = s.name;
-  }
-  GridReport r;
-  r.title = app_.session().workhoursPiece(4) + "配送单(" + who + ")";
-  r.dateLine = DateTimeText(dayOf(day_));
-  r.grid = &grid_;
-  return r;
+  const std::string who =
+      staff.empty() ? std::string("全站") : orderreports::staffNameByMallId(app_, staff);
+  return {report::companyName(app_.session()) + "配送单(" + who + ")", DateTimeText(dayOf(day_))};
+}
+
+Report DeliveryListWindow::report() const {
+  // Before the first "查询": the boxes as they stand, over the empty list.
+  return report::ofGrid(heading_.title.empty() ? headingNow() : heading_, grid_);
 }
 
 bool DeliveryListWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -8,6 +8,7 @@
 
 #include "data/day_time.h"
 #include "data/text_grid.h"
+#include "station/report.h"
 
 class AppContext;
 class GridView;
@@ -15,7 +16,7 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-struct GridReport;
+class ReportOutput;
 
 class DeliveryListWindow : public QDialog {
   Q_OBJECT
@@ -33,17 +34,23 @@ class DeliveryListWindow : public QDialog {
   // reason told) when 订单 could not be read or the staff id is not digits.
   bool refresh();
   // What "打印预览" and "打印" print: the company, "配送单", the staff
-  // member (or 全站) and the day.
-  GridReport report() const;
+  // member (or 全站) and the day of the last "查询", with the list.
+  Report report() const;
+  ReportOutput* output() const { return output_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The heading of the boxes as they stand.
+  ReportHeading headingNow() const;
+
   AppContext& app_;
   TextGrid grid_;
   GridView* view_;
   QDateEdit* day_;
   QLineEdit* staff_;
   QLabel* note_;
+  ReportOutput* output_;
+  ReportHeading heading_;
 };

@@ -12,12 +12,14 @@
 #include <QVBoxLayout>
 
 #include "data/prompts.h"
+#include "orders/order_reports.h"
 #include "orders/ui/delivery_list_window.h"
 #include "retail/ui/base_data_window.h"
 #include "station/app_context.h"
 #include "station/ui/page_index.h"
 #include "station/ui/page_parts.h"
 #include "station/ui/qt_text.h"
+#include "station/ui/report_print.h"
 
 namespace {
 
@@ -40,7 +42,8 @@ LocalDateTime dayOf(const QDateEdit* box) {
 MallStatisticsPage::MallStatisticsPage(AppContext& app, QWidget* parent)
     : StationPage(tab::kMallStatistics, QStringLiteral("商城订单统计"), parent),
       app_(app),
-      stats_(std::make_unique<MallStatistics>(app)) {
+      stats_(std::make_unique<MallStatistics>(app)),
+      output_(new ReportOutput(app, this)) {
   QVBoxLayout* body = pageparts::pageLayout(
       this, QStringLiteral("商城订单统计"),
       QStringLiteral("商城售出的商品按日期和配送员汇总；右键单击表格可显示单价、扣除停送和结算。"));
@@ -106,11 +109,7 @@ MallStatisticsPage::MallStatisticsPage(AppContext& app, QWidget* parent)
   auto add = [this](const QString& text, std::function<void()> run) {
     QAction* a = menu_->addAction(text);
     a->setObjectName(text);
-    if (run) {
-      connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
-    } else {
-      a->setEnabled(false);  // printing and export come with the reports
-    }
+    connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
     return a;
   };
   add(QStringLiteral("关闭价格"), [this] { stats_->closePrices(); });
@@ -120,9 +119,9 @@ MallStatisticsPage::MallStatisticsPage(AppContext& app, QWidget* parent)
   });
   add(QStringLiteral("扣除停送"), [this] { stats_->deductStops(); });
   menu_->addSeparator();
-  add(QStringLiteral("打印预览"), nullptr);
-  add(QStringLiteral("打印"), nullptr);
-  add(QStringLiteral("输出EXCEL"), nullptr);
+  add(QStringLiteral("打印预览"), [this] { output_->preview({report()}); });
+  add(QStringLiteral("打印"), [this] { output_->print({report()}); });
+  add(QStringLiteral("输出EXCEL"), [this] { output_->exportWorkbook(report()); });
   add(QStringLiteral("费用结算"), [this] {
     if (stats_->settleCosts()) {
       settlement_->setText(qs(stats_->settlementLine()));
@@ -152,19 +151,36 @@ void MallStatisticsPage::readControls() {
 void MallStatisticsPage::runLocal() {
   readControls();
   settlement_->clear();
-  stats_->localStatistics();
+  filled(stats_->localStatistics());
 }
 
 void MallStatisticsPage::runQuick() {
   readControls();
   settlement_->clear();
-  stats_->quickStatistics();
+  filled(stats_->quickStatistics());
 }
 
 void MallStatisticsPage::runOnline() {
   readControls();
   settlement_->clear();
-  stats_->onlineStatistics();
+  filled(stats_->onlineStatistics());
+}
+
+ReportHeading MallStatisticsPage::headingNow() const {
+  return orderreports::mallHeading(app_, ss(staff_->text()), dayOf(start_), endTicked_->isChecked(),
+                                   dayOf(end_));
+}
+
+void MallStatisticsPage::filled(bool ok) {
+  if (ok) {
+    heading_ = headingNow();
+  } else if (stats_->grid().dataRowCount() == 0) {
+    heading_ = {};  // a failed online read emptied the grid: no figures to head
+  }
+}
+
+Report MallStatisticsPage::report() const {
+  return report::ofGrid(heading_.title.empty() ? headingNow() : heading_, stats_->grid());
 }
 
 DeliveryListWindow* MallStatisticsPage::deliveryListWindow() const { return deliveryList_; }

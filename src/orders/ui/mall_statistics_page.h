@@ -11,6 +11,7 @@
 
 #include "data/text_grid.h"
 #include "orders/mall_statistics.h"
+#include "station/report.h"
 #include "station/ui/station_page.h"
 
 class AppContext;
@@ -23,6 +24,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class ReportOutput;
 
 class MallStatisticsPage : public StationPage {
   Q_OBJECT
@@ -51,6 +53,10 @@ class MallStatisticsPage : public StationPage {
   // brings that window up again with the page's day and staff.
   void openDeliveryList();
   DeliveryListWindow* deliveryListWindow() const;
+  // The grid as a report, under the heading of the statistic that filled it
+  // (before the first, of the boxes as they stand).
+  Report report() const;
+  ReportOutput* reportOutput() const { return output_; }
 
  signals:
   // A settlement for the main window's status line, shown in red.
@@ -61,6 +67,9 @@ class MallStatisticsPage : public StationPage {
 
  private:
   void readControls();
+  ReportHeading headingNow() const;
+  // After a statistic: its heading, when it filled the grid.
+  void filled(bool ok);
 
   AppContext& app_;
   std::unique_ptr<MallStatistics> stats_;
@@ -72,4 +81,6 @@ class MallStatisticsPage : public StationPage {
   QLabel* settlement_;
   QMenu* menu_;
   QPointer<DeliveryListWindow> deliveryList_;
+  ReportOutput* output_;
+  ReportHeading heading_;
 };

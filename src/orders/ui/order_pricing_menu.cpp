@@ -1,5 +1,5 @@
 // The pop-up menu "普通订单" of the ordinary-order grid "高级表格_订奶": the
-// price and cost commands (orders/order_pricing.h). Kept apart from the
+// price and cost commands (orders/order_pricing.h), printing and export. Kept apart from the
 // page's own file: the constructor only calls installPricingMenu().
 #include <QAction>
 #include <QCheckBox>
@@ -11,6 +11,7 @@
 #include "station/app_context.h"
 #include "station/ui/page_parts.h"
 #include "station/ui/qt_text.h"
+#include "station/ui/report_print.h"
 
 void OrdersPage::installPricingMenu() {
   auto* menu = new QMenu(QStringLiteral("普通订单"), this);
@@ -23,11 +24,12 @@ void OrdersPage::installPricingMenu() {
   };
   QAction* insert = add(QStringLiteral("插入单价"));
   QAction* close = add(QStringLiteral("关闭单价"));
-  // Printing and export come with the reports.
-  for (const QString& text :
-       {QStringLiteral("打印预览"), QStringLiteral("打印报表"), QStringLiteral("输出EXCEL")}) {
-    add(text)->setEnabled(false);
-  }
+  connect(add(QStringLiteral("打印预览")), &QAction::triggered, this,
+          [this] { output_->preview({report()}); });
+  connect(add(QStringLiteral("打印报表")), &QAction::triggered, this,
+          [this] { output_->print({report()}); });
+  connect(add(QStringLiteral("输出EXCEL")), &QAction::triggered, this,
+          [this] { output_->exportWorkbook(report()); });
   menu->addSeparator();
   QAction* total = add(QStringLiteral("合计费用"));
   QAction* profit = add(QStringLiteral("计算毛利润"));

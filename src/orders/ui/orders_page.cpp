@@ -16,6 +16,7 @@
 #include "data/prompts.h"
 #include "data/text.h"
 #include "orders/order_entry.h"
+#include "orders/order_reports.h"
 #include "orders/order_totals.h"
 #include "orders/test_orders.h"
 #include "orders/ui/order_colours.h"
@@ -26,6 +27,7 @@
 #include "station/ui/page_parts.h"
 #include "station/ui/progress_canvas.h"
 #include "station/ui/qt_text.h"
+#include "station/ui/report_print.h"
 
 namespace {
 
@@ -86,6 +88,9 @@ OrdersPage::OrdersPage(AppContext& app, QWidget* parent)
   testOrders_->setVisible(testOrdersOffered(app_));
   // Stop days have no other way in from the pages.
   stops_ = pageparts::namedButton(QStringLiteral("停送管理"), this);
+  handout_ = pageparts::namedButton(QStringLiteral("交接单"), this);
+  handout_->setToolTip(QStringLiteral("打印起始日期这一天每位配送员的配送交接单"));
+  output_ = new ReportOutput(app_, this);
   filters->addWidget(staffCheck_, 0, 0);
   filters->addWidget(staffBox_, 0, 1);
   filters->addWidget(startCheck_, 0, 2);
@@ -100,6 +105,7 @@ OrdersPage::OrdersPage(AppContext& app, QWidget* parent)
   tools->addWidget(entry_);
   tools->addWidget(testOrders_);
   tools->addWidget(stops_);
+  tools->addWidget(handout_);
   tools->addSpacing(12);
   progress_ = new ProgressCanvas(this);
   progress_->setObjectName(QStringLiteral("画板2"));
@@ -124,6 +130,7 @@ OrdersPage::OrdersPage(AppContext& app, QWidget* parent)
   connect(endCheck_, &QCheckBox::clicked, this, &OrdersPage::endCheckClicked);
   connect(testOrders_, &QPushButton::clicked, this, &OrdersPage::runTestOrders);
   connect(stops_, &QPushButton::clicked, this, [this] { emit showTabRequested(tab::kStops); });
+  connect(handout_, &QPushButton::clicked, this, &OrdersPage::openHandoutSheets);
   installPricingMenu();
 }
 
@@ -173,6 +180,7 @@ void OrdersPage::queryTotals() {
       break;
   }
   orders_.setRowCount(1);
+  heading_ = headingNow();
   const auto& lines = result.totals.lines;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     progress(90 + static_cast<int>((i + 1) * 10 / lines.size()),
@@ -189,6 +197,33 @@ void OrdersPage::queryTotals() {
   if (result.totals.stoppedStaffDays > 0)
     note += QStringLiteral("；已跳过停送的配送员 %1 人次").arg(result.totals.stoppedStaffDays);
   note_->setText(note);
+}
+
+ReportHeading OrdersPage::headingNow() const {
+  return orderreports::ordinaryHeading(app_, staffCheck_->isChecked(), ss(staffBox_->text()),
+                                       fromQDate(startDate_->date()), endCheck_->isChecked(),
+                                       fromQDate(endDate_->date()));
+}
+
+Report OrdersPage::report() const {
+  return report::ofGrid(heading_.title.empty() ? headingNow() : heading_, orders_);
+}
+
+bool OrdersPage::openHandoutSheets() {
+  const std::string staff = staffCheck_->isChecked() ? ss(staffBox_->text()) : std::string();
+  const orderreports::HandoutSheets sheets =
+      orderreports::buildHandoutSheets(app_, fromQDate(startDate_->date()), staff);
+  if (!sheets.ok) {
+    app_.prompts().message(sheets.message);
+    return false;
+  }
+  if (sheets.sheets.empty()) {
+    app_.prompts().message("这一天没有要配送的订单");
+    return false;
+  }
+  if (!sheets.message.empty()) app_.prompts().message(sheets.message);
+  output_->preview(sheets.sheets);
+  return true;
 }
 
 void OrdersPage::openOrderEntry() {

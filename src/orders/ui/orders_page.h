@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "data/text_grid.h"
+#include "station/report.h"
 #include "station/ui/station_page.h"
 
 class AppContext;
@@ -22,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class ReportOutput;
 class ServiceWindow;
 struct LocalDateTime;
 
@@ -45,6 +47,10 @@ class OrdersPage : public StationPage {
   QPushButton* testOrdersButton() const { return testOrders_; }
   // "停送管理": the stops page.
   QPushButton* stopsButton() const { return stops_; }
+  // "交接单": the handout sheets of the start day.
+  QPushButton* handoutButton() const { return handout_; }
+  // Preview, printing and export of the grid and the handout sheets.
+  ReportOutput* reportOutput() const { return output_; }
   ProgressCanvas* progressCanvas() const { return progress_; }
   QLabel* noteLabel() const { return note_; }
   // The open service window, or null.
@@ -70,6 +76,13 @@ class OrdersPage : public StationPage {
   void endCheckClicked();
   // "压力测试".
   void runTestOrders();
+  // The grid as a report, under the heading of the query that filled it
+  // (before the first query, of the boxes as they stand).
+  Report report() const;
+  // "交接单": one sheet per delivery staff member for the start day (only
+  // the staff member in the box when "员工编号：" is ticked), in the preview.
+  // False when nothing could be made (said).
+  bool openHandoutSheets();
 
  public slots:
   // The station's `workhours` changed: the open service window follows.
@@ -84,6 +97,7 @@ class OrdersPage : public StationPage {
 
  private:
   void progress(int percent, const QString& caption, unsigned long colour);
+  ReportHeading headingNow() const;
   // Builds "普通订单" (order_pricing_menu.cpp).
   void installPricingMenu();
 
@@ -100,6 +114,9 @@ class OrdersPage : public StationPage {
   QPushButton* entry_;
   QPushButton* testOrders_;
   QPushButton* stops_;
+  QPushButton* handout_;
+  ReportOutput* output_;
+  ReportHeading heading_;
   ProgressCanvas* progress_;
   QLabel* note_;
   QMenu* pricingMenu_ = nullptr;

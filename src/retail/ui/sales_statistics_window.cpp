@@ -28,10 +28,10 @@
 #include "data/ui/text_grid_model.h"
 #include "retail/excel_export.h"
 #include "retail/retail_opening.h"
-#include "retail/ui/list_print.h"
 #include "station/app_context.h"
 #include "station/ui/page_parts.h"
 #include "station/ui/qt_text.h"
+#include "station/ui/report_print.h"
 
 namespace {
 
@@ -71,6 +71,7 @@ SalesStatisticsWindow::SalesStatisticsWindow(AppContext& app, PrinterFactory pri
   setWindowTitle(QStringLiteral("商品销售统计"));
   setModal(true);
   resize(980, 680);
+  output_ = new ReportOutput(app_, this);
   build();
   setDate(app_.clock().now());
 }
@@ -331,7 +332,13 @@ std::string SalesStatisticsWindow::exportToExcel() {
   return written ? path : std::string();
 }
 
-void SalesStatisticsWindow::printList() { previewListReport(caption_->text(), list_, this); }
+Report SalesStatisticsWindow::report() const {
+  Report r = report::ofGrid({ss(caption_->text()), ""}, list_);
+  if (!footer_->text().isEmpty()) r.notes.push_back(ss(footer_->text()));
+  return r;
+}
+
+void SalesStatisticsWindow::printList() { output_->preview({report()}); }
 
 void SalesStatisticsWindow::printToReceiptPrinter() {
   const PrintSettings settings = readPrintSettings(app_.settings());

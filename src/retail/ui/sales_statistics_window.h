@@ -15,6 +15,7 @@
 #include "retail/print_settings.h"
 #include "retail/receipt_printer.h"
 #include "retail/sales_statistics.h"
+#include "station/report.h"
 
 class AppContext;
 class GridView;
@@ -24,6 +25,7 @@ class QDateEdit;
 class QLabel;
 class QMenu;
 class QPushButton;
+class ReportOutput;
 
 class QChart;
 class QChartView;
@@ -57,7 +59,11 @@ class SalesStatisticsWindow : public QDialog {
   void setHideUnsold(bool hide);
   // "导出到Excel": the workbook's path, empty when it was not written.
   std::string exportToExcel();
+  // "打印": the list as a report (the caption as its title, the receipts'
+  // footer under it) in the print preview.
   void printList();
+  Report report() const;
+  ReportOutput* reportOutput() const { return output_; }
   void printToReceiptPrinter();
   // "查看详情" of a list row (1..n): the lines behind it in the details
   // window; false for a row with nothing behind it.
@@ -93,6 +99,7 @@ class SalesStatisticsWindow : public QDialog {
   QCheckBox* hide_ = nullptr;
   QLabel* caption_ = nullptr;
   QLabel* footer_ = nullptr;
+  ReportOutput* output_ = nullptr;
   GridView* view_ = nullptr;
   QMenu* menu_ = nullptr;
   QChartView* revenueView_ = nullptr;

@@ -15,8 +15,9 @@
 #include "data/record_file.h"
 #include "orders/ui/mall_statistics_page.h"
 #include "station/app_context.h"
-#include "station/ui/grid_report.h"
+#include "station/ui/report_print.h"
 #include "support/fake_prompts.h"
+#include "support/pdf_text.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -53,18 +54,19 @@ TEST(DeliveryListWindow, OpenedFromTheStatisticsPageListsAndPrints) {
                                                         "建设路18号<3>", "鲜牛奶", "2"}));
   EXPECT_EQ(w->noteLabel()->text(), QStringLiteral("共 1 户次，2 件"));
 
-  const GridReport report = w->report();
+  const Report report = w->report();
   EXPECT_EQ(report.title, "城东奶站配送单(刘强)");
   EXPECT_EQ(report.dateLine, "2024年9月5日");
-  const QString html = gridreport::html(report);
-  EXPECT_TRUE(html.contains(QStringLiteral("建设路18号&lt;3&gt;")));  // escaped
-  EXPECT_TRUE(html.contains(QStringLiteral("城东奶站配送单(刘强)")));
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  const QString pdf = QString::fromStdString(dir.str()) + "/配送单.pdf";
-  printer.setOutputFileName(pdf);
-  gridreport::render(report, printer);
-  EXPECT_GT(QFileInfo(pdf).size(), 1000);
+  const std::string pdf = dir.str() + "/配送单.pdf";
+  ASSERT_TRUE(reportprint::writePdf(pdf, {report}, "打印时间：2024年9月5日 8:00"));
+  const std::string text = pdfText(pdf);
+  for (const char* shown : {"城东奶站配送单(刘强)", "建设路18号<3>", "合计", "第1页共1页"})
+    EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
+
+  // The heading is the last query's: a day typed afterwards is not printed
+  // over its figures.
+  w->dayBox()->setDate(QDate(2024, 9, 6));
+  EXPECT_EQ(w->report().dateLine, "2024年9月5日");
 
   // The whole station; a bad staff id keeps the list and says why.
   w->staffBox()->clear();

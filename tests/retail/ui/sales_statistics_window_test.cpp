@@ -27,10 +27,10 @@
 
 #include "data/retail_database.h"
 #include "data/text.h"
-#include "retail/ui/list_print.h"
 #include "retail/ui/sale_page.h"
 #include "retail/ui/system_receipt_printer.h"
 #include "station/app_context.h"
+#include "station/ui/report_print.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"
 #include "support/window_shots.h"
@@ -219,16 +219,14 @@ TEST_F(SalesStatisticsWindowTest, ExportPrintAndTheLinesBehindARow) {
   EXPECT_EQ(w.detailList().dataRowCount(), 4);
   EXPECT_TRUE(prompts.messages().empty());
 
-  // "打印": the list's report, here written to a PDF.
+  // "打印": the list's report, here written to a PDF: the list's own "合计"
+  // is not added up a second time.
+  const Report report = w.report();
+  ASSERT_EQ(report.sections.size(), 1u);
+  EXPECT_TRUE(report.sections[0].totals.empty());
   const fs::path pdf = dir / "list.pdf";
-  QPrinter printer;
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(QString::fromStdString(pdf.string()));
-  ASSERT_TRUE(printListReport(printer, QStringLiteral("商品销量统计"), w.list()));
+  ASSERT_TRUE(reportprint::writePdf(pdf.string(), {report}, "打印时间：2024年3月5日 9:00"));
   EXPECT_EQ(readFileBytes(pdf).rfind("%PDF", 0), 0u);
-  EXPECT_NE(
-      listReportHtml(QStringLiteral("标题"), w.list()).indexOf(QStringLiteral("<td>82.5</td>")),
-      -1);
 }
 
 }  // namespace
