@@ -5,12 +5,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QToolBar>
 #include <QUrl>
@@ -387,6 +389,9 @@ QPrintPreviewDialog* ReportOutput::preview(const std::vector<Report>& reports) {
     pdf->setToolTip(QStringLiteral("把报表存为PDF文件"));
     connect(pdf, &QAction::triggered, this, [this, reports] { savePdf(reports); });
   }
+  // Large enough to read a page without zooming first.
+  if (QScreen* screen = parent_ ? parent_->screen() : QGuiApplication::primaryScreen())
+    dialog->resize(screen->availableGeometry().size() * 0.85);
   dialog->open();
   return dialog;
 }

@@ -11,6 +11,7 @@
 #include "station/ui/page_parts.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"
+#include "support/workbook_reader.h"
 
 namespace {
 
@@ -33,6 +34,33 @@ TEST(MallGoodsPage, HeaderHasTheSixHeadingsAndAWideNameColumn) {
   EXPECT_EQ(view->model()->headerData(5, Qt::Horizontal).toString(), QStringLiteral("产品所在地"));
   EXPECT_EQ(view->horizontalHeader()->sectionSize(1), 240);
   EXPECT_EQ(page.goodsGrid().dataRowCount(), 0);
+}
+
+TEST(MallGoodsPage, ExportIsTheReportWorkbookWithTodaysDate) {
+  TempDir dir;
+  FakeClock clock({2026, 12, 14, 9, 0});
+  FakePrompts prompts;
+  AppContext app(dir.str(), Deployment{}, clock, prompts);
+  app.session().workhours = "\"||2200|城东奶站|0571-1|a@b.cn|城东|||\"";
+  app.session().splitWorkhours();
+  MallGoodsPage page(app);
+  page.setUpGoodsHeader();
+  page.goodsGrid().addRow({"901", "鲜牛奶", "3.5", "0", "在售", "杭州"});
+  std::vector<std::string> opened;
+  page.setOpener([&](const std::string& p) {
+    opened.push_back(p);
+    return true;
+  });
+  const auto book = dir / "商品.xlsx";
+  prompts.answerText(book.string());
+  page.exportToExcel();
+  ASSERT_EQ(opened, std::vector<std::string>{book.string()});
+  const auto cells = readCells(book);
+  EXPECT_EQ(cells.at("A1"), "城东奶站B2C商城产品");  // the company, though the start time is empty
+  EXPECT_EQ(cells.at("A2"), "2026年12月14日");
+  EXPECT_EQ(cells.at("B4"), "鲜牛奶");
+  EXPECT_NE(unzipPart(book, "xl/worksheets/sheet1.xml").find("<mergeCell ref=\"A1:F1\"/>"),
+            std::string::npos);
 }
 
 }  // namespace
