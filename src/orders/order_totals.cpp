@@ -41,6 +41,23 @@ TotalsCondition totalsCondition(const TotalsFilter& f) {
   return c;
 }
 
+namespace {
+
+// Calls f with every non-empty row of a reply (rows at "<br>").
+template <typename F>
+void forEachRow(std::string_view reply, F&& f) {
+  std::size_t pos = 0;
+  while (pos <= reply.size()) {
+    std::size_t end = reply.find(kRowSep, pos);
+    if (end == std::string_view::npos) end = reply.size();
+    const std::string_view row = reply.substr(pos, end - pos);
+    pos = end + kRowSep.size();
+    if (!row.empty()) f(row);
+  }
+}
+
+}  // namespace
+
 OrderTotals sumOrders(std::string_view reply, const std::unordered_set<std::string>* stopped) {
   OrderTotals out;
   std::string fixed;
@@ -53,14 +70,7 @@ OrderTotals sumOrders(std::string_view reply, const std::unordered_set<std::stri
   std::unordered_set<std::string> stoppedKeys;
   std::string key;
   std::string_view cols[6];
-  std::size_t pos = 0;
-  while (pos <= reply.size()) {
-    std::size_t end = reply.find(kRowSep, pos);
-    if (end == std::string_view::npos) end = reply.size();
-    const std::string_view row = reply.substr(pos, end - pos);
-    pos = end + kRowSep.size();
-    if (row.empty()) continue;
-
+  forEachRow(reply, [&](std::string_view row) {
     std::size_t n = 0, at = 0;
     bool tooMany = false;
     while (true) {
@@ -76,7 +86,7 @@ OrderTotals sumOrders(std::string_view reply, const std::unordered_set<std::stri
     }
     if (tooMany || n != 6) {
       ++out.malformed;
-      continue;
+      return;
     }
     if (stopped && !stopped->empty()) {
       key.assign(cols[0]);
@@ -85,7 +95,7 @@ OrderTotals sumOrders(std::string_view reply, const std::unordered_set<std::stri
       if (stopped->count(key)) {
         ++out.stoppedRows;
         stoppedKeys.insert(key);
-        continue;
+        return;
       }
     }
     ++out.rows;
@@ -97,7 +107,7 @@ OrderTotals sumOrders(std::string_view reply, const std::unordered_set<std::stri
     } else {
       out.lines[it->second].total += number;
     }
-  }
+  });
   out.stoppedStaffDays = static_cast<int>(stoppedKeys.size());
   return out;
 }
@@ -107,17 +117,11 @@ std::map<std::string, OrderTotals> sumOrdersByStaff(
   // The separators are ASCII, so the rows can be parted before any
   // conversion; each member's rows are then added up as one reply.
   std::map<std::string, std::string> rowsOf;
-  std::size_t pos = 0;
-  while (pos <= reply.size()) {
-    std::size_t end = reply.find(kRowSep, pos);
-    if (end == std::string_view::npos) end = reply.size();
-    const std::string_view row = reply.substr(pos, end - pos);
-    pos = end + kRowSep.size();
-    if (row.empty()) continue;
+  forEachRow(reply, [&](std::string_view row) {
     std::string& rows = rowsOf[std::string(row.substr(0, row.find(kColSep)))];
     rows.append(row);
     rows.append(kRowSep);
-  }
+  });
   std::map<std::string, OrderTotals> out;
   for (const auto& [staff, rows] : rowsOf) out.emplace(staff, sumOrders(rows, stopped));
   return out;
