@@ -167,7 +167,7 @@ void BM_Download5000(benchmark::State& state) {
     RetailDatabase db(RetailDatabase::pathIn(dir.string()));
     db.open();
     state.ResumeTiming();
-    int written = ProductSync(*s.app, db).downloadProducts();
+    const int written = ProductSync(*s.app, db).downloadProducts().written;
     state.PauseTiming();
     state.counters["statements"] = written;
     if (written != kProducts) state.SkipWithError("not all written");
