@@ -106,6 +106,10 @@ int main() {
           "year: bare count(*) %.1f ms, ratio %.2fx; count(*) of the year's lines %.1f ms, "
           "ratio %.2fx\n",
           countMs, groupedMs / countMs, yearCountMs, groupedMs / yearCountMs);
+      // The window draws the year's takings per day beside the list; that
+      // chart still reads the year's lines.
+      const double chartMs = medianMs(3, [&] { reader.revenuePerDay(q); });
+      std::printf("year: chart of its days %.1f ms\n", chartMs);
       yearGrouped = *grouped;
     }
   }
