@@ -6,7 +6,10 @@
 //   same data. Target: at least 100 times faster, with the same numbers.
 // - Year statistics against a bare "SELECT count(*) FROM 销售表". Target:
 //   within 3 times. A count over the year's lines with the same condition is
-//   printed beside it.
+//   printed beside it. The year reads the database's yearly summary; the
+//   grouped query over the lines it replaced is printed too.
+// - The one-time cost of building that summary when an older file (without
+//   it) is opened.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +19,7 @@
 
 #include "../tests/support/sales_reference.h"
 #include "data/retail_database.h"
+#include "data/sales_summary.h"
 #include "retail/sales_statistics.h"
 
 namespace fs = std::filesystem;
@@ -76,6 +80,7 @@ int main() {
 
   salesstats::Reader reader(db);
   bool allSame = true;
+  salesstats::Statistics yearGrouped;
   for (auto [mode, name] : {std::pair{salesstats::Mode::Year, "year"},
                             std::pair{salesstats::Mode::TenDays, "ten days"}}) {
     const salesstats::Query q{mode, LocalDateTime{2024, 7, 15, 0, 0, 0, 0}, "全部", false};
@@ -89,8 +94,8 @@ int main() {
     if (quick) reference = *grouped;
     const bool equal = grouped && same(*grouped, reference);
     allSame = allSame && equal;
-    std::printf("%s: grouped %.1f ms, line by line %.1f ms, ratio %.0fx, same numbers: %s\n", name,
-                groupedMs, referenceMs, referenceMs / groupedMs, equal ? "yes" : "NO");
+    std::printf("%s: statistics %.1f ms, line by line %.1f ms, ratio %.0fx, same numbers: %s\n",
+                name, groupedMs, referenceMs, referenceMs / groupedMs, equal ? "yes" : "NO");
     if (mode == salesstats::Mode::Year) {
       const double countMs =
           medianMs(5, [&] { db.query("SELECT count(*) AS n FROM 销售表").text("n"); });
@@ -101,6 +106,11 @@ int main() {
           "year: bare count(*) %.1f ms, ratio %.2fx; count(*) of the year's lines %.1f ms, "
           "ratio %.2fx\n",
           countMs, groupedMs / countMs, yearCountMs, groupedMs / yearCountMs);
+      // The window draws the year's takings per day beside the list; that
+      // chart still reads the year's lines.
+      const double chartMs = medianMs(3, [&] { reader.revenuePerDay(q); });
+      std::printf("year: chart of its days %.1f ms\n", chartMs);
+      yearGrouped = *grouped;
     }
   }
   for (auto [mode, name] :
@@ -110,6 +120,29 @@ int main() {
     const double chartMs = medianMs(5, [&] { reader.revenuePerDay(q); });
     std::printf("%s: grouped %.1f ms, chart of its month %.1f ms\n", name, ms, chartMs);
   }
+  // An older file: the same rows without the summary, built once on opening.
+  for (auto it = salessummary::objectNames().rbegin(); it != salessummary::objectNames().rend();
+       ++it) {
+    db.execute("DROP TRIGGER IF EXISTS " + *it);
+    db.execute("DROP TABLE IF EXISTS " + *it);
+  }
+  db.execute("DROP INDEX 销售表_单据编号");
+  const salesstats::Query year{salesstats::Mode::Year, LocalDateTime{2024, 7, 15, 0, 0, 0, 0}};
+  // Without the summary the year is summed from its lines (the grouped query).
+  std::optional<salesstats::Statistics> fromLines;
+  const double linesMs = medianMs(3, [&] { fromLines = reader.compute(year); });
+  std::printf("year from the lines (no summary): %.1f ms, same numbers: %s\n", linesMs,
+              fromLines && same(*fromLines, yearGrouped) ? "yes" : "NO");
+  db.close();
+  t = Steady::now();
+  const bool reopened = db.open() && db.hasYearSummary();
+  std::printf("opening the file without its summary: %.1f ms (built: %s)\n", msSince(t),
+              reopened ? "yes" : "NO");
+  const auto rebuilt = reader.compute(year);
+  const bool rebuiltSame = reopened && rebuilt && same(*rebuilt, yearGrouped) && fromLines &&
+                           same(*fromLines, yearGrouped);
+  std::printf("year after the rebuild, same numbers: %s\n", rebuiltSame ? "yes" : "NO");
+  allSame = allSame && rebuiltSame;
   db.close();
   // SALES_BENCH_KEEP=1 keeps the database for a look at the query plans.
   if (!std::getenv("SALES_BENCH_KEEP")) fs::remove_all(folder);

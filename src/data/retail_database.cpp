@@ -11,6 +11,7 @@
 
 #include "data/day_time.h"
 #include "data/numbers.h"
+#include "data/sales_summary.h"
 
 namespace fs = std::filesystem;
 
@@ -214,6 +215,7 @@ bool RetailDatabase::createFile(const std::string& path) {
   if (!parent.empty()) fs::create_directories(parent, ec);
   sqlite3* db = openChecked(path, nullptr);
   if (!db) return false;
+  salessummary::ensure(db, nullptr);
   sqlite3_close(db);
   return true;
 }
@@ -229,6 +231,10 @@ bool RetailDatabase::openFile(bool* damaged) {
   db_ = openChecked(path_, &lastError_, &fault);
   if (damaged) *damaged = fault == OpenFault::Damaged;
   if (!db_) return false;
+  // A file that cannot be written (or is locked) past its tables still opens:
+  // without the summary the statistics read the lines.
+  std::string summaryError;
+  yearSummary_ = salessummary::ensure(db_, &summaryError);
   sqlite3_create_function(db_, "datediff", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                           &datediffFunction, nullptr, nullptr);
   return true;
@@ -277,6 +283,7 @@ void RetailDatabase::close() {
   statements_.clear();
   if (db_) sqlite3_close(db_);
   db_ = nullptr;
+  yearSummary_ = false;
 }
 
 // The statements the counter runs again and again (a sale's lines, the
@@ -504,5 +511,8 @@ bool RetailDatabase::restoreFrom(const std::string& source) {
   sqlite3_backup_finish(copy);
   if (rc != SQLITE_DONE) lastError_ = sqlite3_errmsg(db_);
   sqlite3_close(from);
+  // The copy may be older than the summary (or carry a different one).
+  std::string summaryError;
+  yearSummary_ = salessummary::ensure(db_, &summaryError);
   return rc == SQLITE_DONE;
 }

@@ -6,6 +6,7 @@
 
 #include "data/day_time.h"
 #include "data/retail_database.h"
+#include "data/sales_summary.h"
 #include "data/text.h"
 #include "data/text_grid.h"
 #include "retail/receipt.h"
@@ -47,12 +48,11 @@ Condition periodCondition(Mode mode, const LocalDateTime& d, const std::string& 
 constexpr const char* kCountedReceipt =
     "EXISTS (SELECT 1 FROM 单据表 r WHERE r.单据编号 = s.单据编号 AND r.YXX = 'Y')";
 
-// Quantity in hundredths and price in fen of the line "s", as whole numbers.
-constexpr const char* kLineFigures =
-    "coalesce(CAST(round(s.数量*100) AS INTEGER),0) AS q, "
-    "coalesce(CAST(round(s.单价*100) AS INTEGER),0) AS p";
-// The line amount in fen, half up (away from zero), from q and p.
-constexpr const char* kLineAmount = "((q*p + (CASE WHEN q*p < 0 THEN -50 ELSE 50 END)) / 100)";
+// Quantity in hundredths and price in fen of the line "s", as whole numbers,
+// and the line amount in fen from them: the summary's own expressions.
+const std::string kLineFigures =
+    salessummary::cents("s.数量") + " AS q, " + salessummary::cents("s.单价") + " AS p";
+const std::string kLineAmount = salessummary::lineAmount("q", "p");
 
 // The database's texts are compared without regard to ASCII case.
 std::string nameKey(std::string s) {
@@ -262,28 +262,76 @@ std::optional<std::vector<std::string>> Reader::suppliers() {
   return out;
 }
 
-std::optional<Statistics> Reader::compute(const Query& q) {
+std::optional<Reader::PeriodSums> Reader::yearFromSummary(int year) {
+  // The summary is keyed by the first four characters of the time, which
+  // is what "LIKE '2024%'" selects for a four-digit year.
+  const std::string key = std::to_string(year);
+  if (!db_.hasYearSummary() || key.size() != 4) return std::nullopt;
+  RecordSet lines = db_.query("SELECT 商品名称 AS name, 数量 AS quantity, 金额 AS takings FROM " +
+                                  std::string(salessummary::kLineTable) + " WHERE 年 = ?",
+                              {key});
+  RecordSet receipts = db_.query("SELECT 张数 AS n, 总金额 AS total, 优惠 AS discount FROM " +
+                                     std::string(salessummary::kReceiptTable) + " WHERE 年 = ?",
+                                 {key});
+  if (!ran(lines) || !ran(receipts)) return std::nullopt;
+  PeriodSums out;
+  for (lines.moveFirst(); !lines.eof(); lines.moveNext()) {
+    Sum& s = out.byName[nameKey(lines.text("name"))];
+    s.quantity += wholeNumber(lines, "quantity");
+    s.takings += wholeNumber(lines, "takings");
+  }
+  receipts.moveFirst();
+  out.receipts = static_cast<int>(wholeNumber(receipts, "n"));
+  out.receiptTotal = wholeNumber(receipts, "total");
+  out.discount = wholeNumber(receipts, "discount");
+  return out;
+}
+
+std::optional<Reader::PeriodSums> Reader::fromLines(const Query& q) {
   const Condition period = periodCondition(q.mode, q.date);
 
   // The period's sale lines, summed per goods name in one pass over the
   // table in its own order: through the name index the rows would be read
   // in name order, one random page read each, and the receipt lookups with
   // them (many times slower on a year of sales).
-  RecordSet sums = db_.query(std::string("SELECT name, sum(q) AS quantity, sum(") + kLineAmount +
+  RecordSet sums = db_.query("SELECT name, sum(q) AS quantity, sum(" + kLineAmount +
                                  ") AS takings FROM (SELECT s.商品名称 AS name, " + kLineFigures +
                                  " FROM 销售表 s NOT INDEXED WHERE " + period.sql + " AND " +
                                  kCountedReceipt + ") GROUP BY name COLLATE NOCASE",
                              period.values);
   if (!ran(sums)) return std::nullopt;
-  struct Sum {
-    money::Cents quantity = 0, takings = 0;
-  };
-  std::map<std::string, Sum> byName;
+  PeriodSums out;
   for (sums.moveFirst(); !sums.eof(); sums.moveNext()) {
-    Sum& s = byName[nameKey(sums.text("name"))];
+    Sum& s = out.byName[nameKey(sums.text("name"))];
     s.quantity += wholeNumber(sums, "quantity");
     s.takings += wholeNumber(sums, "takings");
   }
+
+  // The valid receipts posted in the period (by their own time, which is the
+  // time of their lines), each number once.
+  const Condition posted = periodCondition(q.mode, q.date, "r.GZSJ");
+  RecordSet receipts = db_.query(
+      "SELECT count(*) AS n, coalesce(sum(t),0) AS total, coalesce(sum(d),0) AS discount FROM "
+      "(SELECT min(rowid), " +
+          salessummary::cents("总金额") + " AS t, " + salessummary::cents("优惠") +
+          " AS d FROM 单据表 r WHERE r.YXX = 'Y' AND " + posted.sql + " GROUP BY 单据编号)",
+      posted.values);
+  if (!ran(receipts)) return std::nullopt;
+  receipts.moveFirst();
+  out.receipts = static_cast<int>(wholeNumber(receipts, "n"));
+  out.receiptTotal = wholeNumber(receipts, "total");
+  out.discount = wholeNumber(receipts, "discount");
+  return out;
+}
+
+std::optional<Statistics> Reader::compute(const Query& q) {
+  // A year is read from the yearly summary when the file has one; a failed
+  // read of it falls back to the lines, never to no figures.
+  std::optional<PeriodSums> sums;
+  if (q.mode == Mode::Year) sums = yearFromSummary(q.date.year);
+  if (!sums) sums = fromLines(q);
+  if (!sums) return std::nullopt;
+  const std::map<std::string, Sum>& byName = sums->byName;
 
   std::string goodsSql = "select 名称, 供货商, 规格, 单位, 单价 from 商品资料";
   std::vector<SqlValue> goodsValues;
@@ -336,27 +384,16 @@ std::optional<Statistics> Reader::compute(const Query& q) {
     }
   }
 
-  // The valid receipts posted in the period (by their own time, which is the
-  // time of their lines), each number once.
-  const Condition posted = periodCondition(q.mode, q.date, "r.GZSJ");
-  RecordSet receipts = db_.query(
-      "SELECT count(*) AS n, coalesce(sum(t),0) AS total, coalesce(sum(d),0) AS discount FROM "
-      "(SELECT min(rowid), coalesce(CAST(round(总金额*100) AS INTEGER),0) AS t, "
-      "coalesce(CAST(round(优惠*100) AS INTEGER),0) AS d FROM 单据表 r WHERE r.YXX = 'Y' AND " +
-          posted.sql + " GROUP BY 单据编号)",
-      posted.values);
-  if (!ran(receipts)) return std::nullopt;
-  receipts.moveFirst();
-  st.receipts = static_cast<int>(wholeNumber(receipts, "n"));
-  st.receiptTotal = wholeNumber(receipts, "total");
-  st.discount = wholeNumber(receipts, "discount");
+  st.receipts = sums->receipts;
+  st.receiptTotal = sums->receiptTotal;
+  st.discount = sums->discount;
   return st;
 }
 
 std::optional<std::vector<DayRevenue>> Reader::revenuePerDay(const Query& q) {
   const Mode range = q.mode == Mode::Day ? Mode::Month : q.mode;
   const Condition period = periodCondition(range, q.date);
-  std::string sql = std::string("SELECT day, sum(") + kLineAmount +
+  std::string sql = "SELECT day, sum(" + kLineAmount +
                     ") AS takings FROM (SELECT CASE WHEN instr(s.XSSJ,' ') > 0 THEN "
                     "substr(s.XSSJ,1,instr(s.XSSJ,' ')-1) ELSE s.XSSJ END AS day, " +
                     kLineFigures + " FROM 销售表 s WHERE " + period.sql + " AND " + kCountedReceipt;
@@ -383,9 +420,8 @@ std::optional<std::vector<DayRevenue>> Reader::revenuePerDay(const Query& q) {
 
 std::optional<std::vector<SaleDetail>> Reader::details(const Query& q, const DetailTarget& target) {
   const Condition period = periodCondition(q.mode, q.date);
-  std::string sql =
-      std::string("SELECT s.单据编号, s.XSSJ, s.商品名称, s.规格, s.单位, s.供货商, ") +
-      kLineFigures + " FROM 销售表 s WHERE " + period.sql + " AND " + kCountedReceipt;
+  std::string sql = "SELECT s.单据编号, s.XSSJ, s.商品名称, s.规格, s.单位, s.供货商, " +
+                    kLineFigures + " FROM 销售表 s WHERE " + period.sql + " AND " + kCountedReceipt;
   std::vector<SqlValue> values = period.values;
   switch (target.kind) {
     case DetailTarget::Kind::Good:

@@ -11,7 +11,9 @@
 //
 // Each period is computed with one grouped query over the sale lines (sums
 // per goods name), one read of the goods and one of the period's receipts,
-// never with a query per good or per line. Money is exact: every line
+// never with a query per good or per line. A year reads the database's
+// yearly summary instead (data/sales_summary.h: about one row per good),
+// which triggers keep equal to what the grouped query gives. Money is exact: every line
 // amount is quantity (hundredths) × unit price (fen), rounded half up to the
 // fen, as the counter computes it at posting, and sums are whole fen.
 //
@@ -23,6 +25,7 @@
 // supplier, so the footer is the same for every supplier choice.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -136,6 +139,19 @@ class Reader {
   std::optional<std::vector<SaleDetail>> details(const Query& q, const DetailTarget& target);
 
  private:
+  struct Sum {
+    money::Cents quantity = 0, takings = 0;
+  };
+  // The counted lines of a period summed per goods name (ASCII case folded),
+  // and its valid receipts.
+  struct PeriodSums {
+    std::map<std::string, Sum> byName;
+    int receipts = 0;
+    money::Cents receiptTotal = 0, discount = 0;
+  };
+  std::optional<PeriodSums> yearFromSummary(int year);
+  std::optional<PeriodSums> fromLines(const Query& q);
+
   RetailDatabase& db_;
 };
 

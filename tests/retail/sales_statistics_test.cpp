@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "data/retail_database.h"
+#include "data/sales_summary.h"
 #include "data/text.h"
 #include "data/text_grid.h"
+#include "retail/held_sales.h"
 #include "retail/sale_screen.h"
+#include "retail/sales_record.h"
 #include "support/fake_prompts.h"
 #include "support/sales_reference.h"
 #include "support/temp_dir.h"
@@ -309,6 +312,178 @@ TEST(SalesStatisticsPrint, LinesNeverPassThePaperAndNamesAreCutBetweenCharacters
   EXPECT_NE(out.find(" 商品名称            |销售数量 |\r\n"), std::string::npos);
 }
 
+// The statistics of a query against the line-by-line method.
+void expectSame(const Statistics& got, const Statistics& want) {
+  ASSERT_EQ(got.rows.size(), want.rows.size());
+  for (std::size_t i = 0; i < want.rows.size(); ++i) {
+    const auto& g = got.rows[i];
+    const auto& w = want.rows[i];
+    EXPECT_EQ(g.number, w.number);
+    EXPECT_EQ(g.name, w.name);
+    EXPECT_EQ(g.quantity, w.quantity) << w.name;
+    EXPECT_EQ(g.listAmount, w.listAmount) << w.name;
+    EXPECT_EQ(g.takings, w.takings) << w.name;
+  }
+  EXPECT_EQ(got.quantity, want.quantity);
+  EXPECT_EQ(got.listAmount, want.listAmount);
+  EXPECT_EQ(got.takings, want.takings);
+  EXPECT_EQ(got.receipts, want.receipts);
+  EXPECT_EQ(got.receiptTotal, want.receiptTotal);
+  EXPECT_EQ(got.discount, want.discount);
+}
+
+// Every supplier's statistics of each year against the line-by-line method.
+void expectYearsSameAsReference(RetailDatabase& db, std::initializer_list<int> years) {
+  salesstats::Reader reader(db);
+  const auto suppliers = reader.suppliers();
+  ASSERT_TRUE(suppliers);
+  for (int year : years) {
+    for (const std::string& supplier : *suppliers) {
+      const Query q{Mode::Year, LocalDateTime{year, 6, 1, 0, 0, 0, 0}, supplier, false};
+      SCOPED_TRACE(salesstats::caption(q.mode, q.date, supplier));
+      const std::optional<Statistics> got = reader.compute(q);
+      ASSERT_TRUE(got);
+      expectSame(*got, salesref::compute(db, q));
+    }
+  }
+}
+
+// The summary's rows that hold something, names case-folded.
+std::vector<std::string> summaryRows(RetailDatabase& db) {
+  std::vector<std::string> out;
+  RecordSet rs = db.query(
+      "SELECT 年 || '|' || lower(商品名称) || '|' || 数量 || '|' || 金额 AS r FROM 销售年汇总 "
+      "WHERE 数量 <> 0 OR 金额 <> 0 ORDER BY 年, lower(商品名称)");
+  for (rs.moveFirst(); !rs.eof(); rs.moveNext()) out.push_back(rs.text("r"));
+  rs = db.query(
+      "SELECT 年 || '|' || 张数 || '|' || 总金额 || '|' || 优惠 AS r FROM 单据年汇总 "
+      "WHERE 张数 <> 0 OR 总金额 <> 0 OR 优惠 <> 0 ORDER BY 年");
+  for (rs.moveFirst(); !rs.eof(); rs.moveNext()) out.push_back(rs.text("r"));
+  return out;
+}
+
+// The file as an older version of the program left it: no summary, no
+// index on the lines' receipt numbers.
+void makeOlder(RetailDatabase& db) {
+  const auto& names = salessummary::objectNames();
+  for (auto it = names.rbegin(); it != names.rend(); ++it) {
+    ASSERT_TRUE(db.execute("DROP TRIGGER IF EXISTS " + *it));
+    ASSERT_TRUE(db.execute("DROP TABLE IF EXISTS " + *it));
+  }
+  ASSERT_TRUE(db.execute("DROP INDEX 销售表_单据编号"));
+}
+
+// The year statistics read a summary that triggers keep: it must follow
+// every write the counter and the records window make, and any other change
+// of the rows, and equal what is built from the lines of an older file.
+TEST(SalesStatisticsReference, TheYearFollowsEveryWriteOfTheRows) {
+  TempDir dir;
+  RetailDatabase db{RetailDatabase::pathIn(dir.str())};
+  ASSERT_TRUE(db.open());
+  ASSERT_TRUE(db.hasYearSummary());
+  ASSERT_GT(salesref::generate(db, salesref::SalesShape{}), 5000);  // 2023-12-20 .. 2025-1-12
+
+  // The counter: two sales posted, one held and recalled before posting.
+  FakePrompts prompts;
+  FakeClock clock(LocalDateTime{2024, 6, 1, 9, 0, 0, 0});
+  SaleScreen screen(db, prompts, clock);
+  screen.open();
+  auto post = [&] {
+    screen.setPaymentText(screen.payable());
+    const auto posted = screen.postSale({});
+    EXPECT_TRUE(posted);
+    clock.advanceSeconds(60);
+    return posted ? posted->number : std::string();
+  };
+  screen.addSaleLine(salesref::goodName(1), "", "瓶", 250, "甲乳业");
+  screen.addSaleLine("milk a", "", "瓶", 199, "乙食品");  // a name in another case
+  const std::string first = post();
+  HeldSales held((dir / "temp").string());
+  screen.addSaleLine(salesref::goodName(2), "", "盒", 1234, "乙食品");
+  ASSERT_TRUE(held.hold(screen, prompts, clock.now()));
+  ASSERT_TRUE(held.recall(held.list().at(0).path, screen, prompts));
+  screen.addSaleLine("未登记的商品", "", "个", 500, "");
+  const std::string second = post();
+
+  // The records window voids a posted receipt and a receipt stored twice.
+  SalesRecord record(db, prompts);
+  ASSERT_TRUE(record.voidReceipt(first, "站长"));
+  auto numberWhere = [&](const std::string& sql) {
+    RecordSet rs = db.query(sql);
+    EXPECT_FALSE(rs.empty()) << sql;
+    return rs.text("n");
+  };
+  const char* twice =
+      "SELECT 单据编号 AS n FROM 单据表 WHERE GZSJ LIKE '2024%' GROUP BY 单据编号 "
+      "HAVING count(*) = 2 AND min(YXX) = 'Y' ORDER BY 单据编号 LIMIT 1 OFFSET ";
+  ASSERT_TRUE(record.voidReceipt(numberWhere(std::string(twice) + "0"), "站长"));
+
+  // Anything else that writes the rows.
+  auto lostNumber = [&](int k) {
+    return numberWhere(
+        "SELECT DISTINCT 单据编号 AS n FROM 销售表 s WHERE XSSJ LIKE '2024%' AND NOT EXISTS "
+        "(SELECT 1 FROM 单据表 r WHERE r.单据编号 = s.单据编号) LIMIT 1 OFFSET " +
+        std::to_string(k));
+  };
+  const std::string lost = lostNumber(0), lost2 = lostNumber(1);
+  const std::string voided = numberWhere(
+      "SELECT 单据编号 AS n FROM 单据表 WHERE GZSJ LIKE '2024-7%' GROUP BY 单据编号 "
+      "HAVING max(YXX) = 'N' LIMIT 1");
+  const std::string duplicated = numberWhere(std::string(twice) + "1");
+  const std::vector<std::pair<std::string, std::vector<SqlValue>>> writes = {
+      // a receipt stored after its lines, a voided one made valid again
+      {"insert into 单据表(单据编号,总金额,优惠,GZSJ,YXX) values(?,12.3,0.3,'2024-8-8 8:8:8','Y')",
+       {lost}},
+      {"update 单据表 set YXX = 'y' where 单据编号 = ?", {voided}},
+      // one row of a receipt stored twice deleted: its lines and it still count once
+      {"delete from 单据表 where rowid = (select max(rowid) from 单据表 where 单据编号 = ?)",
+       {duplicated}},
+      // a receipt moved to the number of lines that had none, then to another
+      // year; one deleted; a day voided at once
+      {"update 单据表 set 单据编号 = ? where 单据编号 = ?", {lost2, second}},
+      {"update 单据表 set GZSJ = '2025-1-2 8:0:0' where 单据编号 = ?", {lost2}},
+      {"delete from 单据表 where GZSJ LIKE '2024-2-2 %'", {}},
+      {"update 单据表 set YXX = 'N' where GZSJ LIKE '2024-3-1 %'", {}},
+      // lines moved to another year, to a voided receipt, changed, renamed, deleted
+      {"update 销售表 set XSSJ = '2023-12-31 9:0:0' where XSSJ LIKE '2024-4-4 %'", {}},
+      {"update 销售表 set 单据编号 = ? where XSSJ LIKE '2024-4-5 %'", {first}},
+      {"update 销售表 set 数量 = 数量 * 3, 单价 = 单价 + 0.05 where XSSJ LIKE '2024-4-6 %'", {}},
+      {"update 销售表 set 商品名称 = 'MILK A' where XSSJ LIKE '2024-4-7 %'", {}},
+      {"delete from 销售表 where XSSJ LIKE '2024-2-1 %'", {}},
+      // rows without a number or a time
+      {"insert into 单据表(单据编号,总金额,优惠,GZSJ) values(NULL,5,1,'2024-5-5 5:5:5')", {}},
+      {"insert into 单据表(单据编号,总金额,优惠,GZSJ) values(NULL,5,1,'2024-5-5 5:5:6')", {}},
+      {"insert into 销售表(商品名称,数量,单价,XSSJ,单据编号) values('商品3',1,1,NULL,?)", {lost}},
+  };
+  for (const auto& [sql, values] : writes) ASSERT_TRUE(db.execute(sql, values)) << sql;
+  expectYearsSameAsReference(db, {2023, 2024, 2025});
+
+  // Built from the lines of an older file, the summary is what the triggers kept.
+  const std::vector<std::string> kept = summaryRows(db);
+  makeOlder(db);
+  db.close();
+  ASSERT_TRUE(db.open());
+  ASSERT_TRUE(db.hasYearSummary());
+  EXPECT_EQ(summaryRows(db), kept);
+  expectYearsSameAsReference(db, {2024});
+
+  // An older copy restored over the live file gets its own summary.
+  TempDir older;
+  {
+    RetailDatabase copy{RetailDatabase::pathIn(older.str())};
+    ASSERT_TRUE(copy.open());
+    makeOlder(copy);
+    salesref::SalesShape shape;
+    shape.days = 40;
+    shape.first = LocalDateTime{2024, 2, 10, 0, 0, 0, 0};
+    shape.seed = 7;
+    salesref::generate(copy, shape);
+  }
+  ASSERT_TRUE(db.restoreFrom(RetailDatabase::pathIn(older.str())));
+  ASSERT_TRUE(db.hasYearSummary());
+  expectYearsSameAsReference(db, {2024});
+}
+
 // The grouped queries against the line-by-line method on generated sales:
 // every period, every supplier, with and without hidden goods.
 TEST(SalesStatisticsReference, GroupedQueriesEqualTheLineByLineMethod) {
@@ -335,23 +510,8 @@ TEST(SalesStatisticsReference, GroupedQueriesEqualTheLineByLineMethod) {
           const Statistics want = salesref::compute(db, q);
           const std::optional<Statistics> got = reader.compute(q);
           ASSERT_TRUE(got);
-          ASSERT_EQ(got->rows.size(), want.rows.size());
-          for (std::size_t i = 0; i < want.rows.size(); ++i) {
-            const auto& g = got->rows[i];
-            const auto& w = want.rows[i];
-            EXPECT_EQ(g.number, w.number);
-            EXPECT_EQ(g.name, w.name);
-            EXPECT_EQ(g.quantity, w.quantity) << w.name;
-            EXPECT_EQ(g.listAmount, w.listAmount) << w.name;
-            EXPECT_EQ(g.takings, w.takings) << w.name;
-            sawOther = sawOther || w.other;
-          }
-          EXPECT_EQ(got->quantity, want.quantity);
-          EXPECT_EQ(got->listAmount, want.listAmount);
-          EXPECT_EQ(got->takings, want.takings);
-          EXPECT_EQ(got->receipts, want.receipts);
-          EXPECT_EQ(got->receiptTotal, want.receiptTotal);
-          EXPECT_EQ(got->discount, want.discount);
+          expectSame(*got, want);
+          for (const auto& w : want.rows) sawOther = sawOther || w.other;
           if (q.allSuppliers()) {
             EXPECT_EQ(got->takings, got->receiptTotal);
           }

@@ -1,0 +1,60 @@
+// The yearly summary of counted sales kept inside the retail database, so
+// that a year's goods statistics read about one row per good instead of
+// every sale line of the year with a receipt lookup for each.
+//
+//   销售年汇总  年 商品名称 数量 金额   per year and goods name (names compared
+//               without regard to ASCII case): the sums of quantity
+//               (hundredths) and line amount (fen) over the counted lines
+//   单据年汇总  年 张数 总金额 优惠      per year: the valid receipt numbers and
+//               the 总金额 and 优惠 (fen) of each number's first valid row
+//
+// A line counts when some receipt row of its number is marked YXX "Y"; a
+// receipt number stored twice counts once. "年" is the first four characters
+// of the line's XSSJ (the receipt's GZSJ), which is exactly what
+// "XSSJ LIKE '2024%'" selects.
+//
+// SQLite triggers on 销售表 and 单据表 keep both tables right under every
+// write, whoever makes it: a posting, a void, a receipt row added, changed or
+// deleted, a line changed or deleted, a receipt stored after its lines. Every
+// trigger on 单据表 takes the receipt number's share out before the change
+// and puts it back after it, recomputed from the rows, so no case of
+// duplicated or voided rows needs its own rule. Only built-in SQL functions
+// are used: any connection to the file, with or without this program's
+// functions, keeps the summary right.
+//
+// A database without the summary (an older file, or a backup copy restored
+// over the live one) gets it built from its lines when it is opened; one
+// whose summary objects differ from the ones below has them rebuilt.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+
+namespace salessummary {
+
+inline constexpr const char* kLineTable = "销售年汇总";
+inline constexpr const char* kReceiptTable = "单据年汇总";
+
+// The tables and triggers of the summary, by name (the index on the lines'
+// receipt numbers it relies on is not among them: it stays when they go).
+const std::vector<std::string>& objectNames();
+
+// A number column or value in whole hundredths (quantities) or fen (prices,
+// amounts): rounded, NULL read as 0. The statistics read the lines with the
+// same expressions, so the summary and the lines give the same figures.
+std::string cents(std::string_view value);
+// The line amount in fen of a quantity q (hundredths) and a price p (fen),
+// half up away from zero, as the counter computes it at posting.
+std::string lineAmount(std::string_view q, std::string_view p);
+
+// Makes the summary present and current on an open connection: nothing to do
+// when its objects are there as defined; otherwise they are (re)created and
+// filled from the lines and receipts, in one transaction. False, with the
+// database unchanged and the reason in *error, when that cannot be done (a
+// read-only file, a lock held by another writer).
+bool ensure(sqlite3* db, std::string* error);
+
+}  // namespace salessummary
