@@ -2,7 +2,8 @@
 // records (about 150 orders a day for two years), each measured against the
 // plainest way to get the same from the same data:
 //   - "本地统计" of a month, and "快速统计" of the same month, against one
-//     SQLite query that sums the same records (GROUP BY over the same file);
+//     SQLite query that sums the same records (GROUP BY over the same file),
+//     plain and with the text narrowing the statistic makes;
 //   - the filter "筛选未保存过的订单" over a listing of 3,000 orders, against
 //     one SQLite query asking for the same 3,000 order numbers;
 //   - "扣除停送" for 50 goods over the whole file, against a plain read of
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -162,20 +164,37 @@ sqlite3* openFile() {
 
 // The same month's sums in one query: the records that overlap the month,
 // not cancelled, each quantity times its days inside the month, by goods.
-void BM_SqliteMonthQuery(benchmark::State& state) {
-  sqlite3* db = openFile();
-  const long long t1 = DayStamp::of(kMonthStart).seconds, t2 = DayStamp::of(kMonthEnd).seconds;
-  const std::string sql =
-      "SELECT f3, MIN(f4), SUM(f5 * ((MIN(CAST(f8 AS INTEGER), ?2) - MAX(CAST(f7 AS INTEGER), "
-      "?1)) / 86400 + 1)) FROM records WHERE f10 <> '13' AND CAST(f7 AS INTEGER) <= ?2 AND "
-      "CAST(f8 AS INTEGER) >= ?1 GROUP BY f3 ORDER BY MIN(id)";
+const char* const kMonthSql =
+    "SELECT f3, MIN(f4), SUM(f5 * ((MIN(CAST(f8 AS INTEGER), ?2) - MAX(CAST(f7 AS INTEGER), "
+    "?1)) / 86400 + 1)) FROM records WHERE f10 <> '13' AND CAST(f7 AS INTEGER) <= ?2 AND "
+    "CAST(f8 AS INTEGER) >= ?1 GROUP BY f3 ORDER BY MIN(id)";
+// The same query with the narrowing the statistic does before it reads any
+// number: 结束日期 compared as text with the ten-digit start day, on every
+// record (the "+" keeps it a full scan, as "本地统计" is), so the
+// comparison does not rest on the casts the plain query makes per record.
+const char* const kNarrowedMonthSql =
+    "SELECT f3, MIN(f4), SUM(f5 * ((MIN(CAST(f8 AS INTEGER), ?2) - MAX(CAST(f7 AS INTEGER), "
+    "?1)) / 86400 + 1)) FROM records WHERE f10 <> '13' AND +f8 >= ?3 AND "
+    "CAST(f7 AS INTEGER) <= ?2 AND CAST(f8 AS INTEGER) >= ?1 GROUP BY f3 ORDER BY MIN(id)";
+
+sqlite3_stmt* monthQuery(sqlite3* db, const char* sql) {
+  static const std::string lowest = std::to_string(DayStamp::of(kMonthStart).seconds);
   sqlite3_stmt* st = nullptr;
-  if (!db || sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+  if (!db || sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) return nullptr;
+  sqlite3_bind_int64(st, 1, DayStamp::of(kMonthStart).seconds);
+  sqlite3_bind_int64(st, 2, DayStamp::of(kMonthEnd).seconds);
+  if (sqlite3_bind_parameter_count(st) >= 3)
+    sqlite3_bind_text(st, 3, lowest.c_str(), -1, SQLITE_STATIC);
+  return st;
+}
+
+void monthQueryBench(benchmark::State& state, const char* sql) {
+  sqlite3* db = openFile();
+  sqlite3_stmt* st = monthQuery(db, sql);
+  if (!st) {
     state.SkipWithError("prepare failed");
     return;
   }
-  sqlite3_bind_int64(st, 1, t1);
-  sqlite3_bind_int64(st, 2, t2);
   for (auto _ : state) {
     int rows = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
@@ -188,6 +207,11 @@ void BM_SqliteMonthQuery(benchmark::State& state) {
   }
   sqlite3_finalize(st);
   sqlite3_close(db);
+}
+
+void BM_SqliteMonthQuery(benchmark::State& state) { monthQueryBench(state, kMonthSql); }
+void BM_SqliteMonthQueryNarrowed(benchmark::State& state) {
+  monthQueryBench(state, kNarrowedMonthSql);
 }
 
 // A listing of 3,000 orders in delivery, half of them saved before.
@@ -214,19 +238,25 @@ void BM_UnsavedFilter3000(benchmark::State& state) {
   }
 }
 
-void BM_SqliteOrderNumbers3000(benchmark::State& state) {
-  sqlite3* db = openFile();
-  const auto orders = listing(3000);
+sqlite3_stmt* orderNumbersQuery(sqlite3* db, const std::vector<std::vector<std::string>>& orders) {
   std::string sql = "SELECT f2 FROM records WHERE f2 IN (";
   for (std::size_t i = 0; i < orders.size(); ++i) sql += i ? ",?" : "?";
   sql += ")";
   sqlite3_stmt* st = nullptr;
-  if (!db || sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+  if (!db || sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return nullptr;
+  for (std::size_t i = 0; i < orders.size(); ++i)
+    sqlite3_bind_text(st, static_cast<int>(i + 1), orders[i][1].c_str(), -1, SQLITE_STATIC);
+  return st;
+}
+
+void BM_SqliteOrderNumbers3000(benchmark::State& state) {
+  sqlite3* db = openFile();
+  const auto orders = listing(3000);
+  sqlite3_stmt* st = orderNumbersQuery(db, orders);
+  if (!st) {
     state.SkipWithError("prepare failed");
     return;
   }
-  for (std::size_t i = 0; i < orders.size(); ++i)
-    sqlite3_bind_text(st, static_cast<int>(i + 1), orders[i][1].c_str(), -1, SQLITE_STATIC);
   for (auto _ : state) {
     int rows = 0;
     while (sqlite3_step(st) == SQLITE_ROW) ++rows;
@@ -303,6 +333,7 @@ void BM_BareSplitFiveThousand(benchmark::State& state) {
 BENCHMARK(BM_LocalStatisticsMonth)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QuickStatisticsMonth)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SqliteMonthQuery)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SqliteMonthQueryNarrowed)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UnsavedFilter3000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SqliteOrderNumbers3000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DeductStops50Goods)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -310,12 +341,65 @@ BENCHMARK(BM_ReadStopFields)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ListFiveThousand)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareSplitFiveThousand)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The figures are only worth comparing when both sides give the same
+// answer: the two statistics and both month queries the same lines, and the
+// filter the listing less exactly the order numbers the query finds.
+bool sameResults() {
+  MallStatistics local(*station().app), quick(*station().app);
+  month(local);
+  month(quick);
+  if (!local.localStatistics() || !quick.quickStatistics()) return false;
+  std::vector<std::pair<std::string, long long>> mine, fromQuick;
+  for (const auto& l : local.lines()) mine.emplace_back(l.goodsId, l.quantity);
+  for (const auto& l : quick.lines()) fromQuick.emplace_back(l.goodsId, l.quantity);
+  if (mine != fromQuick) {
+    std::fprintf(stderr, "本地统计 and 快速统计 differ\n");
+    return false;
+  }
+  sqlite3* db = openFile();
+  for (const char* sql : {kMonthSql, kNarrowedMonthSql}) {
+    sqlite3_stmt* st = monthQuery(db, sql);
+    std::vector<std::pair<std::string, long long>> theirs;
+    while (st && sqlite3_step(st) == SQLITE_ROW)
+      theirs.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                          sqlite3_column_int64(st, 2));
+    sqlite3_finalize(st);
+    if (theirs != mine) {
+      std::fprintf(stderr, "the month query differs from 本地统计\n");
+      sqlite3_close(db);
+      return false;
+    }
+  }
+  const auto orders = listing(3000);
+  std::set<std::string> found;
+  sqlite3_stmt* st = orderNumbersQuery(db, orders);
+  while (st && sqlite3_step(st) == SQLITE_ROW)
+    found.emplace(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  std::vector<std::string> expected, listed;
+  for (const auto& o : orders)
+    if (!found.count(o[1])) expected.push_back(o[1]);
+  MallOrders o(*station().app, {});
+  o.setStateIndex(1);
+  o.unsavedOnly = true;
+  o.fillGrid(orders);
+  for (int row = 1; row < o.grid().rowCount(); ++row) listed.push_back(o.grid().cell(row, 1));
+  if (listed != expected) {
+    std::fprintf(stderr, "the filter differs from the order number query\n");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   station();
+  if (!sameResults()) return 1;
   return runWithRatios(argc, argv,
                        {{"BM_LocalStatisticsMonth", "BM_SqliteMonthQuery"},
+                        {"BM_LocalStatisticsMonth", "BM_SqliteMonthQueryNarrowed"},
                         {"BM_QuickStatisticsMonth", "BM_SqliteMonthQuery"},
                         {"BM_UnsavedFilter3000", "BM_SqliteOrderNumbers3000"},
                         {"BM_DeductStops50Goods", "BM_ReadStopFields"},

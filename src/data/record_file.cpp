@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <unordered_map>
 
 #include "data/day_time.h"
 #include "data/numbers.h"
@@ -382,9 +383,10 @@ struct RecordFile::Table {
 
   Stmt range;  // records from an id on, in id order, up to a count
   Stmt insert;
-  Stmt erase;                // made on first use
-  std::vector<Stmt> update;  // per field, made on first use
-  std::vector<Stmt> seek;    // per text field, made on first use
+  Stmt erase;                 // made on first use
+  std::vector<Stmt> update;   // per field, made on first use
+  std::vector<Stmt> seek;     // per text field, made on first use
+  std::vector<Stmt> present;  // per text field, made on first use
 
   ~Table() {
     // Statements before the connection.
@@ -393,6 +395,7 @@ struct RecordFile::Table {
     erase.reset();
     update.clear();
     seek.clear();
+    present.clear();
   }
 
   int fieldIndex(std::string_view fieldName) const {
@@ -593,6 +596,7 @@ std::unique_ptr<RecordFile::Table> openFile(const std::filesystem::path& path,
   if (rc != SQLITE_DONE) return nullptr;
   t->update.resize(t->fields.size());
   t->seek.resize(t->fields.size());
+  t->present.resize(t->fields.size());
   t->cur = t->ids.empty() ? kNone : 0;
   return t;
 }
@@ -767,9 +771,15 @@ std::optional<std::vector<long long>> RecordFile::recordsAtLeast(std::string_vie
 
 bool RecordFile::forEachRecord(const std::vector<int>& fieldNumbers,
                                const std::function<void(const std::vector<std::string>&)>& visit,
-                               std::optional<AtLeast> atLeast) {
+                               std::optional<AtLeast> atLeast, const std::vector<Match>& where) {
   Table* t = current_;
   if (!t) return false;
+  const auto textColumn = [t](std::string_view name) -> std::optional<std::string> {
+    const int index = t->fieldIndex(name);
+    if (index < 0 || t->fields[static_cast<std::size_t>(index)].type != Type::Text)
+      return std::nullopt;
+    return column(static_cast<std::size_t>(index));
+  };
   std::string sql = "SELECT ";
   for (std::size_t i = 0; i < fieldNumbers.size(); ++i) {
     const int f = fieldNumbers[i];
@@ -777,19 +787,51 @@ bool RecordFile::forEachRecord(const std::vector<int>& fieldNumbers,
     sql += (i ? "," : "") + column(static_cast<std::size_t>(f - 1));
   }
   if (fieldNumbers.empty()) sql += "id";
-  sql += " FROM records";
+  sql += " FROM records WHERE 1";
+  // Values bound in the order of their parameters.
+  std::vector<std::string_view> bound;
   if (atLeast) {
-    const int index = t->fieldIndex(atLeast->fieldName);
-    if (index < 0 || t->fields[static_cast<std::size_t>(index)].type != Type::Text) return false;
-    sql += " WHERE " + column(static_cast<std::size_t>(index)) + ">=?1";
+    const auto col = textColumn(atLeast->fieldName);
+    if (!col) return false;
+    bound.push_back(atLeast->lowest);
+    sql += " AND " + *col + ">=?1";
+  }
+  for (const Match& m : where) {
+    const auto col = textColumn(m.fieldName);
+    if (!col) return false;
+    // "+" keeps the planner from answering a condition through an index.
+    // read() gives "" for a field that holds nothing (NULL), and the SQL
+    // is written so that such a field compares as "".
+    const std::string c = "+" + *col;
+    const std::string param = "?" + std::to_string(bound.size() + 1);
+    switch (m.op) {
+      case Match::Op::Equals:
+        if (m.value.empty()) {
+          sql += " AND (" + c + " IS NULL OR " + c + "='')";
+          continue;
+        }
+        sql += " AND " + c + "=" + param;
+        break;
+      case Match::Op::Differs:
+        if (m.value.empty()) {
+          sql += " AND " + c + "<>''";
+          continue;
+        }
+        sql += " AND " + c + " IS NOT " + param;
+        break;
+      case Match::Op::AtLeast:
+        if (m.value.empty()) continue;  // every text is at least ""
+        sql += " AND " + c + ">=" + param;
+        break;
+    }
+    bound.push_back(m.value);
   }
   sql += " ORDER BY id";
   Stmt st = prepare(t->db.get(), sql);
   if (!st) return false;
-  if (atLeast) {
-    sqlite3_bind_text(st.get(), 1, atLeast->lowest.data(), static_cast<int>(atLeast->lowest.size()),
-                      SQLITE_STATIC);
-  }
+  for (std::size_t i = 0; i < bound.size(); ++i)
+    sqlite3_bind_text(st.get(), static_cast<int>(i + 1), bound[i].data(),
+                      static_cast<int>(bound[i].size()), SQLITE_STATIC);
   std::vector<std::string> values(fieldNumbers.size());
   int rc;
   while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
@@ -801,37 +843,57 @@ bool RecordFile::forEachRecord(const std::vector<int>& fieldNumbers,
   return rc == SQLITE_DONE;
 }
 
-std::optional<std::set<std::string>> RecordFile::valuesPresent(
-    std::string_view fieldName, const std::vector<std::string>& values) {
+std::optional<std::vector<bool>> RecordFile::valuesPresent(std::string_view fieldName,
+                                                           const std::vector<std::string>& values) {
   Table* t = current_;
   if (!t) return std::nullopt;
   const int index = t->fieldIndex(fieldName);
   if (index < 0 || t->fields[static_cast<std::size_t>(index)].type != Type::Text)
     return std::nullopt;
-  std::set<std::string> present;
-  constexpr std::size_t kChunk = 500;
-  const std::string col = column(static_cast<std::size_t>(index));
-  for (std::size_t from = 0; from < values.size(); from += kChunk) {
-    const std::size_t n = std::min(kChunk, values.size() - from);
-    std::string sql = "SELECT DISTINCT " + col + " FROM records WHERE " + col + " IN (";
-    for (std::size_t i = 0; i < n; ++i) sql += i ? ",?" : "?";
+  // One statement of a fixed number of values, made once per field and
+  // kept: a listing of a few thousand orders is asked in a few runs of it,
+  // with no statement to compile each time. Places left over in the last
+  // run hold NULL, which matches nothing.
+  constexpr int kChunk = 500;
+  Stmt& st = t->present[static_cast<std::size_t>(index)];
+  if (!st) {
+    const std::string col = column(static_cast<std::size_t>(index));
+    std::string sql = "SELECT " + col + " FROM records WHERE " + col + " IN (";
+    for (int i = 0; i < kChunk; ++i) sql += i ? ",?" : "?";
     sql += ")";
-    Stmt st = prepare(t->db.get(), sql);
+    st = prepare(t->db.get(), sql);
     if (!st) return std::nullopt;
+  }
+  // Whether each asked text was found, keyed by views into `values` (an
+  // order number occurs in as many records as its order has lines).
+  std::unordered_map<std::string_view, bool> found;
+  found.reserve(values.size());
+  for (const std::string& v : values) found.emplace(v, false);
+  for (std::size_t from = 0; from < values.size(); from += kChunk) {
+    const std::size_t n = std::min<std::size_t>(kChunk, values.size() - from);
     for (std::size_t i = 0; i < n; ++i) {
       const std::string& v = values[from + i];
       sqlite3_bind_text(st.get(), static_cast<int>(i + 1), v.data(), static_cast<int>(v.size()),
                         SQLITE_STATIC);
     }
+    for (std::size_t i = n; i < kChunk; ++i) sqlite3_bind_null(st.get(), static_cast<int>(i + 1));
     int rc;
     while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-      const unsigned char* p = sqlite3_column_text(st.get(), 0);
-      if (p)
-        present.emplace(reinterpret_cast<const char*>(p),
-                        static_cast<std::size_t>(sqlite3_column_bytes(st.get(), 0)));
+      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
+      if (!p) continue;
+      const auto at = found.find(
+          std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(st.get(), 0))));
+      if (at != found.end()) at->second = true;
     }
-    if (rc != SQLITE_DONE) return std::nullopt;
+    sqlite3_reset(st.get());
+    if (rc != SQLITE_DONE) {
+      sqlite3_clear_bindings(st.get());
+      return std::nullopt;
+    }
   }
+  sqlite3_clear_bindings(st.get());
+  std::vector<bool> present(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) present[i] = found.find(values[i])->second;
   return present;
 }
 

@@ -47,7 +47,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -145,23 +144,37 @@ class RecordFile {
   // Reads the given fields (numbers from 1) of every record of the current
   // table in file order, or, with `atLeast` (a text field and a lowest
   // text), of the records whose field is at least that text byte for byte,
-  // as recordsAtLeast picks them. Each record's values come as read() gives
-  // them, in the order of `fieldNumbers`. One pass over the file that reads
-  // only those fields: what a statistic over years of records needs. False
-  // when there is no current table, a field number is out of range or the
-  // file can't be read. The current record is not moved.
+  // as recordsAtLeast picks them. Records that fail one of the `where`
+  // conditions are left out by the file itself. Each record's values come
+  // as read() gives them, in the order of `fieldNumbers`. One pass over the
+  // file that reads only those fields and hands over only the records that
+  // pass: what a statistic over years of records needs. False when there is
+  // no current table, a field number is out of range, a condition names no
+  // text field or the file can't be read. The current record is not moved.
   struct AtLeast {
     std::string_view fieldName;
     std::string_view lowest;
   };
+  // A condition on a text field as read() gives it, compared byte for byte.
+  // It is checked on each record the read passes, never looked up through
+  // an index, so it narrows what is handed over without changing which
+  // records the read passes.
+  struct Match {
+    enum class Op { Equals, Differs, AtLeast };
+    std::string_view fieldName;
+    Op op = Op::Equals;
+    std::string_view value;
+  };
   bool forEachRecord(const std::vector<int>& fieldNumbers,
                      const std::function<void(const std::vector<std::string>&)>& visit,
-                     std::optional<AtLeast> atLeast = std::nullopt);
-  // Which of the values occur in the current table's text field (one query
-  // per few hundred values, through the field's index where it has one);
-  // nothing when there is no current table or no such text field.
-  std::optional<std::set<std::string>> valuesPresent(std::string_view fieldName,
-                                                     const std::vector<std::string>& values);
+                     std::optional<AtLeast> atLeast = std::nullopt,
+                     const std::vector<Match>& where = {});
+  // For each of the values, whether it occurs in the current table's text
+  // field (one prepared query per few hundred values, through the field's
+  // index where it has one); nothing when there is no current table, no
+  // such text field or the file can't be read.
+  std::optional<std::vector<bool>> valuesPresent(std::string_view fieldName,
+                                                 const std::vector<std::string>& values);
 
   // The current table's fields (empty when there is no current table).
   const std::vector<RecordField>& fields() const;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 
 #include "data/prompts.h"
 #include "data/record_file.h"
@@ -129,19 +128,21 @@ void MallOrders::fillGrid(const std::vector<std::vector<std::string>>& orders) {
   RecordFile& records = app_.records();
   std::vector<std::vector<std::string>> rows;
   rows.reserve(orders.size());
-  // The order numbers already in 订单, asked in a few queries through the
-  // index of 订单编号, so the filter stays quick on a file of years.
-  std::optional<std::set<std::string>> saved;
+  // Which order numbers are already in 订单, asked in a few runs of one
+  // query through the index of 订单编号, so the filter stays quick on a
+  // file of years.
+  std::optional<std::vector<bool>> saved;
   if (onlyUnsaved) {
     std::vector<std::string> numbers;
     numbers.reserve(orders.size());
     for (const auto& order : orders) numbers.push_back(order[kOrderNo]);
     if (records.openTable(kOrders)) saved = records.valuesPresent("订单编号", numbers);
   }
-  for (const auto& order : orders) {
+  for (std::size_t i = 0; i < orders.size(); ++i) {
+    const auto& order = orders[i];
     if (onlyUnsaved) {
-      const bool known = saved ? saved->count(order[kOrderNo]) > 0
-                               : records.first() && records.find("订单编号", order[kOrderNo]);
+      const bool known =
+          saved ? (*saved)[i] : records.first() && records.find("订单编号", order[kOrderNo]);
       if (known) continue;
     }
     rows.push_back(order);

@@ -70,6 +70,11 @@ std::optional<MallStatistics::Filter> MallStatistics::currentFilter() {
   f.t2 = DayStamp::of(endDate).seconds;
   f.range = endTicked;
   f.staff = text::trim(staffFilter);
+  // A 结束日期 is at most ten bytes, so one that reads as a whole number of
+  // ten digits (today's day stamps) is exactly those digits, and such texts
+  // compare byte for byte as their numbers do. Before 2001 the stamps are
+  // shorter and the texts tell nothing.
+  if (f.t1 >= 1000000000 && f.t1 <= 9999999999) f.lastAtLeast = std::to_string(f.t1);
   if (f.range && f.t2 < f.t1) {
     app_.prompts().message("结束日期早于起始日期，请重新选择日期");
     return std::nullopt;
@@ -105,22 +110,34 @@ void MallStatistics::add(const std::string& goodsId, const std::string& name, lo
   lines_.push_back({goodsId, name, units});
 }
 
-bool MallStatistics::scanRecords(const std::string* endAtLeast) {
+std::vector<RecordFile::Match> MallStatistics::countedOnly() const {
+  using Op = RecordFile::Match::Op;
+  std::vector<RecordFile::Match> where = {{"状态", Op::Differs, kCancelledLocal}};
+  if (!filter_.staff.empty()) where.push_back({"员工ID", Op::Equals, filter_.staff});
+  // With or without an end day, an order counts only when its last day is
+  // on or after the start day.
+  if (!filter_.lastAtLeast.empty()) where.push_back({"结束日期", Op::AtLeast, filter_.lastAtLeast});
+  return where;
+}
+
+bool MallStatistics::scanRecords(bool byIndex) {
   RecordFile& r = app_.records();
   if (!r.openTable(kOrders)) {
     app_.prompts().message("本地订单文件打不开");
     return false;
   }
   std::optional<RecordFile::AtLeast> from;
-  if (endAtLeast) from = RecordFile::AtLeast{"结束日期", *endAtLeast};
-  // One pass that reads only the fields the statistic needs.
+  if (byIndex) from = RecordFile::AtLeast{"结束日期", filter_.lastAtLeast};
+  // One pass that reads only the fields the statistic needs, of the records
+  // that the file does not already know cannot count; each record handed
+  // over is still checked in full.
   const bool read = r.forEachRecord(
       {kGoodsField, kNameField, kQuantityField, kFirstField, kLastField, kStatusField, kStaffField},
       [this](const std::vector<std::string>& v) {
         const auto units = contribution(filter_, v[5], v[6], v[2], v[3], v[4]);
         if (units) add(v[0], v[1], *units);
       },
-      from);
+      from, countedOnly());
   if (!read) app_.prompts().message("本地订单文件读取失败");
   return read;
 }
@@ -137,7 +154,8 @@ bool MallStatistics::beginStatistic() {
 
 bool MallStatistics::localStatistics() {
   if (!beginStatistic()) return false;
-  if (!scanRecords(nullptr)) return false;
+  // Every record is read; the file leaves out those that cannot count.
+  if (!scanRecords(false)) return false;
   source_ = Source::Local;
   fillGrid();
   return true;
@@ -145,14 +163,10 @@ bool MallStatistics::localStatistics() {
 
 bool MallStatistics::quickStatistics() {
   if (!beginStatistic()) return false;
-  // Only an order whose last day is on or after the start day can count.
-  // Day stamps of today's dates are ten digits, and a field of ten bytes
-  // that reads as such a number is exactly those digits, so comparing the
-  // texts byte for byte (through the index on 结束日期) finds every such
-  // order. Before 2001 the stamps are shorter and every record is read.
-  const std::string lowest = std::to_string(filter_.t1);
-  const bool indexed = filter_.t1 >= 1000000000 && filter_.t1 <= 9999999999;
-  if (!scanRecords(indexed ? &lowest : nullptr)) return false;
+  // Only an order whose last day is on or after the start day can count;
+  // the index on 结束日期 finds exactly those (every record is read when
+  // the start day's stamp is not ten digits).
+  if (!scanRecords(!filter_.lastAtLeast.empty())) return false;
   source_ = Source::Quick;
   fillGrid();
   return true;
@@ -272,6 +286,8 @@ bool MallStatistics::deductStops() {
   }
   // One pass over the records: each stopped order that the statistic
   // counted gives up the stopped days inside its own days and the range.
+  std::vector<RecordFile::Match> where = countedOnly();
+  where.push_back({"停送日期", RecordFile::Match::Op::Differs, ""});
   const bool read = r.forEachRecord(
       {kStopField, kGoodsField, kQuantityField, kFirstField, kLastField, kStatusField, kStaffField},
       [&](const std::vector<std::string>& v) {
@@ -285,7 +301,8 @@ bool MallStatistics::deductStops() {
         const long long hi = std::min({period->to.seconds, num::readWhole(v[4]), w2});
         const long long days = hi < lo ? 0 : (hi - lo) / 86400 + 1;
         if (days > 0) off[row->second] += num::readWhole(v[2]) * days;
-      });
+      },
+      std::nullopt, where);
   if (!read) {
     prompts.message("本地订单文件读取失败");
     return false;

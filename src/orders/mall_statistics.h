@@ -23,11 +23,11 @@
 
 #include "data/clock.h"
 #include "data/day_time.h"
+#include "data/record_file.h"
 #include "data/text_grid.h"
 #include "station/caches.h"
 
 class AppContext;
-class RecordFile;
 
 class MallStatistics {
  public:
@@ -81,6 +81,9 @@ class MallStatistics {
     long long t1 = 0, t2 = 0;
     bool range = false;
     std::string staff;
+    // T1 as the text a 结束日期 of a counted order is at least, byte for
+    // byte; empty when T1 is not ten digits and texts can't tell.
+    std::string lastAtLeast;
   };
   // The day filter of the current controls; nothing (and the user told)
   // when the end day is before the start day.
@@ -94,9 +97,12 @@ class MallStatistics {
                                                const std::string& quantity,
                                                const std::string& first, const std::string& last);
   void add(const std::string& goodsId, const std::string& name, long long units);
-  // Reads 订单 into the lines: every record, or only those whose 结束日期
-  // is at least the given text.
-  bool scanRecords(const std::string* endAtLeast);
+  // The part of contribution() that the record file checks itself while it
+  // reads: no record that could count is left out by it.
+  std::vector<RecordFile::Match> countedOnly() const;
+  // Reads 订单 into the lines: every record, or (byIndex) only those that
+  // the index on 结束日期 gives as still running on the start day.
+  bool scanRecords(bool byIndex);
   void fillGrid();
   std::string staffLevel() const;
 

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -304,6 +305,89 @@ TEST_F(RecordFileTest, ReadingStartToEndVisitsEveryRecordOnce) {
     EXPECT_FALSE(rf.goTo(outside));
     EXPECT_EQ(rf.read(1), "");
   }
+}
+
+TEST_F(RecordFileTest, ReadingWithConditionsHandsOverOnlyTheRecordsThatPass) {
+  RecordFile rf(dir.path());
+  ASSERT_TRUE(rf.openTable("订单"));
+  // 订单ID, 状态, 员工ID, 结束日期 of each record; the rest as orderValues.
+  const std::vector<std::vector<std::string>> rows = {
+      {"a", "4", "10001", "1725465600"}, {"b", "13", "10001", "1725465600"},
+      {"c", "", "10001", "1725465600"},  {"d", "4", "", "1725465599"},
+      {"e", "4", "10002", "abc"},        {"f", "4", "10001", "9"},
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    std::vector<std::string> v = orderValues(static_cast<int>(i));
+    v[0] = rows[i][0];
+    v[9] = rows[i][1];
+    v[14] = rows[i][2];
+    v[7] = rows[i][3];
+    ASSERT_TRUE(rf.append(v));
+  }
+  using Op = RecordFile::Match::Op;
+  struct Case {
+    std::vector<RecordFile::Match> where;
+    std::optional<RecordFile::AtLeast> byIndex;
+    std::string passing;  // 订单IDs in file order
+  } cases[] = {
+      {{{"状态", Op::Differs, "13"}}, {}, "acdef"},
+      {{{"状态", Op::Differs, ""}}, {}, "abdef"},
+      {{{"员工ID", Op::Equals, "10001"}}, {}, "abcf"},
+      {{{"员工ID", Op::Equals, ""}}, {}, "d"},
+      {{{"员工ID", Op::Equals, "x' OR '1'='1"}}, {}, ""},
+      // Byte for byte: "abc" and "9" are above any text starting with "1".
+      {{{"结束日期", Op::AtLeast, "1725465600"}}, {}, "abcef"},
+      {{{"结束日期", Op::AtLeast, ""}}, {}, "abcdef"},
+      {{{"状态", Op::Differs, "13"},
+        {"员工ID", Op::Equals, "10001"},
+        {"结束日期", Op::AtLeast, "1725465600"}},
+       {},
+       "acf"},
+      {{{"员工ID", Op::Equals, "10002"}}, RecordFile::AtLeast{"结束日期", "1725465600"}, "e"},
+  };
+  for (const Case& c : cases) {
+    std::string passing;
+    ASSERT_TRUE(rf.forEachRecord(
+        {1, 10}, [&](const std::vector<std::string>& v) { passing += v[0]; }, c.byIndex, c.where));
+    EXPECT_EQ(passing, c.passing) << c.where.front().fieldName << " " << c.where.front().value;
+  }
+  // Conditions only on text fields the table has.
+  for (std::string_view field : {"数量", "没有"}) {
+    EXPECT_FALSE(rf.forEachRecord({1}, [](const std::vector<std::string>&) {}, std::nullopt,
+                                  {{field, Op::Equals, "1"}}));
+  }
+}
+
+TEST_F(RecordFileTest, ValuesPresentAnswersEveryValueAcrossRunsOfTheQuery) {
+  RecordFile rf(dir.path());
+  ASSERT_TRUE(rf.openTable("订单"));
+  // Order numbers N0, N3, N6, ... below 1200; N0 in two records.
+  for (int i = 0; i < 1200; i += 3) {
+    std::vector<std::string> v = orderValues(i);
+    v[1] = "N" + std::to_string(i);
+    ASSERT_TRUE(rf.append(v));
+    if (i == 0) {
+      ASSERT_TRUE(rf.append(v));
+    }
+  }
+  // Over a thousand values (several runs of the query, the last one part
+  // full), a value asked twice, and one longer than the field.
+  std::vector<std::string> asked;
+  for (int i = 0; i < 1300; ++i) asked.push_back("N" + std::to_string(i));
+  asked.push_back("N3");
+  asked.push_back("N3" + std::string(30, '0'));
+  const auto present = rf.valuesPresent("订单编号", asked);
+  ASSERT_TRUE(present);
+  ASSERT_EQ(present->size(), asked.size());
+  for (int i = 0; i < 1300; ++i) EXPECT_EQ((*present)[i], i < 1200 && i % 3 == 0) << asked[i];
+  EXPECT_TRUE((*present)[1300]);
+  EXPECT_FALSE((*present)[1301]);
+
+  // Asked again with a few values: nothing of the earlier answer stays.
+  EXPECT_EQ(rf.valuesPresent("订单编号", {"N4", "N6", "N1199"}),
+            (std::vector<bool>{false, true, false}));
+  EXPECT_EQ(rf.valuesPresent("订单编号", {}), std::vector<bool>{});
+  EXPECT_FALSE(rf.valuesPresent("数量", {"1"}));
 }
 
 TEST_F(RecordFileTest, RemoveDeletesTheCurrentRecordAndTheNextTakesItsPlace) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 
 #include "data/record_file.h"
@@ -176,6 +177,74 @@ TEST_F(MallStatisticsTest, QuickGivesWhatLocalGivesOnAFileOfYears) {
     for (int row = 0; row < local->grid().rowCount(); ++row)
       EXPECT_EQ(quick->grid().row(row), local->grid().row(row))
           << m1 << "-" << d1 << " row " << row;
+  }
+}
+
+TEST_F(MallStatisticsTest, DayTextsCountAsTheNumbersTheyReadAs) {
+  // Each case its own goods item: first and last day as texts, and what it
+  // adds on the 5th alone and over the 5th..7th. Texts are cut to the
+  // field's ten bytes, so " 1725..." keeps nine digits.
+  const std::string d1 = std::to_string(day(9, 1)), d5 = std::to_string(day(9, 5)),
+                    d10 = std::to_string(day(9, 10));
+  struct Case {
+    std::string first, last;
+    long long onTheFifth, fifthToSeventh;
+  } cases[] = {
+      {"abc", d10, 1, 3},  // no first day: running since ever
+      {"", "9999999999", 1, 3},
+      {" " + d1, d10, 1, 3},                      // nine digits: long ago
+      {d1, d5, 1, 1},                             // ends on the start day
+      {d1, std::to_string(day(9, 5) - 1), 0, 0},  // a second before it
+      {d1, "abc", 0, 0},                          // no last day: never
+      {d1, "9abc", 0, 0},                         // above as text, 9 as a number
+      {d1, " " + d10, 0, 0},
+      {d1, "+" + d10, 0, 0},
+      {std::to_string(day(9, 6)), std::to_string(day(9, 30)), 0, 2},
+  };
+  RecordFile& r = app_->records();
+  r.selectTable("订单");
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    ASSERT_TRUE(r.append({"x", "y", std::to_string(800 + i), "奶", "1", "0", cases[i].first,
+                          cases[i].last, "1", "4", "", "", "", "", "10001", "0"}));
+  }
+  // Another staff member's order of the first goods item: never with the
+  // staff box, whose blanks do not count.
+  ASSERT_TRUE(
+      r.append({"x", "y", "800", "奶", "5", "0", d1, d10, "1", "4", "", "", "", "", "10002", "0"}));
+  for (bool range : {false, true}) {
+    auto local = stats(9, 5, range ? std::optional(std::make_pair(9, 7)) : std::nullopt);
+    auto quick = stats(9, 5, range ? std::optional(std::make_pair(9, 7)) : std::nullopt);
+    local->staffFilter = quick->staffFilter = " 10001 ";
+    ASSERT_TRUE(local->localStatistics());
+    ASSERT_TRUE(quick->quickStatistics());
+    for (auto* s : {local.get(), quick.get()}) {
+      std::map<std::string, long long> got;
+      for (const auto& line : s->lines()) got[line.goodsId] = line.quantity;
+      for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const long long want = range ? cases[i].fifthToSeventh : cases[i].onTheFifth;
+        const auto it = got.find(std::to_string(800 + i));
+        EXPECT_EQ(it == got.end() ? 0 : it->second, want)
+            << "case " << i << (range ? " range" : " one day");
+        // A goods item that adds nothing gets no line.
+        EXPECT_EQ(it != got.end(), want > 0) << "case " << i;
+      }
+    }
+  }
+}
+
+TEST_F(MallStatisticsTest, StampsOfNineDigitsAreNotComparedAsTexts) {
+  // Before September 2001 a day stamp has nine digits; as texts
+  // "1000000000" < "946656000", as numbers not.
+  const long long y2000 = DayStamp::ofDate(2000, 1, 1).seconds;
+  const long long y2002 = DayStamp::ofDate(2002, 1, 1).seconds;
+  record("901", 2, y2000 - 86400, y2002);
+  record("901", 1, y2000 - 86400, y2000 + 86400);
+  for (bool quick : {false, true}) {
+    MallStatistics s(*app_);
+    s.startDate = LocalDateTime{2000, 1, 1};
+    ASSERT_TRUE(quick ? s.quickStatistics() : s.localStatistics());
+    ASSERT_EQ(s.lines().size(), 1u);
+    EXPECT_EQ(s.lines()[0].quantity, 3) << (quick ? "quick" : "local");
   }
 }
 
