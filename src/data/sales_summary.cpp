@@ -10,6 +10,12 @@ std::string cents(std::string_view value) {
   return "coalesce(CAST(round(" + std::string(value) + "*100) AS INTEGER),0)";
 }
 
+std::string dayOf(std::string_view time) {
+  const std::string t(time);
+  return "(CASE WHEN instr(" + t + ",' ') > 0 THEN substr(" + t + ",1,instr(" + t +
+         ",' ')-1) ELSE " + t + " END)";
+}
+
 std::string lineAmount(std::string_view q, std::string_view p) {
   std::string product = "(";
   product.append(q).append(")*(").append(p).append(")");
@@ -69,6 +75,27 @@ std::string receipt(std::string_view row, std::string_view sign, std::string_vie
          "总金额 = 总金额 + excluded.总金额, 优惠 = 优惠 + excluded.优惠;";
 }
 
+constexpr const char* kAddToDays = " ON CONFLICT(日) DO UPDATE SET 金额 = 金额 + excluded.金额;";
+
+// The line `row` added to its day's takings with `sign` when it counts.
+std::string lineDay(std::string_view row, std::string_view sign) {
+  const std::string r(row);
+  return "INSERT INTO 销售日汇总(日,金额) SELECT d, " + std::string(sign) + "*" +
+         lineAmount("q", "p") + " FROM (SELECT " + dayOf(r + ".XSSJ") + " AS d, " +
+         cents(r + ".数量") + " AS q, " + cents(r + ".单价") + " AS p) WHERE " + r +
+         ".XSSJ IS NOT NULL AND " + validReceipt(r + ".单据编号") + kAddToDays;
+}
+
+// Every line of the receipt number of `row` in its day's takings, as linesOf.
+std::string linesOfDays(std::string_view row, std::string_view sign, std::string_view only = {}) {
+  const std::string number = std::string(row) + ".单据编号";
+  return "INSERT INTO 销售日汇总(日,金额) SELECT d, " + std::string(sign) + "*sum(" +
+         lineAmount("q", "p") + ") FROM (SELECT " + dayOf("XSSJ") + " AS d, " + cents("数量") +
+         " AS q, " + cents("单价") + " AS p FROM 销售表 WHERE 单据编号 = " + number +
+         " AND XSSJ IS NOT NULL) WHERE " + std::string(only) + validReceipt(number) +
+         " GROUP BY d" + kAddToDays;
+}
+
 // On an update the new receipt number (or year) is a second group only when
 // it differs from the old one.
 constexpr const char* kOtherNumber = "NOT (NEW.单据编号 IS OLD.单据编号 COLLATE NOCASE) AND ";
@@ -93,22 +120,30 @@ const std::vector<Object>& objects() {
     o.push_back({"table", kReceiptTable,
                  "CREATE TABLE 单据年汇总 (年 TEXT NOT NULL PRIMARY KEY, 张数 INTEGER NOT NULL, "
                  "总金额 INTEGER NOT NULL, 优惠 INTEGER NOT NULL)"});
+    o.push_back({"table", kDayTable,
+                 "CREATE TABLE 销售日汇总 (日 TEXT NOT NULL PRIMARY KEY, 金额 INTEGER NOT NULL)"});
     auto add = [&](const std::string& name, const std::string& when, const std::string& body) {
       o.push_back({"trigger", name, trigger(name, when, body)});
     };
-    add("销售表_汇总_新增", "AFTER INSERT ON 销售表", line("NEW", "1"));
-    add("销售表_汇总_删除", "AFTER DELETE ON 销售表", line("OLD", "-1"));
-    add("销售表_汇总_修改", "AFTER UPDATE ON 销售表", line("OLD", "-1") + " " + line("NEW", "1"));
+    auto both = [](std::string_view row, std::string_view sign) {
+      return line(row, sign) + " " + lineDay(row, sign);
+    };
+    add("销售表_汇总_新增", "AFTER INSERT ON 销售表", both("NEW", "1"));
+    add("销售表_汇总_删除", "AFTER DELETE ON 销售表", both("OLD", "-1"));
+    add("销售表_汇总_修改", "AFTER UPDATE ON 销售表", both("OLD", "-1") + " " + both("NEW", "1"));
     for (const auto& [sign, when] : {std::pair{"-1", "BEFORE"}, std::pair{"1", "AFTER"}}) {
       const std::string w(when);
       const std::string suffix = w == "BEFORE" ? "前" : "后";
+      auto lines = [](std::string_view row, std::string_view sign, std::string_view only = {}) {
+        return linesOf(row, sign, only) + " " + linesOfDays(row, sign, only);
+      };
       add("单据表_汇总_新增" + suffix, w + " INSERT ON 单据表",
-          linesOf("NEW", sign) + " " + receipt("NEW", sign));
+          lines("NEW", sign) + " " + receipt("NEW", sign));
       add("单据表_汇总_删除" + suffix, w + " DELETE ON 单据表",
-          linesOf("OLD", sign) + " " + receipt("OLD", sign));
+          lines("OLD", sign) + " " + receipt("OLD", sign));
       add("单据表_汇总_修改" + suffix, w + " UPDATE ON 单据表",
-          linesOf("OLD", sign) + " " + linesOf("NEW", sign, kOtherNumber) + " " +
-              receipt("OLD", sign) + " " + receipt("NEW", sign, kOtherGroup));
+          lines("OLD", sign) + " " + lines("NEW", sign, kOtherNumber) + " " + receipt("OLD", sign) +
+              " " + receipt("NEW", sign, kOtherGroup));
     }
     return o;
   }();
@@ -122,6 +157,13 @@ std::string fillLines() {
          " AS y, coalesce(s.商品名称,'') AS n, " + cents("s.数量") + " AS q, " + cents("s.单价") +
          " AS p FROM 销售表 s WHERE s.XSSJ IS NOT NULL AND " + validReceipt("s.单据编号") +
          ") GROUP BY y, n COLLATE NOCASE";
+}
+
+std::string fillDays() {
+  return "INSERT INTO 销售日汇总(日,金额) SELECT d, sum(" + lineAmount("q", "p") +
+         ") FROM (SELECT " + dayOf("s.XSSJ") + " AS d, " + cents("s.数量") + " AS q, " +
+         cents("s.单价") + " AS p FROM 销售表 s WHERE s.XSSJ IS NOT NULL AND " +
+         validReceipt("s.单据编号") + ") GROUP BY d";
 }
 
 std::string fillReceipts() {
@@ -187,7 +229,8 @@ bool ensure(sqlite3* db, std::string* error) {
   // The triggers find a receipt's lines by its number.
   ok = ok && exec(db, "CREATE INDEX IF NOT EXISTS 销售表_单据编号 ON 销售表(单据编号)", error);
   for (const Object& o : objects()) ok = ok && exec(db, o.sql, error);
-  ok = ok && exec(db, fillLines(), error) && exec(db, fillReceipts(), error);
+  ok = ok && exec(db, fillLines(), error) && exec(db, fillDays(), error) &&
+       exec(db, fillReceipts(), error);
   ok = ok && exec(db, "COMMIT", error);
   if (!ok) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
   return ok;

@@ -7,6 +7,9 @@
 //               (hundredths) and line amount (fen) over the counted lines
 //   单据年汇总  年 张数 总金额 优惠      per year: the valid receipt numbers and
 //               the 总金额 and 优惠 (fen) of each number's first valid row
+//   销售日汇总  日 金额                  per day text (the time before its first
+//               blank, "2024-3-5"): the takings (fen) of the counted lines,
+//               for the chart of a year's takings per day
 //
 // A line counts when some receipt row of its number is marked YXX "Y"; a
 // receipt number stored twice counts once. "年" is the first four characters
@@ -37,6 +40,7 @@ namespace salessummary {
 
 inline constexpr const char* kLineTable = "销售年汇总";
 inline constexpr const char* kReceiptTable = "单据年汇总";
+inline constexpr const char* kDayTable = "销售日汇总";
 
 // The tables and triggers of the summary, by name (the index on the lines'
 // receipt numbers it relies on is not among them: it stays when they go).
@@ -46,6 +50,9 @@ const std::vector<std::string>& objectNames();
 // amounts): rounded, NULL read as 0. The statistics read the lines with the
 // same expressions, so the summary and the lines give the same figures.
 std::string cents(std::string_view value);
+// The day text of a time column: the text before its first blank (all of
+// it when there is none), as the chart groups the lines.
+std::string dayOf(std::string_view time);
 // The line amount in fen of a quantity q (hundredths) and a price p (fen),
 // half up away from zero, as the counter computes it at posting.
 std::string lineAmount(std::string_view q, std::string_view p);

@@ -391,18 +391,29 @@ std::optional<Statistics> Reader::compute(const Query& q) {
 }
 
 std::optional<std::vector<DayRevenue>> Reader::revenuePerDay(const Query& q) {
-  const Mode range = q.mode == Mode::Day ? Mode::Month : q.mode;
-  const Condition period = periodCondition(range, q.date);
-  std::string sql = "SELECT day, sum(" + kLineAmount +
-                    ") AS takings FROM (SELECT CASE WHEN instr(s.XSSJ,' ') > 0 THEN "
-                    "substr(s.XSSJ,1,instr(s.XSSJ,' ')-1) ELSE s.XSSJ END AS day, " +
-                    kLineFigures + " FROM 销售表 s WHERE " + period.sql + " AND " + kCountedReceipt;
-  std::vector<SqlValue> values = period.values;
-  if (!q.allSuppliers()) {
-    sql += " AND s.商品名称 IN (SELECT 名称 FROM 商品资料 WHERE 供货商 = ?)";
-    values.emplace_back(q.supplier);
+  // A year of every supplier is in the summary of the days' takings, kept
+  // by the same day texts as below; the year is its first four characters,
+  // which is what "LIKE '2024%'" selects.
+  const std::string year = std::to_string(q.date.year);
+  RecordSet rs;
+  if (q.mode == Mode::Year && q.allSuppliers() && db_.hasYearSummary() && year.size() == 4) {
+    rs = db_.query("SELECT 日 AS day, 金额 AS takings FROM " +
+                       std::string(salessummary::kDayTable) + " WHERE substr(日,1,4) = ?",
+                   {year});
   }
-  RecordSet rs = db_.query(sql + ") GROUP BY day", values);
+  if (!ran(rs)) {
+    const Mode range = q.mode == Mode::Day ? Mode::Month : q.mode;
+    const Condition period = periodCondition(range, q.date);
+    std::string sql = "SELECT day, sum(" + kLineAmount + ") AS takings FROM (SELECT " +
+                      salessummary::dayOf("s.XSSJ") + " AS day, " + kLineFigures +
+                      " FROM 销售表 s WHERE " + period.sql + " AND " + kCountedReceipt;
+    std::vector<SqlValue> values = period.values;
+    if (!q.allSuppliers()) {
+      sql += " AND s.商品名称 IN (SELECT 名称 FROM 商品资料 WHERE 供货商 = ?)";
+      values.emplace_back(q.supplier);
+    }
+    rs = db_.query(sql + ") GROUP BY day", values);
+  }
   if (!ran(rs)) return std::nullopt;
   std::vector<DayRevenue> out;
   for (const LocalDateTime& d : chartDays(q.mode, q.date)) out.push_back({d, 0});

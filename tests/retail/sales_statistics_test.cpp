@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "data/day_time.h"
 #include "data/retail_database.h"
 #include "data/sales_summary.h"
 #include "data/text.h"
@@ -359,6 +360,22 @@ std::vector<std::string> summaryRows(RetailDatabase& db) {
       "SELECT 年 || '|' || 张数 || '|' || 总金额 || '|' || 优惠 AS r FROM 单据年汇总 "
       "WHERE 张数 <> 0 OR 总金额 <> 0 OR 优惠 <> 0 ORDER BY 年");
   for (rs.moveFirst(); !rs.eof(); rs.moveNext()) out.push_back(rs.text("r"));
+  rs = db.query("SELECT 日 || '|' || 金额 AS r FROM 销售日汇总 WHERE 金额 <> 0 ORDER BY 日");
+  for (rs.moveFirst(); !rs.eof(); rs.moveNext()) out.push_back(rs.text("r"));
+  return out;
+}
+
+// The takings per day of every supplier's year, as the chart reads them.
+std::vector<std::string> yearCharts(RetailDatabase& db, std::initializer_list<int> years) {
+  salesstats::Reader reader(db);
+  std::vector<std::string> out;
+  for (int year : years) {
+    const auto days = reader.revenuePerDay(Query{Mode::Year, LocalDateTime{year, 6, 1}});
+    EXPECT_TRUE(days) << year;
+    if (!days) continue;
+    for (const auto& d : *days)
+      if (d.takings != 0) out.push_back(DateTimeText(d.day) + "|" + std::to_string(d.takings));
+  }
   return out;
 }
 
@@ -460,7 +477,11 @@ TEST(SalesStatisticsReference, TheYearFollowsEveryWriteOfTheRows) {
 
   // Built from the lines of an older file, the summary is what the triggers kept.
   const std::vector<std::string> kept = summaryRows(db);
+  // The chart of a year's days from the summary equals the one from the lines.
+  const std::vector<std::string> charts = yearCharts(db, {2023, 2024, 2025});
+  ASSERT_GT(charts.size(), 300u);
   makeOlder(db);
+  EXPECT_EQ(yearCharts(db, {2023, 2024, 2025}), charts);
   db.close();
   ASSERT_TRUE(db.open());
   ASSERT_TRUE(db.hasYearSummary());
