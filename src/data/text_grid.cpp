@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "data/text.h"
+
 TextGrid::TextGrid(int columns) : columns_(std::max(0, columns)) {
   rows_.emplace_back(static_cast<std::size_t>(columns_));
   columnInfo_.resize(static_cast<std::size_t>(columns_));
@@ -175,6 +177,14 @@ bool TextGrid::setCurrent(int row, int column) {
 int TextGrid::columnWidth(int column) const {
   if (column < 0 || column >= columns_) return -1;
   return columnInfo_[static_cast<std::size_t>(column)].width;
+}
+
+void TextGrid::fitColumnsToTexts() {
+  for (int c = 0; c < columnCount(); ++c) {
+    std::size_t longest = 0;
+    for (int r = 0; r < rowCount(); ++r) longest = std::max(longest, text::gbkLength(cell(r, c)));
+    setColumnWidth(c, static_cast<int>(8 * longest + 8));
+  }
 }
 
 void TextGrid::setColumnWidth(int column, int width) {

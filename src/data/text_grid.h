@@ -93,6 +93,9 @@ class TextGrid {
   // Width in pixels; -1 lets the view choose, 0 hides the column.
   int columnWidth(int column) const;
   void setColumnWidth(int column, int width);
+  // Every column 8 × the GBK length of its longest text (header included)
+  // + 8, so that every text shows whole.
+  void fitColumnsToTexts();
   // Whether the user may type into the column's data cells (default: no).
   bool columnEditable(int column) const;
   void setColumnEditable(int column, bool editable);

@@ -28,16 +28,6 @@ constexpr const char* kCancelledOnline = "2";
 
 const std::vector<std::string> kHeaders = {"ID", "品名", "单位", "数量", "单价"};
 
-// Column widths of 8 × the longest GBK text + 8, header included.
-void fitColumns(TextGrid& grid) {
-  for (int c = 0; c < grid.columnCount(); ++c) {
-    std::size_t longest = 0;
-    for (int r = 0; r < grid.rowCount(); ++r)
-      longest = std::max(longest, text::gbkLength(grid.cell(r, c)));
-    grid.setColumnWidth(c, static_cast<int>(8 * longest + 8));
-  }
-}
-
 }  // namespace
 
 MallStatistics::MallStatistics(AppContext& app) : app_(app), grid_(kHeaders) {
@@ -235,7 +225,7 @@ void MallStatistics::fillGrid() {
     }
     grid_.addRow({line.goodsId, line.goodsName, unit, std::to_string(line.quantity), price});
   }
-  fitColumns(grid_);
+  grid_.fitColumnsToTexts();
 }
 
 void MallStatistics::closePrices() { grid_.setColumnCount(4); }
@@ -262,7 +252,7 @@ void MallStatistics::showUnitPrices() {
         grid_.setCell(row, 4, priceOfLevel(p, level));
     }
   }
-  fitColumns(grid_);
+  grid_.fitColumnsToTexts();
 }
 
 bool MallStatistics::deductStops() {
@@ -343,7 +333,7 @@ std::optional<long long> MallStatistics::settleCosts() {
     grid_.setCell(row, 5, money::yuanText(amount));
     total += amount;
   }
-  fitColumns(grid_);
+  grid_.fitColumnsToTexts();
   const std::string days = filter_.range ? DateTimeText(DayStamp{filter_.t1}.date()) + "到" +
                                                DateTimeText(DayStamp{filter_.t2}.date())
                                          : DateTimeText(DayStamp{filter_.t1}.date());

@@ -21,15 +21,6 @@ std::string namesOf(const std::vector<std::string>& names) {
   return out;
 }
 
-void fitColumns(TextGrid& grid) {
-  for (int c = 0; c < grid.columnCount(); ++c) {
-    std::size_t longest = 0;
-    for (int r = 0; r < grid.rowCount(); ++r)
-      longest = std::max(longest, text::gbkLength(grid.cell(r, c)));
-    grid.setColumnWidth(c, static_cast<int>(8 * longest + 8));
-  }
-}
-
 }  // namespace
 
 bool OrderPricing::insertPricesVisible(const std::string& role) {
@@ -70,7 +61,7 @@ void OrderPricing::insertUnitPrices(bool staffTicked, const std::string& staffBo
         grid_.setCell(row, kPriceColumn, MallStatistics::priceOfLevel(p, level));
     }
   }
-  fitColumns(grid_);
+  grid_.fitColumnsToTexts();
 }
 
 void OrderPricing::closePrices() { grid_.setColumnCount(4); }
@@ -135,7 +126,7 @@ std::optional<long long> OrderPricing::grossProfit() {
   }
   for (int row = 1; row < grid_.rowCount(); ++row)
     grid_.setCell(row, column, amounts[static_cast<std::size_t>(row)]);
-  fitColumns(grid_);
+  grid_.fitColumnsToTexts();
   prompts.message("毛利润合计：" + money::yuanText(total) + "元");
   return total;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/text.h"
+#include "station/report.h"
 
 namespace fs = std::filesystem;
 
@@ -35,12 +36,7 @@ std::string exportWorkbookPath(const std::string& title, const LocalDateTime& no
   const std::string privateFolder = privateExportFolder();
   if (privateFolder.empty()) return {};
   const fs::path folder = privateFolder;
-  std::string name;
-  for (char c : title) {
-    const bool unsafe = c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' ||
-                        c == '<' || c == '>' || c == '|' || static_cast<unsigned char>(c) < 0x20;
-    name.push_back(unsafe ? '_' : c);
-  }
+  std::string name = report::fileSafeName(title);
   if (name.empty()) name = "export";
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day,

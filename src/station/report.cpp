@@ -161,6 +161,16 @@ Report ofGrid(const ReportHeading& heading, const TextGrid& grid) {
   return r;
 }
 
+std::string fileSafeName(std::string_view title) {
+  std::string name;
+  for (char c : title) {
+    const bool unsafe = c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' ||
+                        c == '<' || c == '>' || c == '|' || static_cast<unsigned char>(c) < 0x20;
+    name.push_back(unsafe ? '_' : c);
+  }
+  return name;
+}
+
 std::string printedAtText(const LocalDateTime& now) {
   char time[16];
   std::snprintf(time, sizeof time, " %d:%02d", now.hour, now.minute);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/clock.h"
@@ -64,6 +65,9 @@ std::vector<std::string> totalsRow(const std::vector<std::string>& header,
 ReportSection sectionOfGrid(const TextGrid& grid);
 // A report of one grid under a heading.
 Report ofGrid(const ReportHeading& heading, const TextGrid& grid);
+// A title as a file name: the characters a file name may not hold ("/",
+// "\\", ":", "*", "?", quotes, "<", ">", "|", control characters) become "_".
+std::string fileSafeName(std::string_view title);
 // "打印时间：2026年12月14日 9:05".
 std::string printedAtText(const LocalDateTime& now);
 

@@ -21,14 +21,7 @@
 #include "station/ui/qt_text.h"
 #include "station/ui/report_print.h"
 
-namespace {
-
-LocalDateTime dayOf(const QDateEdit* box) {
-  const QDate d = box->date();
-  return LocalDateTime{d.year(), d.month(), d.day()};
-}
-
-}  // namespace
+using pageparts::dayOf;
 
 DeliveryListWindow::DeliveryListWindow(AppContext& app, const LocalDateTime& day,
                                        const QString& staffId, QWidget* parent)
@@ -86,13 +79,7 @@ bool DeliveryListWindow::refresh() {
   }
   fillDeliveryGrid(app_, list, grid_);
   heading_ = headingNow();
-  // Every column as wide as its longest text, so addresses show whole.
-  for (int c = 0; c < grid_.columnCount(); ++c) {
-    std::size_t longest = 0;
-    for (int r = 0; r < grid_.rowCount(); ++r)
-      longest = std::max(longest, text::gbkLength(grid_.cell(r, c)));
-    grid_.setColumnWidth(c, static_cast<int>(8 * longest + 8));
-  }
+  grid_.fitColumnsToTexts();  // addresses show whole
   long long units = 0;
   for (const DeliveryLine& line : list.lines) units += line.quantity;
   QString note = list.lines.empty()

@@ -24,18 +24,10 @@
 namespace {
 
 QDateEdit* dateBox(const QString& name, QWidget* parent) {
-  auto* box = new QDateEdit(parent);
-  box->setObjectName(name);
-  box->setCalendarPopup(true);
-  box->setDisplayFormat(QStringLiteral("yyyy年MM月dd日"));
-  box->setMinimumWidth(140);
-  return box;
+  return pageparts::dateBox(name, parent, 140);
 }
 
-LocalDateTime dayOf(const QDateEdit* box) {
-  const QDate d = box->date();
-  return LocalDateTime{d.year(), d.month(), d.day()};
-}
+using pageparts::dayOf;
 
 }  // namespace
 

@@ -31,27 +31,14 @@
 
 namespace {
 
-LocalDateTime fromQDate(const QDate& d) { return LocalDateTime{d.year(), d.month(), d.day()}; }
-QDate toQDate(const LocalDateTime& t) { return QDate(t.year, t.month, t.day); }
+using pageparts::fromQDate;
+using pageparts::toQDate;
 
+// A date box of the page, showing today.
 QDateEdit* dateBox(const QString& name, QWidget* parent) {
-  auto* box = new QDateEdit(parent);
-  box->setObjectName(name);
-  box->setCalendarPopup(true);
-  box->setDisplayFormat(QStringLiteral("yyyy年MM月dd日"));
-  box->setMinimumWidth(150);
+  QDateEdit* box = pageparts::dateBox(name, parent);
   box->setDate(QDate::currentDate());
   return box;
-}
-
-// FitColumns: every column 8 × the longest GBK length of its texts + 8.
-void fitColumns(TextGrid& grid) {
-  for (int c = 0; c < grid.columnCount(); ++c) {
-    std::size_t longest = 0;
-    for (int r = 0; r < grid.rowCount(); ++r)
-      longest = std::max(longest, text::gbkLength(grid.cell(r, c)));
-    grid.setColumnWidth(c, static_cast<int>(8 * longest + 8));
-  }
 }
 
 }  // namespace
@@ -188,7 +175,7 @@ void OrdersPage::queryTotals() {
     orders_.addRow(
         {lines[i].product, lines[i].milkname, lines[i].company, std::to_string(lines[i].total)});
   }
-  fitColumns(orders_);
+  orders_.fitColumnsToTexts();
   progress_->hide();
   QString note =
       lines.empty()

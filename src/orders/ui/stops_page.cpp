@@ -22,18 +22,10 @@
 
 namespace {
 
-LocalDateTime fromQDate(const QDate& d) { return LocalDateTime{d.year(), d.month(), d.day()}; }
+using pageparts::dateBox;
+using pageparts::fromQDate;
 
 const std::vector<std::string> kHeaders = {"日期", "配送员编号", "姓名"};
-
-QDateEdit* dateBox(const QString& name, QWidget* parent) {
-  auto* box = new QDateEdit(parent);
-  box->setObjectName(name);
-  box->setCalendarPopup(true);
-  box->setDisplayFormat(QStringLiteral("yyyy年MM月dd日"));
-  box->setMinimumWidth(150);
-  return box;
-}
 
 }  // namespace
 

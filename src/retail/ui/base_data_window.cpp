@@ -19,7 +19,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <optional>
 
@@ -34,6 +33,7 @@
 #include "station/app_context.h"
 #include "station/roles.h"
 #include "station/ui/page_parts.h"
+#include "station/ui/report_print.h"
 #include "station/ui/theme.h"
 
 namespace {
@@ -330,15 +330,7 @@ int BaseDataWindow::selectedRow() {
   return row >= 1 && row < l.rowCount() ? row : -1;
 }
 
-void BaseDataWindow::sizeColumns(int listNumber) {
-  TextGrid& l = list(listNumber);
-  for (int c = 0; c < l.columnCount(); ++c) {
-    std::size_t longest = 0;
-    for (int r = 0; r < l.rowCount(); ++r)
-      longest = std::max(longest, text::gbkLength(l.cell(r, c)));
-    l.setColumnWidth(c, static_cast<int>(8 * longest + 8));
-  }
-}
+void BaseDataWindow::sizeColumns(int listNumber) { list(listNumber).fitColumnsToTexts(); }
 
 void BaseDataWindow::setColumnWidth(int listNumber, int column, int width) {
   list(listNumber).setColumnWidth(column, width);
@@ -421,12 +413,5 @@ void BaseDataWindow::exportToExcel() {
     return;
   }
   lastExport_ = path;
-  if (openWorkbook_ && openWorkbook_(path)) return;
-  // The workbook is there; only no program took it. Say where it is and
-  // offer its folder.
-  const std::string folder = std::filesystem::path(path).parent_path().string();
-  if (app_.prompts().yesNo("已导出到：\n" + path +
-                           "\n\n没有找到能打开表格文件的程序。要打开它所在的文件夹吗？") &&
-      !(openWorkbook_ && openWorkbook_(folder)))
-    app_.prompts().message("无法打开文件夹：" + folder);
+  reportprint::openWorkbook(app_.prompts(), openWorkbook_, path);
 }

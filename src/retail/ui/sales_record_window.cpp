@@ -13,10 +13,8 @@
 
 namespace {
 
-QDate qdate(const LocalDateTime& t) { return QDate(t.year, t.month, t.day); }
-LocalDateTime local(const QDate& d) {
-  return LocalDateTime{d.year(), d.month(), d.day(), 0, 0, 0, 0};
-}
+using pageparts::fromQDate;
+using pageparts::toQDate;
 
 }  // namespace
 
@@ -33,7 +31,7 @@ SalesRecordWindow::SalesRecordWindow(AppContext& app, PrinterFactory printers, Q
   resize(860, 560);
   auto* layout = new QVBoxLayout(this);
   auto* bar = new QHBoxLayout;
-  const QDate today = qdate(app_.clock().now());
+  const QDate today = toQDate(app_.clock().now());
   from_ = new QDateEdit(today, this);
   from_->setObjectName(QStringLiteral("起始日期"));
   to_ = new QDateEdit(today, this);
@@ -90,13 +88,13 @@ SalesRecordWindow::SalesRecordWindow(AppContext& app, PrinterFactory printers, Q
 }
 
 void SalesRecordWindow::setRange(const LocalDateTime& from, const LocalDateTime& to) {
-  from_->setDate(qdate(from));
-  to_->setDate(qdate(to));
+  from_->setDate(toQDate(from));
+  to_->setDate(toQDate(to));
 }
 
 void SalesRecordWindow::query() {
-  summary_->setText(
-      QString::fromStdString(record_.fill(receipts_, local(from_->date()), local(to_->date()))));
+  summary_->setText(QString::fromStdString(
+      record_.fill(receipts_, fromQDate(from_->date()), fromQDate(to_->date()))));
   receiptView_->resizeColumnsToContents();
   if (receipts_.dataRowCount() > 0) receipts_.setCurrent(receipts_.dataRowCount(), 1);
   showLines();

@@ -38,10 +38,8 @@ namespace {
 constexpr const char* kExcelFailed = "调用Excel功能失败，您的电脑没有安装Excel！";
 constexpr std::size_t kTopGoods = 10;
 
-QDate qdate(const LocalDateTime& t) { return QDate(t.year, t.month, t.day); }
-LocalDateTime local(const QDate& d) {
-  return LocalDateTime{d.year(), d.month(), d.day(), 0, 0, 0, 0};
-}
+using pageparts::fromQDate;
+using pageparts::toQDate;
 
 // Yuan for the charts' axes (the figures themselves stay in fen).
 double yuan(money::Cents c) { return static_cast<double>(c) / 100.0; }
@@ -173,7 +171,7 @@ void SalesStatisticsWindow::build() {
   split->setStretchFactor(1, 3);
   layout->addWidget(split, 1);
 
-  connect(date_, &QDateEdit::dateChanged, this, [this](const QDate& d) { setDate(local(d)); });
+  connect(date_, &QDateEdit::dateChanged, this, [this](const QDate& d) { setDate(fromQDate(d)); });
   connect(supplier_, &QComboBox::currentTextChanged, this,
           [this](const QString& s) { setSupplier(s); });
   connect(hide_, &QCheckBox::toggled, this, [this](bool on) { setHideUnsold(on); });
@@ -189,7 +187,7 @@ void SalesStatisticsWindow::build() {
 salesstats::Query SalesStatisticsWindow::makeQuery(salesstats::Mode mode) const {
   salesstats::Query q;
   q.mode = mode;
-  q.date = local(date_->date());
+  q.date = fromQDate(date_->date());
   q.supplier = ss(supplier_->currentText());
   if (q.supplier.empty()) q.supplier = salesstats::kAllSuppliers;
   q.hideUnsold = hide_->isChecked();
@@ -197,7 +195,7 @@ salesstats::Query SalesStatisticsWindow::makeQuery(salesstats::Mode mode) const 
 }
 
 void SalesStatisticsWindow::setDate(const LocalDateTime& d) {
-  const QDate wanted = qdate(d);
+  const QDate wanted = toQDate(d);
   if (date_->date() != wanted) {
     const QSignalBlocker quiet(date_);
     date_->setDate(wanted);

@@ -1,5 +1,6 @@
 #include "station/ui/page_parts.h"
 
+#include <QDateEdit>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -102,6 +103,21 @@ QWidget* pendingNote(const QString& text, QWidget* parent) {
   layout->addStretch(3);
   return frame;
 }
+
+QDateEdit* dateBox(const QString& name, QWidget* parent, int minWidth) {
+  auto* box = new QDateEdit(parent);
+  box->setObjectName(name);
+  box->setCalendarPopup(true);
+  box->setDisplayFormat(QStringLiteral("yyyy年MM月dd日"));
+  box->setMinimumWidth(minWidth);
+  return box;
+}
+
+QDate toQDate(const LocalDateTime& t) { return QDate(t.year, t.month, t.day); }
+
+LocalDateTime fromQDate(const QDate& d) { return LocalDateTime{d.year(), d.month(), d.day()}; }
+
+LocalDateTime dayOf(const QDateEdit* box) { return fromQDate(box->date()); }
 
 }  // namespace pageparts
 

@@ -9,8 +9,11 @@
 #include <QString>
 #include <QTableView>
 
+#include "data/clock.h"
 #include "station/ui/station_page.h"
 
+class QDate;
+class QDateEdit;
 class QFrame;
 class QPushButton;
 class QVBoxLayout;
@@ -30,6 +33,13 @@ QPushButton* namedButton(const QString& text, QWidget* parent);
 // A white panel with a small drawing and a note of what this place of the
 // page holds; it grows to fill the room it is given.
 QWidget* pendingNote(const QString& text, QWidget* parent);
+// A date box of the pages, named: a calendar pop-up, "yyyy年MM月dd日", at
+// least `minWidth` wide.
+QDateEdit* dateBox(const QString& name, QWidget* parent, int minWidth = 150);
+// Dates between the boxes and the program (days at midnight).
+QDate toQDate(const LocalDateTime& t);
+LocalDateTime fromQDate(const QDate& d);
+LocalDateTime dayOf(const QDateEdit* box);
 
 }  // namespace pageparts
 

@@ -347,13 +347,20 @@ bool writePdf(const std::string& path, const std::vector<Report>& reports,
   return written.exists() && written.size() > 0;
 }
 
+void openWorkbook(Prompts& prompts, const std::function<bool(const std::string&)>& open,
+                  const std::string& path) {
+  if (open && open(path)) return;
+  // The workbook is there; only no program took it. Say where it is and
+  // offer its folder.
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  if (prompts.yesNo("已导出到：\n" + path +
+                    "\n\n没有找到能打开表格文件的程序。要打开它所在的文件夹吗？") &&
+      !(open && open(folder)))
+    prompts.message("无法打开文件夹：" + folder);
+}
+
 std::string fileNameFor(const std::string& title, const std::string& extension) {
-  std::string name;
-  for (char c : title) {
-    const bool unsafe = c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' ||
-                        c == '<' || c == '>' || c == '|' || static_cast<unsigned char>(c) < 0x20;
-    name.push_back(unsafe ? '_' : c);
-  }
+  std::string name = report::fileSafeName(title);
   if (name.empty() || name == "." || name == "..") name = "报表";
   return name + extension;
 }
@@ -451,13 +458,6 @@ bool ReportOutput::exportWorkbook(const Report& report) {
     app_.prompts().message("导出失败：无法写入文件 " + path);
     return false;
   }
-  if (open_ && open_(path)) return true;
-  // The workbook is there; only no program took it. Say where it is and
-  // offer its folder.
-  const std::string folder = std::filesystem::path(path).parent_path().string();
-  if (app_.prompts().yesNo("已导出到：\n" + path +
-                           "\n\n没有找到能打开表格文件的程序。要打开它所在的文件夹吗？") &&
-      !(open_ && open_(folder)))
-    app_.prompts().message("无法打开文件夹：" + folder);
+  reportprint::openWorkbook(app_.prompts(), open_, path);
   return true;
 }

@@ -22,6 +22,7 @@
 #include "station/report.h"
 
 class AppContext;
+class Prompts;
 class QPrinter;
 class QPrintPreviewDialog;
 class QWidget;
@@ -34,6 +35,10 @@ int paint(const std::vector<Report>& reports, QPrinter& printer, const std::stri
 // The reports as a PDF file; false when it could not be written.
 bool writePdf(const std::string& path, const std::vector<Report>& reports,
               const std::string& printedAt);
+// Opens a written workbook with `open`; when nothing takes it, says where it
+// is and offers its folder.
+void openWorkbook(Prompts& prompts, const std::function<bool(const std::string&)>& open,
+                  const std::string& path);
 // A file name for a report: the title without characters a file name may
 // not hold, then the extension (".pdf", ".xlsx").
 std::string fileNameFor(const std::string& title, const std::string& extension);
