@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "station/progress_counter.h"
+
 struct StaffRow {
   std::string id, name, post, pay, tel, address, cer, pass, vip, shop_staff_id;
 };
@@ -50,34 +52,4 @@ class Cache {
 using StaffCache = Cache<StaffRow>;
 using ProductCache = Cache<ProductRow>;
 
-// The shared progress counter of long-running steps: a step sets the total
-// and advances done; the progress window shows the pair.
-class ProgressCounter {
- public:
-  void start(long total) {
-    std::lock_guard lock(mutex_);
-    total_ = total;
-    done_ = 0;
-  }
-  void advance(long by = 1) {
-    std::lock_guard lock(mutex_);
-    done_ += by;
-  }
-  void set(long done) {
-    std::lock_guard lock(mutex_);
-    done_ = done;
-  }
-  long total() const {
-    std::lock_guard lock(mutex_);
-    return total_;
-  }
-  long done() const {
-    std::lock_guard lock(mutex_);
-    return done_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  long total_ = 0;
-  long done_ = 0;
-};
+// The shared progress counter of long-running steps is in station/progress_counter.h.

@@ -252,6 +252,15 @@ void MainWindow::exitProgram() { close(); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (!ending_) {
+    // Nothing is lost by ending: every page keeps or asks about its work
+    // first, and one that can't keeps the program open.
+    for (int i = 0; i < tabs_->count(); ++i) {
+      auto* p = qobject_cast<StationPage*>(tabs_->widget(i));
+      if (p && !p->mayEndProgram()) {
+        event->ignore();
+        return;
+      }
+    }
     ending_ = true;
     if (beforeExit_) beforeExit_();
     if (mascot_) {

@@ -14,6 +14,7 @@
 #include "shell/ui/main_window_startup.h"
 #include "shell/ui/sign_in_window.h"
 #include "shell/ui/web_page.h"
+#include "station/action_gate.h"
 #include "station/app_context.h"
 #include "station/ui/page_index.h"
 
@@ -31,9 +32,9 @@ ProgramFlow::ProgramFlow(AppContext& app, std::function<void(QWidget*)> setPromp
                            if (auto* page = mainWindow_->pageAs<MallOrdersPage>(tab::kMallOrders))
                              page->startWatch();
                          }};
-  signIn_->onSignedIn = [this] {
-    QMetaObject::invokeMethod(this, &ProgramFlow::handOver, Qt::QueuedConnection);
-  };
+  // The main window opens after the action that signed in (a click, or the
+  // QR watcher's news on its thread) has ended.
+  signIn_->onSignedIn = [this] { ActionGate::whenIdle(this, [this] { handOver(); }); };
 }
 
 ProgramFlow::~ProgramFlow() {

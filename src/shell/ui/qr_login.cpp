@@ -5,6 +5,7 @@
 
 #include "shell/sign_in.h"
 #include "shell/ui/sign_in_window.h"
+#include "station/action_gate.h"
 #include "station/app_context.h"
 
 QrLogin::QrLogin(AppContext& app, SignIn& signIn, SignInWindow* window)
@@ -41,9 +42,7 @@ void QrLogin::watch(QrPage page) {
   if (!reply || stop_) return;
   const std::string msg = signIn_.qrLogin(*reply);
   if (stop_ || !window_) return;
-  // The session is only ever written on the window thread; a window closed
-  // in the meantime drops the call.
-  QMetaObject::invokeMethod(
-      window_.data(), [signIn = &signIn_, msg] { signIn->completeQrSignIn(msg); },
-      Qt::QueuedConnection);
+  // The session is only ever written on the window thread, and not under
+  // an action in progress; a window closed in the meantime drops the call.
+  ActionGate::whenIdle(window_.data(), [signIn = &signIn_, msg] { signIn->completeQrSignIn(msg); });
 }

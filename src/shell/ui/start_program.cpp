@@ -1,6 +1,5 @@
 #include "shell/ui/start_program.h"
 
-#include <QApplication>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "products/ui/product_views.h"
 #include "shell/ui/carried_updater.h"
 #include "shell/ui/program_flow.h"
+#include "shell/ui/progress_window.h"
 #include "shell/ui/qr_login.h"
 #include "shell/ui/sign_in_window.h"
 #include "shell/ui/wait_hook.h"
@@ -22,12 +22,14 @@
 #include "station/ui/app_font.h"
 #include "station/ui/qt_prompts.h"
 #include "station/ui/qt_translation.h"
+#include "station/ui/station_application.h"
 #include "station/ui/theme.h"
 
 int startProgram(int argc, char** argv) {
   // The resources live in a static library; this keeps them linked in.
   Q_INIT_RESOURCE(assets);
-  QApplication qtApp(argc, argv);
+  // Every click and key is one action: see ActionGate.
+  StationApplication qtApp(argc, argv);
   QApplication::setApplicationName(QStringLiteral("milkstation"));
 
   const std::string home = station::homeFromArguments(std::vector<std::string>(argv, argv + argc));
@@ -51,9 +53,13 @@ int startProgram(int argc, char** argv) {
   SystemClock clock;
   QtPrompts prompts;
   AppContext app(home, clock, prompts);
-  installWindowWaitHook(app.http());
+  ProgressPresenter progress(app.progress());
+  installWindowWaitHook(app.http(), &progress);
 
-  ProgramFlow flow(app, [&prompts](QWidget* window) { prompts.setWindow(window); });
+  ProgramFlow flow(app, [&prompts, &progress](QWidget* window) {
+    prompts.setWindow(window);
+    progress.setOwner(window);
+  });
   SignInWindow* signInWindow = flow.createSignInWindow();
 
   // When the sign-in window is created: the version check (which may end the

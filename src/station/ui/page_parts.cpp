@@ -79,6 +79,10 @@ QPushButton* namedButton(const QString& text, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
   button->setObjectName(text);
   button->setCursor(Qt::PointingHandCursor);
+  // In a dialog Enter would also press the first button: a window decides
+  // what Enter does, either a line edit's returnPressed or one button made
+  // the default, never both.
+  button->setAutoDefault(false);
   return button;
 }
 

@@ -10,6 +10,7 @@
 #include <QToolTip>
 #include <type_traits>
 
+#include "station/action_gate.h"
 #include "station/ui/qt_text.h"
 
 namespace {
@@ -40,8 +41,14 @@ QMessageBox::Icon qtIcon(Prompts::Icon icon) {
 
 // Runs f on the window thread and waits for it; a box must never be opened
 // on a worker thread.
+// A box is part of the action that asks: what timers and pollers hold for
+// later does not run under it.
 template <typename F>
-auto onWindowThread(F f) -> decltype(f()) {
+auto onWindowThread(F g) -> decltype(g()) {
+  auto f = [&g] {
+    ActionGate::Scope action;
+    return g();
+  };
   QCoreApplication* app = QCoreApplication::instance();
   if (!app || QThread::currentThread() == app->thread()) return f();
   using R = decltype(f());

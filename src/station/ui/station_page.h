@@ -24,6 +24,10 @@ class StationPage : public QWidget {
   // page and the bottle ledger receive them). The key is the Windows
   // virtual-key code: F3 114, F4 115, F5 116, F6 117, F8 119, F9 120, F11 122.
   virtual void functionKey(int virtualKey) { (void)virtualKey; }
+  // The program is about to end (the main window closes): a page with work
+  // that would be lost asks or keeps it now, and returns false to keep the
+  // program open.
+  virtual bool mayEndProgram() { return true; }
 
  signals:
   // The page asks the main window to bring another page to the front.

@@ -1,14 +1,24 @@
 // Progress bars on a canvas and the progress window that follows the shared
 // counter.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <thread>
 
+#include "data/http_access.h"
 #include "shell/ui/progress_window.h"
+#include "shell/ui/wait_hook.h"
 #include "station/caches.h"
 #include "station/ui/progress_canvas.h"
+#include "support/local_http_server.h"
 
 namespace {
 
@@ -96,20 +106,78 @@ TEST(DrawProgress, TextOrNumbersAreWrittenAtX) {
   EXPECT_EQ(canvas.image(), withText);
 }
 
-TEST(ProgressWindow, FollowsTheCounterAndClosesWhenDone) {
+TEST(ProgressWindow, FollowsTheCounterAndClosesWhenTheStepEnds) {
   ProgressCounter counter;
-  counter.start(10);
+  counter.start(10, "正在保存商城订单");
   ProgressWindow window(counter);
   window.show();
-  EXPECT_EQ(window.size(), QSize(406, 38));
+  EXPECT_EQ(window.width(), 406);
   EXPECT_EQ(window.bar()->maximum(), 10);
+  EXPECT_EQ(window.whatLine()->text(), QStringLiteral("正在保存商城订单"));
+  EXPECT_FALSE(window.stopButton()->isVisible());  // this step can't be stopped
 
-  counter.set(4);
+  counter.set(4, "正在保存商城订单：第4单");
   ASSERT_TRUE(waitFor([&] { return window.bar()->value() == 4; }));
+  EXPECT_EQ(window.bar()->text(), QStringLiteral("4 / 10"));
+  EXPECT_EQ(window.whatLine()->text(), QStringLiteral("正在保存商城订单：第4单"));
+  // Closing it while the step runs is refused (the step can't be stopped).
+  window.close();
   EXPECT_TRUE(window.isVisible());
+  EXPECT_FALSE(counter.stopRequested());
 
   counter.advance(6);
+  counter.finish();
   EXPECT_TRUE(waitFor([&] { return !window.isVisible(); }));
+}
+
+// A long step over the network: the window opens after a moment, and "停止"
+// pressed with the mouse while the step waits for a reply stops it after
+// the part that was running.
+TEST(ProgressPresenter, OpensDuringALongStepAndItsStopButtonTakesAClickDuringAWait) {
+  LocalHttpServer server;
+  server.server().Get("/part", [](const httplib::Request&, httplib::Response& res) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    res.set_content("1", "text/plain");
+  });
+  ASSERT_TRUE(server.start());
+  ProgressCounter counter;
+  ProgressPresenter presenter(counter);
+  HttpAccess http;
+  installWindowWaitHook(http, &presenter);
+
+  QWidget owner;
+  owner.show();
+  presenter.setOwner(&owner);
+  // The user, inside the waits: presses "停止" once the window is there.
+  bool clicked = false;
+  QTimer user;
+  user.setInterval(10);
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    ProgressWindow* w = presenter.window();
+    if (!clicked && w && w->isVisible() && w->stopButton()->isVisible()) {
+      clicked = true;
+      QTest::mouseClick(w->stopButton(), Qt::LeftButton);
+    }
+  });
+  user.start();
+  int parts = 0;
+  {
+    ProgressCounter::Run step(counter, 20, "正在上传", true);
+    for (int i = 0; i < 20 && !counter.stopRequested(); ++i) {
+      counter.set(i, "正在上传：第" + std::to_string(i + 1) + "件");
+      HttpRequest req;
+      req.url = server.url("/part");
+      EXPECT_EQ(http.request(req), "1");
+      ++parts;
+    }
+  }
+  user.stop();
+  EXPECT_TRUE(clicked);
+  EXPECT_TRUE(counter.stopRequested());
+  EXPECT_GE(parts, 2);
+  EXPECT_LT(parts, 20);
+  EXPECT_TRUE(waitFor([&] { return presenter.window() == nullptr; }));
+  // Clicks on the owner during the step went nowhere: it was modal.
 }
 
 }  // namespace
