@@ -37,7 +37,7 @@ StaffEditWindow::StaffEditWindow(AppContext& app, Mode mode, TextGrid& list,
 
   QWidget* banner = editframe::editBanner(
       this, modeText + QStringLiteral("员工"),
-      QStringLiteral("新员工的密码留空时为空密码；修改时不动密码框则保留原密码"), true);
+      QStringLiteral("新员工的密码留空时为空密码；修改时不动密码框则保留原密码"), true, &title_);
 
   id_ = lineBox(QStringLiteral("编辑框_工号"), this);
   name_ = lineBox(QStringLiteral("编辑框_姓名"), this);
@@ -86,14 +86,16 @@ StaffEditWindow::StaffEditWindow(AppContext& app, Mode mode, TextGrid& list,
   editframe::stackEditWindow(this, banner, form, bottom);
 
   fill(StaffAdmin::formFor(StaffAdmin::selectedRow(list_), mode == Mode::Modify));
-  if (mode == Mode::Modify) {
-    follower_ = std::make_unique<editframe::SelectionFollower>(
-        list_, [this](int row) { fill(StaffAdmin::formFor(StaffAdmin::rowOf(list_, row), true)); });
-  }
+  if (mode == Mode::Modify) followSelection();
 
   connect(save_, &QPushButton::clicked, this, &StaffEditWindow::save);
   connect(mallId_, &QWidget::customContextMenuRequested, this, [this] { fetchMallId(); });
   connect(address_, &QWidget::customContextMenuRequested, this, [this] { pickAddress(); });
+}
+
+void StaffEditWindow::followSelection() {
+  follower_ = std::make_unique<editframe::SelectionFollower>(
+      list_, [this](int row) { fill(StaffAdmin::formFor(StaffAdmin::rowOf(list_, row), true)); });
 }
 
 void StaffEditWindow::pickAddress() {
@@ -133,18 +135,26 @@ StaffForm StaffEditWindow::form() const {
 }
 
 void StaffEditWindow::save() {
+  const editframe::OneSave once(save_);
   StaffForm f = form();
-  StaffAdmin::Outcome outcome;
-  if (mode_ == Mode::Add) {
-    outcome = admin_.add(f);
-    if (outcome == StaffAdmin::Outcome::Done) {
-      id_->setText(qs(f.id));
-      pay_->setText(qs(f.pay));
-    }
-  } else {
-    outcome = admin_.modify(f, StaffAdmin::selectedRow(list_));
+  if (mode_ == Mode::Modify) {
+    if (admin_.modify(f, StaffAdmin::selectedRow(list_)) == StaffAdmin::Outcome::Done)
+      editframe::afterSave(this, refresh_, closeAfter_);
+    return;
   }
-  if (outcome == StaffAdmin::Outcome::Done) editframe::afterSave(this, refresh_, closeAfter_);
+  if (admin_.add(f) != StaffAdmin::Outcome::Done) return;
+  // From now on the window edits the member just added: the list shows it
+  // as the chosen row, the boxes hold it as stored (the password as its
+  // digest), and another click changes it instead of adding it again.
+  if (refresh_) refresh_();
+  const int row = editframe::selectRowById(list_, f.id);
+  id_->setText(qs(f.id));
+  pay_->setText(qs(f.pay));
+  if (row >= 1) fill(StaffAdmin::formFor(StaffAdmin::rowOf(list_, row), true));
+  mode_ = Mode::Modify;
+  editframe::showModifyMode(title_, QStringLiteral("员工"), save_);
+  followSelection();
+  if (closeAfter_->isChecked()) close();
 }
 
 void StaffEditWindow::fetchMallId() {

@@ -66,6 +66,8 @@ class StaffEditWindow : public QDialog {
 
  private:
   void fill(const StaffForm& form);
+  // In modify mode the window follows the row chosen in the list.
+  void followSelection();
 
   AppContext& app_;
   StaffAdmin admin_;
@@ -85,6 +87,7 @@ class StaffEditWindow : public QDialog {
   QComboBox* vip_;
   QLineEdit* mallId_;
   QLabel* mallIdLabel_;
+  QLabel* title_ = nullptr;
   QCheckBox* closeAfter_;
   QPushButton* save_;
 };

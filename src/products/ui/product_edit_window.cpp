@@ -39,8 +39,9 @@ ProductEditWindow::ProductEditWindow(AppContext& app, Mode mode, TextGrid& list,
 
   const QString modeText = mode == Mode::Add ? QStringLiteral("添加") : QStringLiteral("修改");
 
-  QWidget* banner = editframe::editBanner(this, modeText + QStringLiteral("产品"),
-                                          QStringLiteral("单位可选：瓶/塑瓶/袋/盒/杯/屋/箱/件"));
+  QWidget* banner =
+      editframe::editBanner(this, modeText + QStringLiteral("产品"),
+                            QStringLiteral("单位可选：瓶/塑瓶/袋/盒/杯/屋/箱/件"), false, &title_);
 
   id_ = lineBox(QStringLiteral("编辑框_编号"), this);
   name_ = lineBox(QStringLiteral("编辑框_品名"), this);
@@ -110,10 +111,7 @@ ProductEditWindow::ProductEditWindow(AppContext& app, Mode mode, TextGrid& list,
   editframe::stackEditWindow(this, banner, columns, bottom);
 
   fill(ProductAdmin::formFor(ProductAdmin::selectedRow(list_)));
-  if (mode == Mode::Modify) {
-    follower_ = std::make_unique<editframe::SelectionFollower>(
-        list_, [this](int row) { fill(ProductAdmin::formFor(ProductAdmin::rowOf(list_, row))); });
-  }
+  if (mode == Mode::Modify) followSelection();
 
   connect(save_, &QPushButton::clicked, this, &ProductEditWindow::save);
 }
@@ -146,16 +144,31 @@ ProductForm ProductEditWindow::form() const {
   return f;
 }
 
+void ProductEditWindow::followSelection() {
+  follower_ = std::make_unique<editframe::SelectionFollower>(
+      list_, [this](int row) { fill(ProductAdmin::formFor(ProductAdmin::rowOf(list_, row))); });
+}
+
 void ProductEditWindow::save() {
+  const editframe::OneSave once(save_);
   ProductForm f = form();
-  ProductAdmin::Outcome outcome;
-  if (mode_ == Mode::Add) {
-    outcome = admin_.add(f);
-    if (outcome == ProductAdmin::Outcome::Done) id_->setText(qs(f.id));
-  } else {
-    outcome = admin_.modify(f, ProductAdmin::selectedRow(list_));
+  if (mode_ == Mode::Modify) {
+    if (admin_.modify(f, ProductAdmin::selectedRow(list_)) == ProductAdmin::Outcome::Done)
+      editframe::afterSave(this, refresh_, closeAfter_);
+    return;
   }
-  if (outcome == ProductAdmin::Outcome::Done) editframe::afterSave(this, refresh_, closeAfter_);
+  if (admin_.add(f) != ProductAdmin::Outcome::Done) return;
+  // From now on the window edits the product just added: it is the list's
+  // chosen row (a change keeps its mall id), and another click changes it
+  // instead of adding it again.
+  if (refresh_) refresh_();
+  const int row = editframe::selectRowById(list_, f.id);
+  id_->setText(qs(f.id));
+  if (row >= 1) fill(ProductAdmin::formFor(ProductAdmin::rowOf(list_, row)));
+  mode_ = Mode::Modify;
+  editframe::showModifyMode(title_, QStringLiteral("产品"), save_);
+  followSelection();
+  if (closeAfter_->isChecked()) close();
 }
 
 bool ProductEditWindow::eventFilter(QObject* watched, QEvent* event) {

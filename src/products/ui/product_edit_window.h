@@ -74,6 +74,8 @@ class ProductEditWindow : public QDialog {
 
  private:
   void fill(const ProductForm& form);
+  // In modify mode the window follows the row chosen in the list.
+  void followSelection();
 
   AppContext& app_;
   ProductAdmin admin_;
@@ -94,6 +96,7 @@ class ProductEditWindow : public QDialog {
   QLineEdit* tockr_;
   QLineEdit* tockc_;
   QLabel* hint_;
+  QLabel* title_ = nullptr;
   QCheckBox* closeAfter_;
   QPushButton* save_;
 };

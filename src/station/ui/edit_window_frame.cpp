@@ -41,6 +41,26 @@ void refillKeepingRow(TextGrid& list, const std::function<void()>& fill) {
   }
 }
 
+int selectRowById(TextGrid& list, const std::string& id) {
+  if (id.empty()) return 0;
+  for (int r = 1; r < list.rowCount(); ++r) {
+    if (list.cell(r, 0) == id) {
+      list.setCurrent(r, 0);
+      return r;
+    }
+  }
+  return 0;
+}
+
+OneSave::OneSave(QPushButton* button) : button_(button) { button_->setEnabled(false); }
+
+OneSave::~OneSave() { button_->setEnabled(true); }
+
+void showModifyMode(QLabel* bannerTitle, const QString& what, QPushButton* button) {
+  if (bannerTitle) bannerTitle->setText(QStringLiteral("修改") + what);
+  button->setText(QStringLiteral("修改"));
+}
+
 void setUpEditWindow(QDialog* window, const QString& caption, int minimumWidth) {
   window->setObjectName(caption);
   window->setWindowTitle(caption);

@@ -51,6 +51,28 @@ class SelectionFollower : public TextGrid::Listener {
 // go on with it.
 void refillKeepingRow(TextGrid& list, const std::function<void()>& fill);
 
+// Makes the row of `list` whose id (column 0) is `id` the current one;
+// returns its number, 0 when it is not listed.
+int selectRowById(TextGrid& list, const std::string& id);
+
+// The save button is pressed once per save: it is disabled until the save
+// returns, so a second click never starts a second save of the same form.
+class OneSave {
+ public:
+  explicit OneSave(QPushButton* button);
+  ~OneSave();
+  OneSave(const OneSave&) = delete;
+  OneSave& operator=(const OneSave&) = delete;
+
+ private:
+  QPushButton* button_;
+};
+
+// After an add the window edits the row just added: the banner and the
+// button say "修改", so another click saves changes to that row and never
+// adds it a second time.
+void showModifyMode(QLabel* bannerTitle, const QString& what, QPushButton* button);
+
 // Names the window (object name and title), keeps it not modal and gives it
 // its least width.
 void setUpEditWindow(QDialog* window, const QString& caption, int minimumWidth);

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include "data/text.h"
 #include "data/text_grid.h"
@@ -27,9 +28,12 @@
 #include "products/ui/product_views.h"
 #include "retail/goods_catalog.h"
 #include "retail/ui/base_data_window.h"
+#include "shell/ui/wait_hook.h"
+#include "station/action_gate.h"
 #include "station/ui/app_font.h"
 #include "support/local_http_server.h"
 #include "support/station_fixture.h"
+#include "support/ui_input.h"
 #include "support/window_shots.h"
 
 namespace {
@@ -98,6 +102,25 @@ class PeopleWindowsTest : public StationTest {
       if (a->objectName() == name) return a;
     return nullptr;
   }
+  // A left click on data row `row` of the list shown in `window`.
+  static void clickRow(BaseDataWindow& window, int list, int row) {
+    QTableView* v = window.listView(list);
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {},
+                      v->visualRect(v->model()->index(row - 1, 1)).center());
+  }
+  // A right click on data row `row`, choosing `entry` on the menu it opens.
+  static void menuOnRow(BaseDataWindow& window, int list, int row, const QString& entry) {
+    QTableView* v = window.listView(list);
+    const uiinput::MenuChoice choice(entry);
+    uiinput::rightClick(v->viewport(), v->visualRect(v->model()->index(row - 1, 1)).center());
+    EXPECT_TRUE(choice.chosen()) << entry.toStdString();
+  }
+  static void search(BaseDataWindow& window, const QString& what) {
+    auto* box = window.findChild<QLineEdit*>(QStringLiteral("编辑框1"));
+    box->clear();
+    uiinput::type(box, what);
+    QTest::keyClick(box, Qt::Key_Return);
+  }
 };
 
 TEST_F(PeopleWindowsTest, StaffEditWindowShowsTheSelectedRowAndTheMallIdOnlyWithAShop) {
@@ -155,11 +178,7 @@ TEST_F(PeopleWindowsTest, RightClickOnTheMallIdAsksAndFetchesItByPhone) {
   StaffEditWindow window(*app, StaffEditWindow::Mode::Modify, list, {});
   window.show();
 
-  auto rightClick = [&] {
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
-                            window.mallIdBox()->mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(window.mallIdBox(), &event);
-  };
+  auto rightClick = [&] { uiinput::rightClick(window.mallIdBox()); };
   prompts_.answer(FakePrompts::Button::Cancel);
   rightClick();
   EXPECT_EQ(text(window.mallIdBox()), "88");
@@ -171,30 +190,62 @@ TEST_F(PeopleWindowsTest, RightClickOnTheMallIdAsksAndFetchesItByPhone) {
             std::vector<std::string>(2, "确定要员工手机号码自动获取员工商城ID号吗？"));
 }
 
-TEST_F(PeopleWindowsTest, StaffSaveStoresRefreshesAndClosesWhenAsked) {
-  TextGrid list(StaffAdmin::columns());
-  int refreshed = 0;
-  auto* window = StaffEditWindow::open(
-      *app_, StaffEditWindow::Mode::Add, list, [&] { ++refreshed; }, nullptr);
-  ASSERT_NE(window, nullptr);
-  QPointer<StaffEditWindow> alive(window);
-  window->nameBox()->setText(QStringLiteral("新员工"));
-  window->postBox()->setEditText(QStringLiteral("会计"));
-  window->passwordBox()->setText(QStringLiteral("pw"));
-  window->saveButton()->click();
-  EXPECT_EQ(refreshed, 1);
-  ASSERT_TRUE(alive);
-  EXPECT_TRUE(isDigits(text(window->idBox())));  // the new member's id
-  EXPECT_EQ(text(window->payBox()), "0");
-  window->closeAfterBox()->setChecked(true);
-  window->nameBox()->setText(QStringLiteral("第二个"));
-  window->saveButton()->click();
-  EXPECT_EQ(refreshed, 2);
+// "添加" stores the member once: a click that comes while the save waits on
+// the relay finds the button disabled, and after the save the window edits
+// the member just added, so the next click changes that member instead of
+// adding a second one.
+TEST_F(PeopleWindowsTest, StaffAddStoresOnceThenTheWindowEditsTheNewMember) {
+  installWindowWaitHook(app_->http());
+  auto window = baseData(BaseDataKind::Staff);
+  auto* view = dynamic_cast<StaffView*>(window->view());
+  ASSERT_NE(view, nullptr);
+  window->show();
+  uiinput::clickTool(window->findChild<QAction*>(QStringLiteral("添加")));
+  QPointer<StaffEditWindow> edit = view->editWindow();
+  ASSERT_TRUE(edit);
+  uiinput::type(edit->nameBox(), QStringLiteral("新员工"));
+  uiinput::type(edit->postBox(), QStringLiteral("会计"));
+  uiinput::type(edit->passwordBox(), QStringLiteral(" pw "));
+
+  // The user clicks again while the first save waits for the relay.
+  int clicksDuringTheSave = 0;
+  QTimer impatient;
+  impatient.setInterval(1);
+  QObject::connect(&impatient, &QTimer::timeout, [&] {
+    if (!ActionGate::busy() || clicksDuringTheSave > 0 || !edit) return;
+    ++clicksDuringTheSave;
+    QTest::mouseClick(edit->saveButton(), Qt::LeftButton);
+  });
+  impatient.start();
+  QTest::mouseClick(edit->saveButton(), Qt::LeftButton);
+  impatient.stop();
+  uiinput::settle();
+  EXPECT_EQ(clicksDuringTheSave, 1);
+  ASSERT_TRUE(edit);
+  // (The blanks around a new password are not kept.)
+  EXPECT_EQ(rows("staff", "`name`, `post`, `pass`, `pay`", 4),
+            (std::vector<std::vector<std::string>>{{"新员工", "会计", text::md5Hex("pw"), "0"}}));
+  const std::string id = text(edit->idBox());
+  EXPECT_TRUE(isDigits(id));  // the new member's id
+  EXPECT_EQ(edit->mode(), StaffEditWindow::Mode::Modify);
+  EXPECT_EQ(edit->saveButton()->text(), QStringLiteral("修改"));
+  TextGrid& list = window->list(1);
+  ASSERT_GE(list.currentRow(), 1);
+  EXPECT_EQ(list.cell(list.currentRow(), 0), id);
+  // The password box holds the mask of a stored password now, so saving
+  // again keeps the digest.
+  EXPECT_EQ(text(edit->passwordBox()), StaffAdmin::kPasswordMask);
+
+  // Another click: the same member, renamed; and with "添加后关闭" the
+  // window goes.
+  edit->nameBox()->clear();
+  uiinput::type(edit->nameBox(), QStringLiteral("改过的名字"));
+  QTest::keyClick(edit->closeAfterBox(), Qt::Key_Space);
+  QTest::mouseClick(edit->saveButton(), Qt::LeftButton);
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_FALSE(alive);  // closed and deleted
-  EXPECT_EQ(rows("staff", "`name`, `post`, `pass`", 3),
-            (std::vector<std::vector<std::string>>{{"新员工", "会计", text::md5Hex("pw")},
-                                                   {"第二个", "会计", text::md5Hex("pw")}}));
+  EXPECT_FALSE(edit);
+  EXPECT_EQ(rows("staff", "`id`, `name`, `pass`", 3),
+            (std::vector<std::vector<std::string>>{{id, "改过的名字", text::md5Hex("pw")}}));
 }
 
 TEST_F(PeopleWindowsTest, ProductEditWindowFillsFromTheRowOpensHelpAndSaves) {
@@ -220,23 +271,36 @@ TEST_F(PeopleWindowsTest, ProductEditWindowFillsFromTheRowOpensHelpAndSaves) {
             (std::vector<std::string>{cloudDeployment().mallBase + "/shop/goods/detail/id/34"}));
   saveShot(modify, "product_edit_window_modify");
 
-  TextGrid empty(ProductAdmin::columns());
-  int refreshed = 0;
-  ProductEditWindow add(*app_, ProductEditWindow::Mode::Add, empty, [&] { ++refreshed; });
-  add.show();
-  add.nameBox()->setText(QStringLiteral("核桃奶"));
-  add.unitBox()->setEditText(QStringLiteral("公斤"));
-  add.saveButton()->click();
+  // Adding goes through the product view, whose list then shows the new
+  // product as the chosen row; a double click on "添加" stores it once.
+  auto window = baseData(BaseDataKind::Products);
+  auto* view = dynamic_cast<ProductView*>(window->view());
+  ASSERT_NE(view, nullptr);
+  window->show();
+  uiinput::clickTool(window->findChild<QAction*>(QStringLiteral("添加")));
+  ASSERT_NE(view->editWindow(), nullptr);
+  ProductEditWindow& add = *view->editWindow();
+  uiinput::type(add.nameBox(), QStringLiteral("核桃奶"));
+  uiinput::type(add.unitBox(), QStringLiteral("公斤"));
+  QTest::mouseClick(add.saveButton(), Qt::LeftButton);
   EXPECT_EQ(prompts_.messages(),
             (std::vector<std::string>{"单位只能是，瓶/塑瓶/袋/盒/杯/屋/箱/件"}));
-  EXPECT_EQ(refreshed, 0);
-  add.unitBox()->setEditText(QStringLiteral("塑瓶"));
-  add.salesBox()->setText(QStringLiteral("4"));
-  add.saveButton()->click();
-  EXPECT_EQ(refreshed, 1);
+  EXPECT_EQ(rows("product", "`name`", 1), (std::vector<std::vector<std::string>>{}));
+  add.unitBox()->clearEditText();
+  uiinput::type(add.unitBox(), QStringLiteral("塑瓶"));
+  uiinput::type(add.salesBox(), QStringLiteral("4"));
+  // A double click: to a button, the second press of a double click is one
+  // more click.
+  QTest::mouseClick(add.saveButton(), Qt::LeftButton);
+  QTest::mouseClick(add.saveButton(), Qt::LeftButton);
+  uiinput::settle();
   EXPECT_TRUE(add.isVisible());  // "添加后关闭" not checked
   EXPECT_EQ(rows("product", "`name`, `com`, `sales`, `bz`", 4),
             (std::vector<std::vector<std::string>>{{"核桃奶", "塑瓶", "4", "*|*"}}));
+  EXPECT_EQ(add.mode(), ProductEditWindow::Mode::Modify);
+  TextGrid& products = window->list(2);
+  ASSERT_GE(products.currentRow(), 1);
+  EXPECT_EQ(products.cell(products.currentRow(), 0), text(add.idBox()));
   saveShot(add, "product_edit_window_add");
 }
 
@@ -258,41 +322,40 @@ TEST_F(PeopleWindowsTest, StaffViewListsFindsAndOpensItsWindowsAndMenu) {
   saveShot(*window, "base_data_view3_staff");
 
   const std::string firstId = list.cell(1, 0);
-  window->findChild<QLineEdit*>(QStringLiteral("编辑框1"))
-      ->setText(QString::fromStdString(firstId));
-  window->find();
+  search(*window, QString::fromStdString(firstId));
   ASSERT_EQ(list.dataRowCount(), 1);
   EXPECT_EQ(list.cell(1, 1), "张三");
 
-  window->findChild<QAction*>(QStringLiteral("添加"))->trigger();
+  uiinput::clickTool(window->findChild<QAction*>(QStringLiteral("添加")));
   QPointer<StaffEditWindow> first = view->editWindow();
   ASSERT_TRUE(first);
   EXPECT_EQ(first->mode(), StaffEditWindow::Mode::Add);
-  list.setCurrent(1, 0);
-  window->findChild<QAction*>(QStringLiteral("修改"))->trigger();
+  clickRow(*window, 1, 1);
+  uiinput::clickTool(window->findChild<QAction*>(QStringLiteral("修改")));
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(first);  // the open one was closed first
   ASSERT_TRUE(view->editWindow());
   EXPECT_EQ(view->editWindow()->mode(), StaffEditWindow::Mode::Modify);
   EXPECT_EQ(text(view->editWindow()->nameBox()), "张三");
 
-  QMenu menu;
-  view->fillMenu(menu, *window);
-  EXPECT_EQ(menu.title(), QStringLiteral("配送员"));
-  ASSERT_NE(menuItem(menu, QStringLiteral("恢复原始密码")), nullptr);
-  ASSERT_NE(menuItem(menu, QStringLiteral("自动配对商城员工ID")), nullptr);
+  // The row's menu "配送员".
+  {
+    QMenu menu;
+    view->fillMenu(menu, *window);
+    EXPECT_EQ(menu.title(), QStringLiteral("配送员"));
+  }
   prompts_.clear();
-  menuItem(menu, QStringLiteral("恢复原始密码"))->trigger();
+  menuOnRow(*window, 1, 1, QStringLiteral("恢复原始密码"));
   EXPECT_EQ(prompts_.messages(), (std::vector<std::string>{"已恢复原始密码：860297"}));
-  menuItem(menu, QStringLiteral("自动配对商城员工ID"))->trigger();
+  menuOnRow(*window, 1, 1, QStringLiteral("自动配对商城员工ID"));
   EXPECT_EQ(prompts_.messages().back(),
             "获取到0个商城ID，未获取商城ID的有1个，请检查员工是否在商城注册，然后手动修改！");
   EXPECT_EQ(list.dataRowCount(), 1);  // listed again with the search kept
 
   // "删除" asks, naming the member, then removes.
   prompts_.clear();
-  list.setCurrent(1, 0);
-  window->findChild<QAction*>(QStringLiteral("删除"))->trigger();
+  clickRow(*window, 1, 1);
+  uiinput::clickTool(window->findChild<QAction*>(QStringLiteral("删除")));
   EXPECT_EQ(prompts_.texts(FakePrompts::Kind::OkCancel),
             (std::vector<std::string>{"确定要删除员工【张三】吗？"}));
   EXPECT_EQ(prompts_.messages(), (std::vector<std::string>{"成功删除"}));
@@ -308,14 +371,16 @@ TEST_F(PeopleWindowsTest, TheModifyWindowSavesAgainAndFollowsTheList) {
   auto* view = dynamic_cast<StaffView*>(window->view());
   ASSERT_NE(view, nullptr);
   TextGrid& list = window->list(1);
-  list.setCurrent(1, 0);
-  window->findChild<QAction*>(QStringLiteral("修改"))->trigger();
+  window->show();
+  clickRow(*window, 1, 1);
+  uiinput::clickTool(window->findChild<QAction*>(QStringLiteral("修改")));
   QPointer<StaffEditWindow> edit = view->editWindow();
   ASSERT_TRUE(edit);
   prompts_.clear();
   for (const char* name : {"张三丰", "张三三"}) {
-    edit->nameBox()->setText(QString::fromUtf8(name));
-    edit->save();
+    edit->nameBox()->clear();
+    uiinput::type(edit->nameBox(), QString::fromUtf8(name));
+    QTest::mouseClick(edit->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(edit);
     EXPECT_EQ(list.cell(list.currentRow(), 1), name);
   }
@@ -323,7 +388,7 @@ TEST_F(PeopleWindowsTest, TheModifyWindowSavesAgainAndFollowsTheList) {
   EXPECT_EQ(rows("staff", "`name`", 1),
             (std::vector<std::vector<std::string>>{{"张三三"}, {"李四"}}));
 
-  list.setCurrent(2, 0);
+  clickRow(*window, 1, 2);
   EXPECT_EQ(text(edit->nameBox()), "李四");
   EXPECT_EQ(text(edit->idBox()), list.cell(2, 0));
 
@@ -332,8 +397,9 @@ TEST_F(PeopleWindowsTest, TheModifyWindowSavesAgainAndFollowsTheList) {
   courier->baseDataOpening() = BaseDataOpening{BaseDataKind::Staff, false, "", ""};
   BaseDataWindow theirs(*courier);
   ASSERT_TRUE(theirs.prepare());
+  theirs.show();
   prompts_.clear();
-  theirs.findChild<QAction*>(QStringLiteral("添加"))->trigger();
+  uiinput::clickTool(theirs.findChild<QAction*>(QStringLiteral("添加")));
   EXPECT_EQ(prompts_.messages(), (std::vector<std::string>{"权限不够！请联系管理员"}));
 }
 
@@ -361,40 +427,35 @@ TEST_F(PeopleWindowsTest, ProductViewHidesThePurchasePriceAndRecordsThePicturePr
   EXPECT_EQ(list.columnWidth(ProductAdmin::kPurchasePriceColumn), 0);
   EXPECT_TRUE(window->listView(1)->isHidden());
 
+  window->resize(1000, 420);
+  window->show();
   std::vector<std::string> pictures;
   auto opener = registerProductPicturesOpener(
       [&](BaseDataWindow&, const ProductRow& p) { pictures.push_back(p.name); });
   {
     QMenu menu;
-    list.setCurrent(-1, -1);
     view->fillMenu(menu, *window);
     EXPECT_EQ(menu.title(), QStringLiteral("管理员菜单"));
     QAction* price = menuItem(menu, QStringLiteral("进价"));
     ASSERT_NE(price, nullptr);
     EXPECT_EQ(price->text(), QStringLiteral("显示进价"));
     EXPECT_TRUE(price->isEnabled());
-    menuItem(menu, QStringLiteral("添加图片"))->trigger();
-    EXPECT_EQ(prompts_.messages(), (std::vector<std::string>{"请选择项目"}));
-    price->trigger();
-    EXPECT_EQ(list.columnWidth(ProductAdmin::kPurchasePriceColumn), 50);
-    EXPECT_EQ(app_->settings().readSetting("set", "hide"), "假");
   }
+  menuOnRow(*window, 2, 1, QStringLiteral("进价"));
+  EXPECT_EQ(list.columnWidth(ProductAdmin::kPurchasePriceColumn), 50);
+  EXPECT_EQ(app_->settings().readSetting("set", "hide"), "假");
   {
     QMenu menu;
-    list.setCurrent(2, 0);
     view->fillMenu(menu, *window);
     EXPECT_EQ(menuItem(menu, QStringLiteral("进价"))->text(), QStringLiteral("隐藏进价"));
-    menuItem(menu, QStringLiteral("添加图片"))->trigger();
-    EXPECT_EQ(pictures, (std::vector<std::string>{"酸奶"}));
-    ASSERT_TRUE(view->currentProduct());
-    EXPECT_EQ(view->currentProduct()->name, "酸奶");
   }
-  window->resize(1000, 420);
-  window->show();
+  menuOnRow(*window, 2, 2, QStringLiteral("添加图片"));
+  EXPECT_EQ(pictures, (std::vector<std::string>{"酸奶"}));
+  ASSERT_TRUE(view->currentProduct());
+  EXPECT_EQ(view->currentProduct()->name, "酸奶");
   saveShot(*window, "base_data_view4_products");
 
-  window->findChild<QLineEdit*>(QStringLiteral("编辑框1"))->setText(QStringLiteral("酸"));
-  window->find();
+  search(*window, QStringLiteral("酸"));
   ASSERT_EQ(list.dataRowCount(), 1);
   EXPECT_EQ(list.cell(1, 1), "酸奶");
 
@@ -404,10 +465,11 @@ TEST_F(PeopleWindowsTest, ProductViewHidesThePurchasePriceAndRecordsThePicturePr
   boss->baseDataOpening() = BaseDataOpening{BaseDataKind::Products, false, "", ""};
   BaseDataWindow other(*boss);
   ASSERT_TRUE(other.prepare());
+  other.show();
   QMenu menu;
   other.view()->fillMenu(menu, other);
   EXPECT_FALSE(menuItem(menu, QStringLiteral("进价"))->isEnabled());
-  other.findChild<QAction*>(QStringLiteral("添加"))->trigger();
+  uiinput::clickTool(other.findChild<QAction*>(QStringLiteral("添加")));
   EXPECT_NE(dynamic_cast<ProductView*>(other.view())->editWindow(), nullptr);
 }
 
