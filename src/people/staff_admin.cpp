@@ -261,7 +261,11 @@ int StaffAdmin::offerGeneration() {
     return 0;
   }
   std::string notStored;
-  if (stored < *n) notStored = "（" + std::to_string(*n - stored) + "个未能保存）";
+  if (stored < *n) {
+    const std::string rest = std::to_string(*n - stored);
+    notStored = app_.progress().stopRequested() ? "（已停止，其余" + rest + "个没有生成）"
+                                                : "（" + rest + "个未能保存）";
+  }
   app_.prompts().message("自动生成" + std::to_string(stored) + "个配送员" + notStored +
                          "，初始密码" + initialPassword() +
                          "，配送员可以在商城员工站点用手机号码登录，登录后请修改密码。");
@@ -273,8 +277,14 @@ int StaffAdmin::generate(int n, const std::string& place) {
   const std::string tail = ", '配送员', '0', '13900000000', " + sqlQuote(place) +
                            ", '320000000000000000', " + sqlQuote(initialDigest()) + ", " +
                            sqlQuote(app_.session().user) + ", '1'); ";
+  // Stopping half-way keeps the members stored so far, and the message
+  // counts them.
+  ProgressCounter& progress = app_.progress();
+  const ProgressCounter::Run step(progress, n, "正在生成配送员", true);
   int stored = 0;
   for (int i = 1; i <= n; ++i) {
+    progress.set(i - 1, "正在生成配送员：配送员" + std::to_string(i));
+    if (progress.stopRequested()) break;
     const std::string statement =
         "INSERT INTO `staff` (`id`, `name`, `post`, `pay`, `tel`, `address`, `cer`, `pass`, "
         "`milkuser`, `vip`) VALUES (NULL, " +
@@ -298,14 +308,26 @@ std::string StaffAdmin::lookupMallId(const std::string& tel) {
 StaffAdmin::MatchCount StaffAdmin::matchMallIds(TextGrid& list, const std::string& filter) {
   MatchCount count;
   if (!checkDuty(app_.prompts(), app_.session().role, Duty::StaffBatchTools)) return count;
-  for (int r = 1; r < list.rowCount(); ++r) {
-    const StaffRow s = *rowOf(list, r);
+  // The members are taken from the list before the first lookup, and their
+  // ids found again afterwards: the list may be refilled meanwhile.
+  std::vector<StaffRow> members;
+  for (int r = 1; r < list.rowCount(); ++r) members.push_back(*rowOf(list, r));
+  ProgressCounter& progress = app_.progress();
+  const ProgressCounter::Run step(progress, static_cast<long>(members.size()), "正在获取商城员工ID",
+                                  true);
+  std::size_t done = 0;
+  for (; done < members.size(); ++done) {
+    const StaffRow& s = members[done];
+    progress.set(static_cast<long>(done), "正在获取商城员工ID：" + s.name);
+    if (progress.stopRequested()) break;
     const std::string mallId = lookupMallId(s.tel);
     if (mallId.empty()) {
       ++count.unmatched;
       continue;
     }
-    list.setCell(r, 9, mallId);
+    for (int r = 1; r < list.rowCount(); ++r) {
+      if (list.cell(r, 0) == s.id) list.setCell(r, 9, mallId);
+    }
     if (isDigits(s.id) && app_.relay().update(kDb, kTable, "`shop_staff_id`=" + sqlQuote(mallId),
                                               station_rows::ownIdCondition(app_, kTable, s.id))) {
       ++count.matched;
@@ -313,6 +335,8 @@ StaffAdmin::MatchCount StaffAdmin::matchMallIds(TextGrid& list, const std::strin
       ++count.unmatched;
     }
   }
+  // Those not asked because the user stopped count as not matched.
+  count.unmatched += static_cast<int>(members.size() - done);
   app_.prompts().message("获取到" + std::to_string(count.matched) + "个商城ID，未获取商城ID的有" +
                          std::to_string(count.unmatched) +
                          "个，请检查员工是否在商城注册，然后手动修改！");
@@ -325,8 +349,14 @@ StaffAdmin::MatchCount StaffAdmin::matchMallIds(TextGrid& list, const std::strin
 
 int StaffAdmin::batchRename(std::mt19937& rng) {
   if (!checkDuty(app_.prompts(), app_.session().role, Duty::StaffBatchTools)) return 0;
+  const auto staff = app_.staffCache().snapshot();
+  ProgressCounter& progress = app_.progress();
+  const ProgressCounter::Run step(progress, static_cast<long>(staff->size()), "正在批量改名", true);
   int stored = 0;
-  for (const StaffRow& s : *app_.staffCache().snapshot()) {
+  long done = 0;
+  for (const StaffRow& s : *staff) {
+    progress.set(done++);
+    if (progress.stopRequested()) break;
     if (!isDigits(s.id)) continue;
     const std::string name = staff_names::randomName(rng);
     if (app_.relay().update(kDb, kTable, "`name`=" + sqlQuote(name),
@@ -355,9 +385,14 @@ int StaffAdmin::batchModify() {
   // Without an answer there is no address to give; nothing is overwritten.
   if (!json.parse(app_.http().request(req))) return 0;
   const std::string address = json.getText("data.region") + json.getText("data.city");
+  const auto staff = app_.staffCache().snapshot();
+  ProgressCounter& progress = app_.progress();
+  const ProgressCounter::Run step(progress, static_cast<long>(staff->size()), "正在批量修改", true);
   int stored = 0;
   long long i = 0;
-  for (const StaffRow& s : *app_.staffCache().snapshot()) {
+  for (const StaffRow& s : *staff) {
+    progress.set(static_cast<long>(i));
+    if (progress.stopRequested()) break;
     ++i;
     if (!isDigits(s.id)) continue;
     // Only the delivery staff: the station master, the administrators, the

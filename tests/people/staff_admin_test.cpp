@@ -304,6 +304,29 @@ TEST_F(StaffAdminTest, ThreeHundredDeliveryStaffAreGeneratedForAnEmptyStation) {
   EXPECT_TRUE(prompts_.shown().empty());
 }
 
+// The generation shows its progress and may be stopped: the members stored
+// so far stay, and the message counts them.
+TEST_F(StaffAdminTest, AStoppedGenerationKeepsAndCountsWhatItStored) {
+  ProgressCounter& progress = app_->progress();
+  std::vector<std::string> seen;
+  progress.setWatcher([&](ProgressCounter::Event) {
+    if (progress.running()) seen.push_back(progress.what());
+    if (progress.done() == 3) progress.requestStop();
+  });
+  prompts_.answerText("10");
+  EXPECT_EQ(StaffAdmin(*app_).offerGeneration(), 3);
+  ASSERT_EQ(prompts_.messages().size(), 1u);
+  EXPECT_EQ(
+      prompts_.messages()[0].rfind("自动生成3个配送员（已停止，其余7个没有生成），初始密码", 0), 0u)
+      << prompts_.messages()[0];
+  EXPECT_EQ(rows("staff", "`name`", 1),
+            (std::vector<std::vector<std::string>>{{"配送员1"}, {"配送员2"}, {"配送员3"}}));
+  EXPECT_FALSE(progress.running());
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.front(), "正在生成配送员");
+  EXPECT_EQ(seen.back(), "正在生成配送员：配送员4");
+}
+
 TEST_F(StaffAdminTest, TheListShowsEmptyEntriesAsEmptyRowsAndFindsAnExactId) {
   StaffRow a{"12", "张三", "配送员", "0", "1", "城东", "c", "d", "1", "7"};
   StaffRow b{"123", "李四", "站长", "0", "2", "城西", "c", "d", "2", "8"};
