@@ -178,52 +178,54 @@ MallGoods::UploadRun MallGoods::uploadProducts(const std::vector<ProductRow>& pr
   const std::string uploadUrl = base + "/upload.php?shop=shop" + shop;
   const std::string area = app_.session().workhoursPiece(7);
   MallClient client(app_.http(), base, app_.mall());
-  ProgressCounter& progress = app_.progress();
-  // A product is added whole or not at all; between two products the run
-  // may stop, and the next "查询" offers the rest again.
-  std::optional<ProgressCounter::Run> step;
-  step.emplace(progress, static_cast<long>(products.size()), "正在上传商品到商城", true);
-  for (std::size_t i = 0; i < products.size(); ++i) {
-    const ProductRow& p = products[i];
-    if (progress.stopRequested()) {
-      run.notTried = static_cast<int>(products.size() - i);
-      break;
-    }
-    progress.set(static_cast<long>(i + 1), "正在上传：" + p.name);
-    // Picture files are named by the product id; an id that is no number
-    // names no file of ours.
-    if (!isDigits(p.id)) continue;
-    std::array<std::string, 6> pictures;
-    for (int slot = 1; slot <= 6; ++slot) {
-      const std::string name = p.id + "-" + std::to_string(slot) + ".jpg";
-      const std::string path = app_.stationFolder() + "/image/" + name;
-      std::error_code ec;
-      if (!std::filesystem::is_regular_file(path, ec)) continue;
-      const auto bytes = files::readWhole(path);
-      if (bytes && MallClient::uploadPicture(app_.http(), uploadUrl, cookie, name, *bytes)) {
-        pictures[slot - 1] = "images/shop" + shop + "/" + name;
+  {
+    ProgressCounter& progress = app_.progress();
+    // A product is added whole or not at all; between two products the run
+    // may stop, and the next "查询" offers the rest again.
+    ProgressCounter::Run step(progress, static_cast<long>(products.size()), "正在上传商品到商城",
+                              /*stoppable=*/true);
+    for (std::size_t i = 0; i < products.size(); ++i) {
+      const ProductRow& p = products[i];
+      if (progress.stopRequested()) {
+        run.notTried = static_cast<int>(products.size() - i);
+        break;
+      }
+      progress.set(static_cast<long>(i + 1), "正在上传：" + p.name);
+      // Picture files are named by the product id; an id that is no number
+      // names no file of ours.
+      if (!isDigits(p.id)) continue;
+      std::array<std::string, 6> pictures;
+      for (int slot = 1; slot <= 6; ++slot) {
+        const std::string name = p.id + "-" + std::to_string(slot) + ".jpg";
+        const std::string path = app_.stationFolder() + "/image/" + name;
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec)) continue;
+        const auto bytes = files::readWhole(path);
+        if (bytes && MallClient::uploadPicture(app_.http(), uploadUrl, cookie, name, *bytes)) {
+          pictures[slot - 1] = "images/shop" + shop + "/" + name;
+        } else {
+          // The goods item must not point at a picture the mall doesn't have.
+          run.failedPictures.push_back(p.name + " 图片" + std::to_string(slot));
+        }
+      }
+      HttpReply reply;
+      const std::string answer =
+          text::utf8ToLocal(client.addGoods(goodsForm(p, area, pictures), &reply));
+      if (reply.statusCode != 200 || answer.find(kAdded) == std::string::npos) {
+        run.stopped = true;
+        break;
+      }
+      ++run.added;
+      const std::string number = addedGoodsNumber(answer);
+      if (number.empty()) {
+        run.unlinked.push_back(p.name);
       } else {
-        // The goods item must not point at a picture the mall doesn't have.
-        run.failedPictures.push_back(p.name + " 图片" + std::to_string(slot));
+        pending_[p.id] = number;
       }
     }
-    HttpReply reply;
-    const std::string answer =
-        text::utf8ToLocal(client.addGoods(goodsForm(p, area, pictures), &reply));
-    if (reply.statusCode != 200 || answer.find(kAdded) == std::string::npos) {
-      prompts.message("上传失败！");
-      run.stopped = true;
-      break;
-    }
-    ++run.added;
-    const std::string number = addedGoodsNumber(answer);
-    if (number.empty()) {
-      run.unlinked.push_back(p.name);
-    } else {
-      pending_[p.id] = number;
-    }
   }
-  step.reset();
+  // Said once the progress window has gone.
+  if (run.stopped) prompts.message("上传失败！");
   refresh();
   saveGoodsNumbers(false);
   if (run.notTried > 0) {
