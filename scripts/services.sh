@@ -84,6 +84,7 @@ db_port=$db_port
 initial_staff_password=860297
 sign_period=100
 extra_ca_file=$DIR/tls-cert.pem
+new_order_poll_seconds=${MS_NEW_ORDER_POLL_SECONDS:-60}
 
 # station-cloud's own settings.
 [cloud]

@@ -41,6 +41,7 @@ const TextKey kTextKeys[] = {
 const NumberKey kNumberKeys[] = {
     {"sign_period", &Deployment::signPeriod},
     {"db_port", &Deployment::dbPort},
+    {"new_order_poll_seconds", &Deployment::newOrderPollSeconds},
 };
 
 struct FlagKey {

@@ -30,6 +30,9 @@ struct Deployment {
   // into the station's real order table: only a deployment made for load
   // tests turns it on ("stress_test_orders=1").
   bool stressTestOrders = false;
+  // Seconds between two questions of the new-order watch to the mall
+  // ("new_order_poll_seconds"); a demo or a test may ask more often.
+  int newOrderPollSeconds = 60;
 
   // Reads the file; missing keys keep their defaults, a missing file gives
   // all defaults. Returns false only when the file exists but can't be read.

@@ -111,16 +111,34 @@ int MallActions::registerStaffOnMall() {
   MallClient client(app_.http(), app_.deployment().mallBase, app_.mall());
   const long long now = app_.clock().unixSeconds();
   int sent = 0;
+  std::size_t left = 0;
   std::string skipped;
-  for (const StaffRow& row : *staff) {
-    if (row.id.empty()) continue;  // a row the loader could not read
-    if (client.registerStaffMember(row.tel, row.name, now)) {
-      ++sent;
-    } else {
-      skipped += (skipped.empty() ? "" : "、") + row.name;
+  {
+    // Each registration stands alone (the mall keeps one account per
+    // number), so the run may stop between two staff members.
+    ProgressCounter& progress = app_.progress();
+    ProgressCounter::Run step(progress, static_cast<long>(staff->size()), "正在注册商城员工",
+                              /*stoppable=*/true);
+    for (std::size_t i = 0; i < staff->size(); ++i) {
+      const StaffRow& row = (*staff)[i];
+      if (progress.stopRequested()) {
+        left = staff->size() - i;
+        break;
+      }
+      progress.set(static_cast<long>(i + 1), "正在注册商城员工：" + row.name);
+      if (row.id.empty()) continue;  // a row the loader could not read
+      if (client.registerStaffMember(row.tel, row.name, now)) {
+        ++sent;
+      } else {
+        skipped += (skipped.empty() ? "" : "、") + row.name;
+      }
     }
   }
   std::string message = "已向商城提交" + std::to_string(sent) + "个员工的注册。";
+  if (left > 0) {
+    message = "注册已停止：已向商城提交" + std::to_string(sent) + "个员工的注册，其余" +
+              std::to_string(left) + "个员工没有提交。";
+  }
   if (!skipped.empty()) message += "\n以下员工的手机号码不是数字，未注册：" + skipped;
   app_.prompts().message(message);
   return sent;

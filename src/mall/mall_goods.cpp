@@ -178,43 +178,62 @@ MallGoods::UploadRun MallGoods::uploadProducts(const std::vector<ProductRow>& pr
   const std::string uploadUrl = base + "/upload.php?shop=shop" + shop;
   const std::string area = app_.session().workhoursPiece(7);
   MallClient client(app_.http(), base, app_.mall());
-  for (const ProductRow& p : products) {
-    // Picture files are named by the product id; an id that is no number
-    // names no file of ours.
-    if (!isDigits(p.id)) continue;
-    std::array<std::string, 6> pictures;
-    for (int slot = 1; slot <= 6; ++slot) {
-      const std::string name = p.id + "-" + std::to_string(slot) + ".jpg";
-      const std::string path = app_.stationFolder() + "/image/" + name;
-      std::error_code ec;
-      if (!std::filesystem::is_regular_file(path, ec)) continue;
-      const auto bytes = files::readWhole(path);
-      if (bytes && MallClient::uploadPicture(app_.http(), uploadUrl, cookie, name, *bytes)) {
-        pictures[slot - 1] = "images/shop" + shop + "/" + name;
+  {
+    ProgressCounter& progress = app_.progress();
+    // A product is added whole or not at all; between two products the run
+    // may stop, and the next "查询" offers the rest again.
+    ProgressCounter::Run step(progress, static_cast<long>(products.size()), "正在上传商品到商城",
+                              /*stoppable=*/true);
+    for (std::size_t i = 0; i < products.size(); ++i) {
+      const ProductRow& p = products[i];
+      if (progress.stopRequested()) {
+        run.notTried = static_cast<int>(products.size() - i);
+        break;
+      }
+      progress.set(static_cast<long>(i + 1), "正在上传：" + p.name);
+      // Picture files are named by the product id; an id that is no number
+      // names no file of ours.
+      if (!isDigits(p.id)) continue;
+      std::array<std::string, 6> pictures;
+      for (int slot = 1; slot <= 6; ++slot) {
+        const std::string name = p.id + "-" + std::to_string(slot) + ".jpg";
+        const std::string path = app_.stationFolder() + "/image/" + name;
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec)) continue;
+        const auto bytes = files::readWhole(path);
+        if (bytes && MallClient::uploadPicture(app_.http(), uploadUrl, cookie, name, *bytes)) {
+          pictures[slot - 1] = "images/shop" + shop + "/" + name;
+        } else {
+          // The goods item must not point at a picture the mall doesn't have.
+          run.failedPictures.push_back(p.name + " 图片" + std::to_string(slot));
+        }
+      }
+      HttpReply reply;
+      const std::string answer =
+          text::utf8ToLocal(client.addGoods(goodsForm(p, area, pictures), &reply));
+      if (reply.statusCode != 200 || answer.find(kAdded) == std::string::npos) {
+        run.stopped = true;
+        break;
+      }
+      ++run.added;
+      const std::string number = addedGoodsNumber(answer);
+      if (number.empty()) {
+        run.unlinked.push_back(p.name);
       } else {
-        // The goods item must not point at a picture the mall doesn't have.
-        run.failedPictures.push_back(p.name + " 图片" + std::to_string(slot));
+        pending_[p.id] = number;
       }
     }
-    HttpReply reply;
-    const std::string answer =
-        text::utf8ToLocal(client.addGoods(goodsForm(p, area, pictures), &reply));
-    if (reply.statusCode != 200 || answer.find(kAdded) == std::string::npos) {
-      prompts.message("上传失败！");
-      run.stopped = true;
-      break;
-    }
-    ++run.added;
-    const std::string number = addedGoodsNumber(answer);
-    if (number.empty()) {
-      run.unlinked.push_back(p.name);
-    } else {
-      pending_[p.id] = number;
-    }
   }
+  // Said once the progress window has gone.
+  if (run.stopped) prompts.message("上传失败！");
   refresh();
   saveGoodsNumbers(false);
-  prompts.message("新增" + std::to_string(run.added) + "个商品！");
+  if (run.notTried > 0) {
+    prompts.message("上传已停止：新增" + std::to_string(run.added) + "个商品，其余" +
+                    std::to_string(run.notTried) + "个产品没有上传，下次查询时可以再上传。");
+  } else {
+    prompts.message("新增" + std::to_string(run.added) + "个商品！");
+  }
   if (!run.failedPictures.empty()) {
     prompts.message("下列图片没有上传成功，商品中这些图片的位置是空的：\n" +
                     joinLines(run.failedPictures));
@@ -268,14 +287,17 @@ std::vector<std::string> MallGoods::linkStatements(const std::string& account,
   return out;
 }
 
-bool MallGoods::storeLinks(const std::vector<Link>& links) {
+bool MallGoods::storeLinks(const std::vector<Link>& links, bool stoppable, bool* stopped) {
   // One statement per batch; the cache takes a batch's links only after the
   // relay stored them.
   bool all = true;
-  std::size_t done = 0;
+  long done = 0;
   ProgressCounter& progress = app_.progress();
-  const long total = progress.total();
   for (const LinkBatch& batch : linkBatches(app_.session().user, links)) {
+    if (stoppable && progress.stopRequested()) {
+      *stopped = true;
+      return false;
+    }
     if (app_.relay().execute(station_rows::kDb, batch.statement)) {
       auto rows = *app_.productCache().snapshot();
       for (const Link& l : batch.links) {
@@ -288,9 +310,8 @@ bool MallGoods::storeLinks(const std::vector<Link>& links) {
     } else {
       all = false;
     }
-    done += batch.links.size();
-    progress.set(
-        static_cast<long>(total * static_cast<long>(done) / static_cast<long>(links.size())));
+    done += static_cast<long>(batch.links.size());
+    progress.set(done);
   }
   return all;
 }
@@ -301,8 +322,6 @@ MallGoods::SaveResult MallGoods::saveGoodsNumbers(bool byButton) {
     prompts.message("权限不够");
     return SaveResult::Refused;
   }
-  ProgressCounter& progress = app_.progress();
-  progress.start(grid_.dataRowCount());
   const auto products = app_.productCache().snapshot();
   std::vector<Link> links;
   for (auto it = pending_.begin(); it != pending_.end();) {
@@ -318,7 +337,6 @@ MallGoods::SaveResult MallGoods::saveGoodsNumbers(bool byButton) {
     ++it;
   }
   if (links.empty()) {
-    progress.set(progress.total());
     if (byButton) {
       prompts.message(lastRead_ == ListRead::Listed ? "没有需要保存的商品ID"
                                                     : "请先查询商城商品，再保存商品ID");
@@ -326,8 +344,23 @@ MallGoods::SaveResult MallGoods::saveGoodsNumbers(bool byButton) {
     return SaveResult::Nothing;
   }
   const std::size_t before = pending_.size();
-  const bool all = storeLinks(links);
-  progress.set(progress.total());
+  bool all = false;
+  bool stopped = false;
+  {
+    // By the button the user may stop between two statements: what is not
+    // stored stays pending for the next click. After an upload the links of
+    // the goods just added are always stored, whatever the upload's stop.
+    ProgressCounter::Run step(app_.progress(), static_cast<long>(links.size()), "正在保存商品ID",
+                              /*stoppable=*/byButton);
+    all = storeLinks(links, byButton, &stopped);
+  }
+  if (stopped) {
+    const std::size_t stored = before - pending_.size();
+    prompts.message("保存已停止：已保存" + std::to_string(stored) + "个商品ID，其余" +
+                    std::to_string(links.size() - stored) +
+                    "个没有保存，请稍后点击“保存商品ID”再保存");
+    return SaveResult::Failed;
+  }
   if (!all) {
     prompts.message("有" + std::to_string(pending_.size()) +
                     "个商品ID没有保存到服务器，请稍后点击“保存商品ID”重试");

@@ -49,6 +49,7 @@ class MallGoods {
   struct UploadRun {
     int added = 0;
     bool stopped = false;                     // a goods item was refused: the run ended there
+    int notTried = 0;                         // products left when the user stopped the run
     std::vector<std::string> failedPictures;  // "品名 图片n" of every slot not uploaded
     std::vector<std::string> unlinked;        // goods added without a number in the answer
   };
@@ -80,10 +81,14 @@ class MallGoods {
   std::vector<ProductRow> productsNotOnMall() const;
   // Puts the products on the mall, each with the pictures of its slot files
   // that exist; then the list again, the links, and "新增" + n + "个商品！".
+  // Progress shows product n of m; the user may stop between two products
+  // (the rest is offered again at the next "查询").
   UploadRun uploadProducts(const std::vector<ProductRow>& products);
 
   // "保存商品ID": stores the pending links whose goods the list shows and
-  // whose product has no valid link yet.
+  // whose product has no valid link yet, with progress (links n of m); by
+  // the button it may be stopped between two statements (the rest stays
+  // pending).
   // After an upload (byButton false) it says nothing when there is nothing
   // to store.
   SaveResult saveGoodsNumbers(bool byButton = true);
@@ -134,8 +139,9 @@ class MallGoods {
                                             const std::vector<Link>& links,
                                             std::size_t budget = 3000);
   bool isListed(const std::string& goodsId) const;
-  // Writes the links; true when every statement was stored.
-  bool storeLinks(const std::vector<Link>& links);
+  // Writes the links, stopping between two statements when `stoppable` and
+  // asked to; true when every statement was stored.
+  bool storeLinks(const std::vector<Link>& links, bool stoppable, bool* stopped);
 
   AppContext& app_;
   TextGrid grid_;

@@ -188,9 +188,8 @@ std::string MallOrders::unitPrice(const std::string& goodsId) const {
   return {};
 }
 
-bool MallOrders::copyOrder(MallClient& client, int row, std::string* why) {
-  const std::string orderId = grid_.cell(row, kId);
-  const MallAnswer detail = client.orderDetail(orderId);
+bool MallOrders::copyOrder(MallClient& client, const ListedOrder& order, std::string* why) {
+  const MallAnswer detail = client.orderDetail(order.id);
   if (!detail.ok) {
     *why = failureText(detail);
     return false;
@@ -201,7 +200,7 @@ bool MallOrders::copyOrder(MallClient& client, int row, std::string* why) {
     return false;
   }
   for (const auto& line : *lines) {
-    if (line[0] != orderId) {
+    if (line[0] != order.id) {
       *why = "订单明细与订单不符";
       return false;
     }
@@ -221,8 +220,7 @@ bool MallOrders::copyOrder(MallClient& client, int row, std::string* why) {
     records.selectTable(kOrders);
     const bool added = records.append(
         {line[0], line[1], line[2], line[3], line[4], line[5], line[6], line[7], line[8], line[9],
-         grid_.cell(row, kName), grid_.cell(row, kTel), grid_.cell(row, kArea),
-         grid_.cell(row, kAddress), grid_.cell(row, kStaff), unitPrice(line[2])});
+         order.name, order.tel, order.area, order.address, order.mallStaff, unitPrice(line[2])});
     if (!added) {
       *why = "写入本地订单文件失败";
       return false;
@@ -240,51 +238,77 @@ bool MallOrders::save() {
   }
   const bool assign = deliverCaption_ == "配送";
   const auto staff = app_.staffCache().snapshot();
+  // The orders are taken from the grid here, before the first request, and
+  // only this copy is used: the listing may be refreshed while the save
+  // waits on the mall, and every order must go out with its own row's staff.
   // Every row is checked before anything is sent, so a refusal leaves the
   // mall and the local file as they were.
-  std::vector<std::string> stationStaff(static_cast<std::size_t>(rows + 1));
+  std::vector<ListedOrder> orders;
+  orders.reserve(static_cast<std::size_t>(rows));
   for (int row = 1; row <= rows; ++row) {
-    const std::string mallStaff = grid_.cell(row, kStaff);
-    const std::string who = "订单号：" + grid_.cell(row, kId) + "姓名：" + grid_.cell(row, kName);
-    if (mallStaff.empty() || mallStaff == "0") {
+    ListedOrder o{grid_.cell(row, kId),    grid_.cell(row, kOrderNo),
+                  grid_.cell(row, kName),  grid_.cell(row, kTel),
+                  grid_.cell(row, kArea),  grid_.cell(row, kAddress),
+                  grid_.cell(row, kStaff), {}};
+    const std::string who = "订单号：" + o.id + "姓名：" + o.name;
+    if (o.mallStaff.empty() || o.mallStaff == "0") {
       prompts.message(who + "未设置配送员，请设置配送员");
       return false;
     }
-    if (!assign) continue;
-    for (const StaffRow& s : *staff) {
-      if (s.shop_staff_id == mallStaff) stationStaff[row] = s.id;
+    if (assign) {
+      for (const StaffRow& s : *staff) {
+        if (s.shop_staff_id == o.mallStaff) o.stationStaff = s.id;
+      }
+      if (o.stationStaff.empty()) {
+        prompts.message(who + "的配送员（商城ID " + o.mallStaff +
+                        "）不在本站员工资料中，请重新设置配送员");
+        return false;
+      }
     }
-    if (stationStaff[row].empty()) {
-      prompts.message(who + "的配送员（商城ID " + mallStaff +
-                      "）不在本站员工资料中，请重新设置配送员");
-      return false;
-    }
+    orders.push_back(std::move(o));
   }
 
-  ProgressCounter& progress = app_.progress();
-  progress.start(rows);
   MallClient client(app_.http(), app_.deployment().mallBase, app_.mall());
   std::vector<std::string> failed;
   std::string newest = app_.settings().get(setting::kMallLastOrderNo);
-  for (int row = 1; row <= rows; ++row) {
-    progress.set(row);
-    const std::string id = grid_.cell(row, kId);
-    std::string why;
-    if (!isDigits(id) || !isDigits(grid_.cell(row, kStaff))) {
-      why = "订单ID或配送员ID不是数字";
-    } else if (assign) {
-      const MallAnswer a = client.assignOrder(id, stationStaff[row]);
-      if (!a.ok) {
-        why = failureText(a);
-      } else if (text::trim(a.text) != "1") {
-        why = "商城没有确认配送员";
+  std::size_t handled = 0;
+  {
+    // Stopping between two orders is safe: the next save repeats what was
+    // not done, and lines already copied are not copied again.
+    ProgressCounter& progress = app_.progress();
+    ProgressCounter::Run step(progress, rows, "正在保存商城订单", /*stoppable=*/true);
+    for (const ListedOrder& o : orders) {
+      if (progress.stopRequested()) break;
+      ++handled;
+      progress.set(static_cast<long>(handled), "正在保存商城订单：" + o.orderNo + " " + o.name);
+      std::string why;
+      if (!isDigits(o.id) || !isDigits(o.mallStaff)) {
+        why = "订单ID或配送员ID不是数字";
+      } else if (assign) {
+        const MallAnswer a = client.assignOrder(o.id, o.stationStaff);
+        if (!a.ok) {
+          why = failureText(a);
+        } else if (text::trim(a.text) != "1") {
+          why = "商城没有确认配送员";
+        }
       }
+      if (why.empty() && copyOrder(client, o, &why)) {
+        newest = newerOrderNo(newest, o.orderNo);
+        continue;
+      }
+      failed.push_back("订单号：" + o.id + "姓名：" + o.name + "（" + why + "）");
     }
-    if (why.empty() && copyOrder(client, row, &why)) {
-      newest = newerOrderNo(newest, grid_.cell(row, kOrderNo));
-      continue;
-    }
-    failed.push_back("订单号：" + id + "姓名：" + grid_.cell(row, kName) + "（" + why + "）");
+  }
+  if (handled < orders.size()) {
+    // Stopped by the user: the flag stays up and "配送" stays, so the rest
+    // is saved next time.
+    deliverVisible_ = true;
+    const std::size_t saved = handled - failed.size();
+    std::string text = "保存已停止：已保存" + std::to_string(saved) + "个订单，其余" +
+                       std::to_string(orders.size() - saved) + "个订单下次保存时再保存。";
+    for (const std::string& f : failed) text += "\n" + f;
+    prompts.message(text);
+    return false;
   }
   if (!failed.empty()) {
     deliverVisible_ = true;
@@ -394,11 +418,13 @@ MallOrders::Menu MallOrders::rightClick(const StaffPicker& pickStaff) {
 void MallOrders::changeStaff(const StaffPicker& pickStaff) {
   Prompts& prompts = app_.prompts();
   if (!grid_.hasCurrentDataRow()) return;
+  // The order is named by its id from here on: the question and the picker
+  // wait for the user, and the row may hold another order by then.
   const int row = grid_.currentRow();
+  const std::string id = grid_.cell(row, kId);
   // "0" is the mall's "nobody yet": only a set staff member is asked about.
   const std::string current = grid_.cell(row, kStaff);
   if (!current.empty() && current != "0" && !prompts.okCancel("确定要更改配送员吗？")) return;
-  const std::string id = grid_.cell(row, kId);
   if (!isDigits(id)) {
     prompts.message("订单ID不是数字：" + id);
     return;
@@ -412,6 +438,10 @@ void MallOrders::changeStaff(const StaffPicker& pickStaff) {
     prompts.message(name + "没有商城员工ID，请先在员工资料中填写");
     return;
   }
+  if (grid_.findRow(kId, id) < 1) {
+    prompts.message("订单（ID " + id + "）已不在列表中，配送员没有更改");
+    return;
+  }
   MallClient client(app_.http(), app_.deployment().mallBase, app_.mall());
   const MallAnswer a = client.updateStaff(id, mallId);
   if (!a.ok) {
@@ -422,6 +452,7 @@ void MallOrders::changeStaff(const StaffPicker& pickStaff) {
     prompts.message("商城没有确认，配送员没有更改");
     return;
   }
-  grid_.setCell(row, kStaff, mallId);
+  const int listed = grid_.findRow(kId, id);
+  if (listed >= 1) grid_.setCell(listed, kStaff, mallId);
   prompts.message("修改成功");
 }

@@ -10,7 +10,12 @@
 // Otherwise the orders that failed are named and the next save repeats the
 // whole list; lines already in 订单 (same 订单ID, 订单编号 and 产品编号, as
 // many as the order lists) are never added again, so a repeat counts
-// nothing twice.
+// nothing twice. That is also why the save may be stopped between two
+// orders: what was not done is done by the next save.
+//
+// The actions that wait (on the mall, on a question or on the staff picker)
+// take what they need from the grid before their first wait and name orders
+// by their ids afterwards: the listing may have been refreshed meanwhile.
 #pragma once
 
 #include <functional>
@@ -66,7 +71,8 @@ class MallOrders {
   // The poller saw a new order (on the window thread): the listing of new
   // orders, "配送" offered. Returns after the query.
   void newOrderArrived();
-  // "配送" / "保存". True when the save was complete.
+  // "配送" / "保存", with progress (order n of m), stoppable between two
+  // orders. True when the save was complete.
   bool save();
   // "同意申请" / "拒绝申请" on the current row.
   void answerStop(bool approve);
@@ -75,7 +81,8 @@ class MallOrders {
   // The right mouse button on the grid: a staff change in column 7, else the
   // menu to pop up.
   Menu rightClick(const StaffPicker& pickStaff);
-  // The staff change of the current row (column 7).
+  // The staff change of the current row's order (column 7); the cell is
+  // written in the row that holds that order when the mall has confirmed.
   void changeStaff(const StaffPicker& pickStaff);
 
   // Lists the orders of an answer (eight items each) in the grid; with
@@ -87,11 +94,18 @@ class MallOrders {
   static std::string newerOrderNo(const std::string& a, const std::string& b);
 
  private:
+  // A listed order as the save takes it before its first request.
+  struct ListedOrder {
+    std::string id, orderNo, name, tel, area, address;
+    std::string mallStaff;     // column 7
+    std::string stationStaff;  // the station's staff id of column 7 (assigning only)
+  };
+
   std::string listQuery() const;
   bool savedLocally(const std::string& orderNo);
   void markStoppedRows();
   // Copies one order's detail into 订单; false (with *why) when it could not.
-  bool copyOrder(MallClient& client, int row, std::string* why);
+  bool copyOrder(MallClient& client, const ListedOrder& order, std::string* why);
   // How many records of 订单 hold this line's order and goods.
   int linesSaved(const std::string& orderId, const std::string& orderNo, const std::string& goods);
   std::string unitPrice(const std::string& goodsId) const;

@@ -207,6 +207,35 @@ TEST_F(MallGoodsTest, UploadEncodesPicturesAndLinksEachProductToItsOwnGoods) {
   EXPECT_EQ(offersMade(), 1);
 }
 
+// "停止" while a product is uploaded: it is finished and linked, the rest is
+// offered again at the next "查询".
+TEST_F(MallGoodsTest, AStoppedUploadLinksWhatItAddedAndOffersTheRestAgain) {
+  addProducts({{"一号奶", ""}, {"二号奶", ""}, {"三号奶", ""}});
+  std::string firstStep;
+  app_->http().setWaitHook([&] {
+    ProgressCounter& progress = app_->progress();
+    if (progress.what().rfind("正在上传", 0) != 0) return;
+    if (firstStep.empty()) {
+      firstStep = std::to_string(progress.done()) + "/" + std::to_string(progress.total()) + " " +
+                  progress.what();
+    }
+    progress.requestStop();
+  });
+  MallGoods goods(*app_);
+  goods.refresh();
+  const auto run = goods.uploadProducts(goods.productsNotOnMall());
+  app_->http().setWaitHook({});
+  EXPECT_EQ(run.added, 1);
+  EXPECT_EQ(run.notTried, 2);
+  EXPECT_EQ(firstStep, "1/3 正在上传：一号奶");
+  EXPECT_EQ(prompts_.messages().back(),
+            "上传已停止：新增1个商品，其余2个产品没有上传，下次查询时可以再上传。");
+  EXPECT_TRUE(isDigits(product("一号奶").mallGoodsId));
+  EXPECT_EQ(cloudBz(product("一号奶").id), product("一号奶").mallGoodsId + "|*");
+  EXPECT_EQ(goods.productsNotOnMall().size(), 2u);
+  EXPECT_FALSE(app_->progress().running());
+}
+
 // A picture the mall refuses leaves its slot empty in the goods and says so.
 TEST_F(MallGoodsTest, AFailedPictureUploadLeavesItsSlotEmpty) {
   addProducts({{"坏图奶", ""}});

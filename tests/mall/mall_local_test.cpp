@@ -476,11 +476,23 @@ TEST_F(MallLocalTest, BulkRegistrationSendsOneExactQueryPerStaffMember) {
   EXPECT_NE(prompts_.messages()[0].find("2个"), std::string::npos);
   EXPECT_NE(prompts_.messages()[0].find("王五"), std::string::npos);
 
+  // "停止" during the first registration: the rest is not sent, and said.
+  prompts_.clear();
+  app_->http().setWaitHook([&] {
+    if (app_->progress().running()) app_->progress().requestStop();
+  });
+  EXPECT_EQ(MallActions(*app_, hooks_).registerStaffOnMall(), 1);
+  app_->http().setWaitHook({});
+  EXPECT_EQ(mall_.requestsTo("/seller_api/index/plreg").size(), 3u);
+  EXPECT_EQ(
+      prompts_.messages(),
+      (std::vector<std::string>{"注册已停止：已向商城提交1个员工的注册，其余3个员工没有提交。"}));
+
   prompts_.clear();
   app_->staffCache().replace({});
   EXPECT_EQ(MallActions(*app_, hooks_).registerStaffOnMall(), 0);
   EXPECT_EQ(prompts_.messages(), (std::vector<std::string>{"请在主页设置中添加员工信息！"}));
-  EXPECT_EQ(mall_.requestsTo("/seller_api/index/plreg").size(), 2u);
+  EXPECT_EQ(mall_.requestsTo("/seller_api/index/plreg").size(), 3u);
 }
 
 }  // namespace

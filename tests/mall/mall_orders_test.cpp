@@ -22,66 +22,26 @@
 #include "orders/delivery_list.h"
 #include "orders/mall_statistics.h"
 #include "store_connection.h"
+#include "support/mall_orders_station.h"
 #include "support/station_fixture.h"
 
 namespace {
 
 using stationtest::uniqueMobile;
 
-// An admin action with its answer's body.
+using Placed = stationtest::PlacedOrder;
+
 std::string admin(const std::string& path, const httplib::Params& params, int* status = nullptr) {
-  httplib::Client client(cloudDeployment().mallBase);
-  auto res = client.Post(path, {{"X-Admin-Token", cloudConfig().adminToken}}, params);
-  if (status) *status = res ? res->status : -1;
-  return res ? text::trim(res->body) : std::string();
+  return stationtest::mallAdmin(path, params, status);
 }
 
 long long day(int d) { return DayStamp::ofDate(2024, 9, d).seconds; }
 
-struct Placed {
-  std::string id, orderNo;
-};
-
-class MallOrdersTest : public stationtest::StationTest {
+class MallOrdersTest : public stationtest::MallOrdersStation {
  protected:
   void SetUp() override {
-    StationTest::SetUp();
-    openShopAndSignIn();
-    milk_ = admin("/admin/mall/goods", {{"username", user_}, {"name", "鲜牛奶"}, {"price", "2.5"}});
-    yogurt_ = admin("/admin/mall/goods", {{"username", user_}, {"name", "酸牛奶"}, {"price", "3"}});
-    ASSERT_TRUE(isDigits(milk_) && isDigits(yogurt_));
-    const std::string shop = app_->mall().shopId();
-    for (std::string* id : {&liu_, &chen_}) {
-      *id = admin("/admin/mall/member",
-                  {{"username", uniqueMobile()}, {"nickname", "配送员"}, {"milkstation", shop}});
-      ASSERT_TRUE(isDigits(*id));
-    }
-    app_->staffCache().replace({StaffRow{"501", "刘强", "配送员", "0", "", "", "", "", "2", liu_},
-                                StaffRow{"502", "陈伟", "配送员", "0", "", "", "", "", "3", chen_},
-                                StaffRow{"503", "杨洋", "配送员", "0", "", "", "", "", "1", ""}});
-    ProductRow milk;
-    milk.id = "11";
-    milk.name = "鲜牛奶";
-    milk.com = "袋";
-    milk.sales = "2.5";
-    milk.rice1 = "2.3";
-    milk.rice2 = "2.2";
-    milk.buy = "1.2";
-    milk.mallGoodsId = milk_;
-    app_->productCache().replace({milk});
+    MallOrdersStation::SetUp();
     hooks_.startNewOrderPoller = [this] { ++pollerStarts_; };
-  }
-
-  Placed place(const httplib::Params& extra = {}) {
-    httplib::Params p{{"username", user_},    {"goods", milk_}, {"consignee", "周晓燕"},
-                      {"tel", "13912340001"}, {"area", ""},     {"address", "建设路18号"}};
-    for (const auto& [k, v] : extra) {
-      p.erase(k);
-      p.emplace(k, v);
-    }
-    const auto parts = text::splitNonEmpty(admin("/admin/mall/order", p), " ");
-    EXPECT_EQ(parts.size(), 2u);
-    return parts.size() == 2 ? Placed{parts[0], parts[1]} : Placed{};
   }
 
   MallOrders orders() { return MallOrders(*app_, hooks_); }
@@ -92,13 +52,6 @@ class MallOrdersTest : public stationtest::StationTest {
     return out;
   }
 
-  long long records() {
-    RecordFile& r = app_->records();
-    r.openTable("订单");
-    return r.count();
-  }
-
-  std::string milk_, yogurt_, liu_, chen_;
   MallHooks hooks_;
   int pollerStarts_ = 0;
 };
@@ -272,6 +225,66 @@ TEST_F(MallOrdersTest, ASaveIsCompleteOnlyWhenEveryOrderIsDone) {
   EXPECT_FALSE(mall::splitRecords("1<br />2<br />3<br />", 10));
   EXPECT_EQ(mall::splitRecords("a<br /><br />c<br />", 3)->at(0),
             (std::vector<std::string>{"a", "", "c"}));
+}
+
+// The save takes its orders from the grid before its first request: a
+// listing read again while it waits on the mall (every row has moved up one,
+// the first order being in delivery) changes nothing it sends or copies.
+TEST_F(MallOrdersTest, ASaveSendsTheRowsItStartedWithWhateverTheGridShowsMeanwhile) {
+  const Placed a = place({{"staff", liu_}});
+  const Placed b = place({{"staff", chen_}});
+  const Placed c = place({{"staff", liu_}});
+  MallOrders o = orders();
+  o.query();
+  ASSERT_EQ(column(o, MallOrders::kId), (std::vector<std::string>{a.id, b.id, c.id}));
+  bool refreshed = false;
+  std::string what;
+  app_->http().setWaitHook([&] {
+    if (refreshed || app_->progress().done() < 2) return;
+    refreshed = true;
+    what = app_->progress().what();
+    EXPECT_EQ(app_->progress().total(), 3);
+    o.query();
+  });
+  EXPECT_TRUE(o.save());
+  app_->http().setWaitHook({});
+  ASSERT_TRUE(refreshed);
+  EXPECT_EQ(what, "正在保存商城订单：" + b.orderNo + " 周晓燕");
+  EXPECT_EQ(assignedTo(a.id), "501");
+  EXPECT_EQ(assignedTo(b.id), "502");
+  EXPECT_EQ(assignedTo(c.id), "501");
+  EXPECT_EQ(recordedOrderIds(), (std::vector<std::string>{a.id, b.id, c.id}));
+  EXPECT_FALSE(app_->progress().running());
+}
+
+// "停止" while an order is saved: that order is finished, the rest is left
+// for the next save, which copies nothing twice.
+TEST_F(MallOrdersTest, AStoppedSaveSaysWhatItSavedAndTheNextSaveDoesTheRest) {
+  const Placed a = place({{"staff", liu_}});
+  const Placed b = place({{"staff", chen_}});
+  const Placed c = place({{"staff", liu_}});
+  app_->newOrderWatch().raise(c.orderNo, "100");
+  app_->settings().set(setting::kMallLastOrderNo, "100");
+  MallOrders o = orders();
+  o.query();
+  app_->http().setWaitHook([&] {
+    if (app_->progress().done() >= 2) app_->progress().requestStop();
+  });
+  EXPECT_FALSE(o.save());
+  app_->http().setWaitHook({});
+  EXPECT_EQ(prompts_.messages().back(), "保存已停止：已保存2个订单，其余1个订单下次保存时再保存。");
+  EXPECT_EQ(recordedOrderIds(), (std::vector<std::string>{a.id, b.id}));
+  EXPECT_EQ(assignedTo(c.id), "0");
+  EXPECT_EQ(app_->newOrderWatch().flag(), 1);
+  EXPECT_EQ(app_->settings().get(setting::kMallLastOrderNo), "100");
+  EXPECT_EQ(pollerStarts_, 0);
+  EXPECT_TRUE(o.deliverVisible());
+
+  EXPECT_TRUE(o.save());
+  EXPECT_EQ(recordedOrderIds(), (std::vector<std::string>{a.id, b.id, c.id}));
+  EXPECT_EQ(assignedTo(c.id), "501");
+  EXPECT_EQ(app_->newOrderWatch().flag(), 0);
+  EXPECT_EQ(app_->settings().get(setting::kMallLastOrderNo), c.orderNo);
 }
 
 TEST_F(MallOrdersTest, UnsavedFilterAndEmptyListingWithANewOrder) {
@@ -489,6 +502,39 @@ TEST_F(MallOrdersTest, StaffChangeWritesTheCellOnlyWhenTheMallConfirms) {
   o.query();
   EXPECT_EQ(o.grid().cell(1, MallOrders::kStaff), liu_);  // the mall has it too
   (void)p;
+}
+
+// The staff change names its order by id: the listing read again while the
+// picker is open moves the order to another row, or takes it off the list.
+TEST_F(MallOrdersTest, StaffChangeFollowsItsOrderWhileThePickerIsOpen) {
+  const Placed a = place({{"staff", liu_}});
+  const Placed b = place({{"staff", liu_}});
+  MallOrders o = orders();
+  o.query();
+  ASSERT_EQ(column(o, MallOrders::kId), (std::vector<std::string>{a.id, b.id}));
+  auto pickWhileListingChanges = [&](const std::string& movedAway, const std::string& mallId) {
+    return [&, movedAway, mallId]() -> std::optional<std::vector<std::string>> {
+      EXPECT_EQ(
+          admin("/admin/mall/status", {{"username", user_}, {"id", movedAway}, {"status", "4"}}),
+          "1");
+      o.query();
+      return std::vector<std::string>{"502", "陈伟", "配送员", "0", "", "", "", "", "3", mallId};
+    };
+  };
+  o.grid().setCurrent(2, MallOrders::kStaff);  // b
+  prompts_.answer(FakePrompts::Button::Ok);    // "确定要更改配送员吗？"
+  o.rightClick(pickWhileListingChanges(a.id, chen_));
+  EXPECT_EQ(prompts_.messages().back(), "修改成功");
+  EXPECT_EQ(mallStaffOf(b.id), chen_);
+  EXPECT_EQ(mallStaffOf(a.id), liu_);
+  ASSERT_EQ(column(o, MallOrders::kId), (std::vector<std::string>{b.id}));
+  EXPECT_EQ(o.grid().cell(1, MallOrders::kStaff), chen_);
+
+  o.grid().setCurrent(1, MallOrders::kStaff);  // b, which goes into delivery meanwhile
+  prompts_.answer(FakePrompts::Button::Ok);
+  o.rightClick(pickWhileListingChanges(b.id, liu_));
+  EXPECT_EQ(prompts_.messages().back(), "订单（ID " + b.id + "）已不在列表中，配送员没有更改");
+  EXPECT_EQ(mallStaffOf(b.id), chen_);
 }
 
 TEST_F(MallOrdersTest, OnlineStatisticsCountTheMallsLines) {

@@ -50,10 +50,10 @@ class GoodsPicturesWindow : public QWidget {
   SlotPicture* slotPicture(int slot) const { return slots_.at(slot - 1); }
   QLabel* statusLine() const { return status_; }
 
+ private:
   // The click on slot picture s.
   void chooseForSlot(int slot);
 
- private:
   GoodsPicturesWindow(AppContext& app, QWidget* parent, PictureKind kind,
                       const ProductRow& product);
   void loadSlots();

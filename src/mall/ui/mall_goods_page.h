@@ -43,6 +43,8 @@ class MallGoodsPage : public StationPage {
   void setOpener(std::function<bool(const std::string& urlOrFile)> opener);
   ReportOutput* reportOutput() const { return output_; }
 
+ private:
+  // The buttons and the entries of "商品处理".
   void query();
   void saveGoodsNumbers();
   void managePictures();
@@ -50,7 +52,6 @@ class MallGoodsPage : public StationPage {
   void removeGoods();
   void preview();
 
- private:
   void showStatus();
   int selectedRow() const;
 

@@ -19,11 +19,14 @@
 #include <QSystemTrayIcon>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <chrono>
 
 #include "data/prompts.h"
 #include "data/ui/text_grid_model.h"
 #include "mall/new_order_poller.h"
 #include "retail/ui/base_data_window.h"
+#include "station/action_gate.h"
 #include "station/app_context.h"
 #include "station/ui/page_index.h"
 #include "station/ui/page_parts.h"
@@ -190,15 +193,18 @@ void MallOrdersPage::gridRightClicked(const QPoint& globalPos) {
   readControls();
   const MallOrders::Menu menu = orders_->rightClick(pickStaff_);
   showState();
+  // The menu belongs to the right click: it is open inside that action, so
+  // the listing cannot be refreshed under it and its entry acts on the row
+  // the user clicked.
   switch (menu) {
     case MallOrders::Menu::Orders:
-      ordersMenu_->popup(globalPos);
+      ordersMenu_->exec(globalPos);
       break;
     case MallOrders::Menu::StopRequests:
-      stopMenu_->popup(globalPos);
+      stopMenu_->exec(globalPos);
       break;
     case MallOrders::Menu::UpdateOrders:
-      updateMenu_->popup(globalPos);
+      updateMenu_->exec(globalPos);
       break;
     case MallOrders::Menu::None:
       break;
@@ -228,19 +234,29 @@ bool MallOrdersPage::eventFilter(QObject* watched, QEvent* event) {
 
 void MallOrdersPage::startWatch() {
   if (!poller_) {
+    // The poller's news reach the window thread at once; what they do to
+    // the listing, and the question about an expired session, wait for the
+    // action in progress (a save waiting on the mall, a question, the
+    // picker) to end (ActionGate).
     QPointer<MallOrdersPage> self(this);
     auto post = [self](std::function<void()> work) {
-      if (!self) return;
       QMetaObject::invokeMethod(
-          self.data(),
+          QCoreApplication::instance(),
           [self, work = std::move(work)] {
             if (self) work();
           },
           Qt::QueuedConnection);
     };
+    const auto seconds = std::chrono::seconds(std::max(1, app_.deployment().newOrderPollSeconds));
     poller_ = std::make_unique<NewOrderPoller>(
         app_, post,
-        NewOrderPoller::Events{[this] { newOrderArrived(); }, [this] { sessionExpired(); }});
+        NewOrderPoller::Events{[this] { newOrderArrived(); },
+                               [this] {
+                                 static const char key = 0;
+                                 ActionGate::whenIdle(
+                                     this, [this] { sessionExpired(); }, &key);
+                               }},
+        seconds);
   }
   poller_->start();
 }
@@ -250,10 +266,8 @@ void MallOrdersPage::stopWatch() {
 }
 
 void MallOrdersPage::newOrderArrived() {
+  // The tip and the tray message touch nothing an action reads: at once.
   if (ring_) ring_();
-  readControls();
-  orders_->newOrderArrived();
-  showState();
   QWidget* main = window();
   if (main && main->isMinimized()) {
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
@@ -267,6 +281,16 @@ void MallOrdersPage::newOrderArrived() {
       QApplication::alert(main);
     }
   }
+  // The listing replaces the grid: after the running action.
+  static const char key = 0;
+  ActionGate::whenIdle(
+      this,
+      [this] {
+        readControls();
+        orders_->newOrderArrived();
+        showState();
+      },
+      &key);
 }
 
 void MallOrdersPage::sessionExpired() {

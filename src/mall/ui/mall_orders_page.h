@@ -61,17 +61,19 @@ class MallOrdersPage : public StationPage {
   // The staff picker (default: the base-data window's staff view).
   void setStaffPicker(MallOrders::StaffPicker pick) { pickStaff_ = std::move(pick); }
 
-  // The poller's news, on the window thread.
-  void newOrderArrived();
-  void sessionExpired();
-  // "查询" and the right mouse button on the grid.
-  void runQuery();
-  void gridRightClicked(const QPoint& globalPos);
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The poller's news, on the window thread: the tip rings at once, the
+  // listing follows when no action is in progress.
+  void newOrderArrived();
+  void sessionExpired();
+  // "查询" and the right mouse button on the grid (the menu it offers is
+  // open within that action).
+  void runQuery();
+  void gridRightClicked(const QPoint& globalPos);
+
   void showState();
   void readControls();
   void ringOrderTip();

@@ -1,6 +1,7 @@
 // The goods picture window and the goods page against the real stand-in,
-// offscreen: the two kinds, saving a slot (framed, encoded, uploaded), what
-// a cancelled or unreadable choice leaves, and the menu "商品处理".
+// offscreen, driven by clicks and keys: the two kinds, saving a slot
+// (framed, encoded, uploaded), what a cancelled or unreadable choice
+// leaves, and the menu "商品处理".
 #include "mall/ui/goods_pictures_window.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +16,13 @@
 
 #include "data/atomic_file.h"
 #include "data/http_access.h"
+#include "data/ui/text_grid_model.h"
 #include "mall/mall_client.h"
 #include "mall/mall_goods.h"
 #include "mall/ui/mall_goods_page.h"
+#include "mall/ui/ui_input.h"
 #include "station/cache_loaders.h"
+#include "station/ui/page_parts.h"
 #include "support/station_fixture.h"
 
 namespace {
@@ -109,12 +113,12 @@ TEST_F(GoodsPicturesWindowTest, CancelledOrUnreadableChoicesSaveNothing) {
   ASSERT_TRUE(files::writeAtomically(notAPicture, "just text", 0644));
 
   prompts_.answerCancel();  // the chooser
-  w->chooseForSlot(1);
+  QTest::mouseClick(w->slotPicture(1), Qt::LeftButton);
   prompts_.answerText(notAPicture);
-  w->chooseForSlot(1);
+  QTest::mouseClick(w->slotPicture(1), Qt::LeftButton);
   prompts_.answerText(pictureFile("small.png", 50, 80));
   prompts_.answer(Button::Cancel);  // "保存"
-  w->chooseForSlot(1);
+  QTest::mouseClick(w->slotPicture(1), Qt::LeftButton);
 
   EXPECT_FALSE(std::filesystem::exists(slotFile(1)));
   EXPECT_EQ(prompts_.texts(Kind::OkCancel), std::vector<std::string>{"保存"});
@@ -137,7 +141,7 @@ TEST_F(GoodsPicturesWindowTest, OrdinaryProductHasOneSlotOnTheStaffSite) {
 
   prompts_.answerText(pictureFile("tall.png", 100, 300));
   prompts_.answer(Button::Ok);
-  w->chooseForSlot(1);
+  QTest::mouseClick(w->slotPicture(1), Qt::LeftButton);
   const auto bytes = files::readWhole(slotFile(1));
   ASSERT_TRUE(bytes);
   EXPECT_EQ(fetch(app_->deployment().staffSiteBase + "/uploads/" + user_ + "/4711.jpg"), *bytes);
@@ -153,7 +157,7 @@ TEST_F(GoodsPicturesWindowTest, FailedUploadIsSaidAndABadProductOpensNothing) {
   ASSERT_NE(w, nullptr);
   prompts_.answerText(pictureFile("p.png", 30, 30));
   prompts_.answer(Button::Ok);
-  w->chooseForSlot(3);
+  QTest::mouseClick(w->slotPicture(3), Qt::LeftButton);
   EXPECT_TRUE(std::filesystem::exists(slotFile(3)));
   EXPECT_EQ(prompts_.messages(),
             std::vector<std::string>{"图片已保存在本机，但没有上传成功，请稍后再试"});
@@ -182,6 +186,8 @@ TEST_F(GoodsPicturesWindowTest, GoodsPageMenuActsOnTheSelectedRow) {
   ASSERT_EQ(loadProductCache(app_->relay(), user_, app_->productCache()), CacheLoad::Loaded);
 
   MallGoodsPage page(*app_);
+  page.resize(700, 400);
+  page.show();
   std::vector<std::string> opened;
   page.setOpener([&](const std::string& target) {
     opened.push_back(target);
@@ -192,8 +198,19 @@ TEST_F(GoodsPicturesWindowTest, GoodsPageMenuActsOnTheSelectedRow) {
   for (QAction* a : menu->actions()) items << a->text();
   EXPECT_EQ(items, (QStringList{"图片管理", "导出EXCEL", "删除", "预览"}));
 
-  page.preview();
-  page.managePictures();
+  // The right button on the grid, an entry picked with the keys.
+  auto choose = [&](const QString& entry, std::optional<QModelIndex> cell) {
+    mallui::MenuPick picked(entry);
+    if (cell) {
+      mallui::rightClickCell(page.goodsView(), *cell);
+    } else {
+      mallui::rightClickAt(page.goodsView(), QPoint(20, 20));  // below the rows
+    }
+    EXPECT_TRUE(picked.wait()) << entry.toStdString();
+    mallui::settle();
+  };
+  choose("预览", std::nullopt);
+  choose("图片管理", std::nullopt);
   EXPECT_EQ(prompts_.messages(), (std::vector<std::string>{"请在表格中鼠标左键单击选择要浏览的产品",
                                                            "请选择要管理图片的产品"}));
   EXPECT_TRUE(opened.empty());
@@ -201,11 +218,11 @@ TEST_F(GoodsPicturesWindowTest, GoodsPageMenuActsOnTheSelectedRow) {
   QTest::mouseClick(page.queryButton(), Qt::LeftButton);
   ASSERT_EQ(page.goodsGrid().dataRowCount(), 1);
   EXPECT_EQ(page.statusLine()->text(), QStringLiteral("B2C商城上架商品1条"));
-  page.goodsGrid().setCurrent(1, 0);
-  page.preview();
+  const QModelIndex row = page.goodsView()->gridModel()->indexOfCell(1, 1);
+  choose("预览", row);
   EXPECT_EQ(opened,
             std::vector<std::string>{app_->deployment().mallBase + "/shop/goods/detail/id/" + id});
-  page.managePictures();
+  choose("图片管理", row);
   ASSERT_NE(GoodsPicturesWindow::current(), nullptr);
   EXPECT_EQ(GoodsPicturesWindow::current()->pictures().product().mallGoodsId, id);
   EXPECT_EQ(GoodsPicturesWindow::current()->pictures().kind(), PictureKind::MallGoods);

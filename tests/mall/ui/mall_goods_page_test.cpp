@@ -1,4 +1,5 @@
-// The mall goods page's grid header as the main window's start-up sets it.
+// The mall goods page's grid header as the main window's start-up sets it,
+// and its export reached by the right button and the keys.
 #include "mall/ui/mall_goods_page.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 
 #include "data/clock.h"
 #include "data/ui/text_grid_model.h"
+#include "mall/ui/ui_input.h"
 #include "station/app_context.h"
 #include "station/ui/page_parts.h"
 #include "support/fake_prompts.h"
@@ -46,6 +48,8 @@ TEST(MallGoodsPage, ExportIsTheReportWorkbookWithTodaysDate) {
   MallGoodsPage page(app);
   page.setUpGoodsHeader();
   page.goodsGrid().addRow({"901", "鲜牛奶", "3.5", "0", "在售", "杭州"});
+  page.resize(700, 400);
+  page.show();
   std::vector<std::string> opened;
   page.setOpener([&](const std::string& p) {
     opened.push_back(p);
@@ -53,7 +57,10 @@ TEST(MallGoodsPage, ExportIsTheReportWorkbookWithTodaysDate) {
   });
   const auto book = dir / "商品.xlsx";
   prompts.answerText(book.string());
-  page.exportToExcel();
+  mallui::MenuPick picked("导出EXCEL");
+  mallui::rightClickCell(page.goodsView(), page.goodsView()->gridModel()->indexOfCell(1, 1));
+  ASSERT_TRUE(picked.wait());
+  mallui::settle();
   ASSERT_EQ(opened, std::vector<std::string>{book.string()});
   const auto cells = readCells(book);
   EXPECT_EQ(cells.at("A1"), "城东奶站B2C商城产品");  // the company, though the start time is empty

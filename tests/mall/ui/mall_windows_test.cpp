@@ -108,13 +108,16 @@ TEST_F(MallWindowsTest, SignInWindowCheckBoxIsWrittenAtOnceAndSignInClosesOnSucc
   QTest::mouseClick(window.dontUseMallBox(), Qt::LeftButton);
   EXPECT_EQ(app_->settings().readSetting("jmpz", "scts"), "假");
 
-  window.passwordBox()->setText("wrong");
-  QTest::mouseClick(window.signInButton(), Qt::LeftButton);
+  // Enter in the password box signs in once (the failure is told once).
+  QTest::keyClick(window.passwordBox(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(window.passwordBox(), "wrong");
+  QTest::keyClick(window.passwordBox(), Qt::Key_Return);
   EXPECT_TRUE(window.isVisible());
   EXPECT_EQ(prompts_.messages(), (std::vector<std::string>{MallSignIn::failureMessage()}));
   EXPECT_EQ(app_->settings().readSetting("b2b", "cookie"), "");
 
-  window.passwordBox()->setText("right");
+  QTest::keyClick(window.passwordBox(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(window.passwordBox(), "right");
   QTest::mouseClick(window.signInButton(), Qt::LeftButton);
   EXPECT_FALSE(window.isVisible());
   EXPECT_EQ(window.result(), QDialog::Accepted);
