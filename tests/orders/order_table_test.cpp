@@ -35,9 +35,11 @@ TEST_F(OrderTableTest, BulkInsertStoresEveryValueAsGivenThroughGbk) {
   EXPECT_EQ(stored(), (V{{"1717257600", "11", "1", "鲜牛奶", "瓶", "0"},
                          {"1717257600", "11", "2", "乗嘰'\\\"%_", "瓶", "99999"},
                          {"1717257600", "12", "3", "早餐奶", "盒\\'", "7"}}));
-  // The shared progress counter went to the end and no further.
+  // The shared progress counter went to the end and no further, and the
+  // step ended (a step left running would keep the progress window open).
   EXPECT_EQ(app_->progress().total(), 3);
   EXPECT_EQ(app_->progress().done(), 3);
+  EXPECT_FALSE(app_->progress().running());
   // The relay reads them back the same.
   const OrderRead back = OrderTable(*app_).readStaffDay("11", day(2024, 6, 2));
   ASSERT_TRUE(back.ok);
