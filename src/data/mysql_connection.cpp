@@ -1,6 +1,47 @@
 #include "data/mysql_connection.h"
 
 #include <mysql.h>
+#include <poll.h>
+
+#include <cerrno>
+
+namespace {
+
+// How long one wait on the server's socket lasts before the hook is called.
+constexpr int kWaitSliceMs = 25;
+
+// Waits for what the client library asked for (a status of the non-blocking
+// calls), calling the hook between short slices; the events that came.
+int waitForServer(MYSQL* handle, int status, const std::function<void()>& hook) {
+  pollfd fd{};
+  fd.fd = mysql_get_socket(handle);
+  if (status & MYSQL_WAIT_READ) fd.events |= POLLIN;
+  if (status & MYSQL_WAIT_WRITE) fd.events |= POLLOUT;
+  if (status & MYSQL_WAIT_EXCEPT) fd.events |= POLLPRI;
+  long left =
+      (status & MYSQL_WAIT_TIMEOUT) ? static_cast<long>(mysql_get_timeout_value_ms(handle)) : -1;
+  const int asked = status & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE | MYSQL_WAIT_EXCEPT);
+  for (;;) {
+    const int slice = left >= 0 && left < kWaitSliceMs ? static_cast<int>(left) : kWaitSliceMs;
+    const int n = poll(&fd, 1, slice);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return asked;  // the library's own read or write then reports the failure
+    if (n > 0) {
+      int ready = 0;
+      if (fd.revents & POLLIN) ready |= MYSQL_WAIT_READ;
+      if (fd.revents & POLLOUT) ready |= MYSQL_WAIT_WRITE;
+      if (fd.revents & POLLPRI) ready |= MYSQL_WAIT_EXCEPT;
+      return ready ? ready : asked;  // hang-up or error: let the library find out
+    }
+    if (left >= 0) {
+      left -= slice;
+      if (left <= 0) return MYSQL_WAIT_TIMEOUT;
+    }
+    if (hook) hook();
+  }
+}
+
+}  // namespace
 
 struct MysqlConnection::Impl {
   MYSQL* handle = nullptr;
@@ -8,6 +49,15 @@ struct MysqlConnection::Impl {
   unsigned int lastErrno = 0;
   std::string charset;  // what connect() was given, put back by resetSession()
   std::string database;
+  std::function<void()> hook;
+
+  // Runs a call of the non-blocking API to its end: `start` begins it,
+  // `resume` goes on with the events that came.
+  template <typename Start, typename Resume>
+  void drive(Start start, Resume resume) {
+    int status = start();
+    while (status) status = resume(waitForServer(handle, status, hook));
+  }
 
   void remember() {
     if (handle) {
@@ -21,6 +71,8 @@ MysqlConnection::MysqlConnection() : impl_(std::make_unique<Impl>()) {}
 
 MysqlConnection::~MysqlConnection() { close(); }
 
+void MysqlConnection::setWaitHook(std::function<void()> hook) { impl_->hook = std::move(hook); }
+
 bool MysqlConnection::connect(const MysqlParams& p) {
   close();
   impl_->handle = mysql_init(nullptr);
@@ -32,9 +84,24 @@ bool MysqlConnection::connect(const MysqlParams& p) {
   mysql_options(impl_->handle, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
   mysql_options(impl_->handle, MYSQL_SET_CHARSET_NAME, p.charset.c_str());
   const char* socket = p.unixSocket.empty() ? nullptr : p.unixSocket.c_str();
-  if (!mysql_real_connect(impl_->handle, socket ? "localhost" : p.host.c_str(), p.user.c_str(),
-                          p.password.c_str(), p.database.empty() ? nullptr : p.database.c_str(),
-                          static_cast<unsigned int>(p.port), socket, 0)) {
+  const char* host = socket ? "localhost" : p.host.c_str();
+  const char* database = p.database.empty() ? nullptr : p.database.c_str();
+  const auto port = static_cast<unsigned int>(p.port);
+  MYSQL* connected = nullptr;
+  if (impl_->hook) {
+    mysql_options(impl_->handle, MYSQL_OPT_NONBLOCK, nullptr);
+    MYSQL* h = impl_->handle;
+    impl_->drive(
+        [&] {
+          return mysql_real_connect_start(&connected, h, host, p.user.c_str(), p.password.c_str(),
+                                          database, port, socket, 0);
+        },
+        [&](int ready) { return mysql_real_connect_cont(&connected, h, ready); });
+  } else {
+    connected = mysql_real_connect(impl_->handle, host, p.user.c_str(), p.password.c_str(),
+                                   database, port, socket, 0);
+  }
+  if (!connected) {
     impl_->remember();
     mysql_close(impl_->handle);
     impl_->handle = nullptr;
@@ -86,12 +153,27 @@ bool MysqlConnection::run(std::string_view sql, std::vector<Row>* rows,
     impl_->lastError = "not connected";
     return false;
   }
-  if (mysql_real_query(impl_->handle, sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
+  MYSQL* h = impl_->handle;
+  const auto length = static_cast<unsigned long>(sql.size());
+  int failed = 0;
+  MYSQL_RES* res = nullptr;
+  if (impl_->hook) {
+    impl_->drive([&] { return mysql_real_query_start(&failed, h, sql.data(), length); },
+                 [&](int ready) { return mysql_real_query_cont(&failed, h, ready); });
+  } else {
+    failed = mysql_real_query(h, sql.data(), length);
+  }
+  if (failed != 0) {
     impl_->remember();
     return false;
   }
   if (rows) rows->clear();
-  MYSQL_RES* res = mysql_store_result(impl_->handle);
+  if (impl_->hook) {
+    impl_->drive([&] { return mysql_store_result_start(&res, h); },
+                 [&](int ready) { return mysql_store_result_cont(&res, h, ready); });
+  } else {
+    res = mysql_store_result(h);
+  }
   if (res) {
     unsigned int n = mysql_num_fields(res);
     while (MYSQL_ROW r = mysql_fetch_row(res)) {

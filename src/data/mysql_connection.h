@@ -3,6 +3,7 @@
 // run the relay's commands. Not shared between threads.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,13 @@ class MysqlConnection {
   ~MysqlConnection();
   MysqlConnection(const MysqlConnection&) = delete;
   MysqlConnection& operator=(const MysqlConnection&) = delete;
+
+  // Called while the connection waits on the server (connecting, a
+  // statement, its result), every few hundredths of a second, so that a
+  // window thread can keep its windows painted through a long statement.
+  // Set before connect(); without one the calls block as the client library
+  // does.
+  void setWaitHook(std::function<void()> hook);
 
   bool connect(const MysqlParams& params);
   bool isOpen() const;

@@ -131,6 +131,21 @@ bool OrderEntry::mayDiscard() {
   return !hasUnsavedChanges() || app_.prompts().yesNo(kDiscard, "提示");
 }
 
+bool OrderEntry::mayLeave(const std::string& staffBox) {
+  if (!hasUnsavedChanges()) return true;
+  switch (app_.prompts().yesNoCancel(kSaveBeforeLeaving, "提示", Prompts::Icon::Question)) {
+    case Prompts::Answer::Yes: {
+      const Saved saved = save(staffBox);
+      return saved.ok && saved.failed == 0;
+    }
+    case Prompts::Answer::No:
+      return true;
+    case Prompts::Answer::Cancel:
+      break;
+  }
+  return false;
+}
+
 OrderEntry::Saved OrderEntry::save(const std::string& staffBox) {
   Saved out;
   Prompts& prompts = app_.prompts();
@@ -352,7 +367,7 @@ OrderEntry::Opened OrderEntry::renew(const std::string& staff, const LocalDateTi
     result = renewal.renewAll(*sourceDay, day,
                               [this](int percent, const std::string&) { progress(percent); });
     progress(-1);
-    if (result.kind != RenewalResult::Cancelled) prompts.message(result.message);
+    if (!result.message.empty()) prompts.message(result.message);
   } else {
     result = renewal.copyStaff(staff, *sourceDay, day, viaRelay_ && viaRelay_());
     if (result.kind == RenewalResult::Done || result.message.empty())

@@ -43,6 +43,8 @@ class OrderEntry {
   static constexpr const char* kLoadedRowProduct = "请删除后新增";
   static constexpr const char* kUnknownStaff = "没有这个配送员";
   static constexpr const char* kDiscard = "有未保存的订单，放弃这些修改吗？";
+  static constexpr const char* kSaveBeforeLeaving =
+      "有未保存的订单，是否保存？\n选择是→保存，选择否→放弃修改，选择取消→返回";
   static constexpr const char* kRenewPrompt = "没有订单，是否续单，如续单请指定日期！";
   static constexpr const char* kProgressCaption = "正在加载订单信息";
 
@@ -97,6 +99,11 @@ class OrderEntry {
   bool hasUnsavedChanges() const;
   // With unsaved changes, asks whether to give them up; true to go on.
   bool mayDiscard();
+  // Leaving the grid for good (its window closes, the program ends) with
+  // unsaved changes asks 是 save / 否 give up / 取消 stay: true to go on,
+  // after 是 only when the save went through completely (`staffBox` as for
+  // save()).
+  bool mayLeave(const std::string& staffBox);
 
   // How the member was chosen: in the staff picker (its row: ID, 姓名, ...),
   // by Enter in the staff box, or by a new date in the date box.

@@ -57,15 +57,30 @@ RenewalResult OrderRenewal::renewAll(const LocalDateTime& source, const LocalDat
     if (progress) progress(percent, kCaption);
   };
   if (source.date() == target.date()) return refused("续单的日期不能是订单日期本身");
+  // The whole renewal is one step of the progress window: the two reads and
+  // the writing. Stopping is safe until the writing starts: nothing is
+  // written before it.
+  ProgressCounter& counter = app_.progress();
+  ProgressCounter::Run whole(counter, 3, "正在续单：读取" + dayText(source) + "的订单", true);
+  auto stopped = [] {
+    RenewalResult r;
+    r.kind = RenewalResult::Cancelled;
+    r.message = "已停止续单，没有写入任何订单";
+    return r;
+  };
   step(10);
   OrderTable table(app_);
   const DayStamp targetDay = DayStamp::of(target);
   const OrderRead from = table.readDay(DayStamp::of(source));
   if (!from.ok) return failedRead(from);
+  if (counter.stopRequested()) return stopped();
+  counter.set(1, "正在续单：读取" + dayText(target) + "已有的订单");
   // Who already has orders on the target day: renewing them would double
   // their orders.
   const OrderRead existing = table.readDay(targetDay);
   if (!existing.ok) return failedRead(existing);
+  if (counter.stopRequested()) return stopped();
+  counter.set(2, "正在续单：核对停送");
   step(50);
 
   std::set<std::string> haveOrders;
@@ -119,13 +134,16 @@ RenewalResult OrderRenewal::renewAll(const LocalDateTime& source, const LocalDat
     r.kind = RenewalResult::Cancelled;
     return r;
   }
+  if (counter.stopRequested()) return stopped();
   step(90);
+  counter.set(2, "正在续单：写入" + std::to_string(rows.size()) + "行订单");
   const BulkInsert written = table.bulkInsert(rows);
   if (!written.ok) {
     r.kind = RenewalResult::Failed;
     r.message = "续单失败：" + written.error;
     return r;
   }
+  counter.set(3);
   step(100);
   r.kind = RenewalResult::Done;
   r.rows = written.rows;

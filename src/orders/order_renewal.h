@@ -14,7 +14,7 @@ class AppContext;
 struct RenewalResult {
   enum Kind {
     Done,       // every row went in
-    Cancelled,  // the user said no at the confirmation
+    Cancelled,  // the user said no at the confirmation, or stopped it before any writing
     Refused,    // a check said no before anything was read or written
     Nothing,    // no row to copy
     Failed,     // a read or the writing failed; nothing was written
@@ -42,7 +42,8 @@ class OrderRenewal {
   // would double their orders) and those stopped on it. Says how many rows
   // and members, and how many were left out, and asks before writing; the
   // rows go in one bulk insert, all or nothing. Refused when the two days
-  // are the same.
+  // are the same. A step of the shared progress counter from the first read
+  // to the end of the writing, which may be stopped before the writing.
   RenewalResult renewAll(const LocalDateTime& source, const LocalDateTime& target,
                          const RenewalProgress& progress = {});
 

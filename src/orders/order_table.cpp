@@ -1,5 +1,6 @@
 #include "orders/order_table.h"
 
+#include <optional>
 #include <unordered_map>
 
 #include "data/mysql_connection.h"
@@ -111,7 +112,7 @@ bool OrderTable::remove(const std::string& id, const std::string& staff, DayStam
   return app_.relay().remove(database(), table(), rowCondition(id, staff, day));
 }
 
-BulkInsert OrderTable::bulkInsert(const std::vector<OrderRow>& rows) {
+BulkInsert OrderTable::bulkInsert(const std::vector<OrderRow>& rows, bool countRows) {
   BulkInsert out;
   if (rows.empty()) {
     out.ok = true;
@@ -150,6 +151,11 @@ BulkInsert OrderTable::bulkInsert(const std::vector<OrderRow>& rows) {
     }
   }
 
+  // The step starts with the connection, which can take long when the server does not answer.
+  ProgressCounter& progress = app_.progress();
+  std::optional<ProgressCounter::Run> step;
+  if (countRows) step.emplace(progress, static_cast<long>(rows.size()), "正在连接订单数据库");
+
   const Deployment& d = app_.deployment();
   MysqlParams params;
   params.host = d.dbHost;
@@ -159,17 +165,20 @@ BulkInsert OrderTable::bulkInsert(const std::vector<OrderRow>& rows) {
   params.database = "lx_" + session.user;
   params.charset = "gbk";
   MysqlConnection conn;
+  conn.setWaitHook(app_.databaseWaitHook());
   if (!conn.connect(params)) {
     out.error = "无法连接订单数据库：" + text::fromGbk(conn.error());
     return out;
   }
 
-  ProgressCounter& progress = app_.progress();
-  progress.start(static_cast<long>(rows.size()));
   const std::string head =
       "INSERT INTO `" + table() +
       "` (`date`, `staff`, `product`, `milkname`, `company`, `number`) VALUES ";
-  std::vector<std::string> statements;
+  struct Statement {
+    std::string sql;
+    long rowsUpTo;  // the rows written once it has run
+  };
+  std::vector<Statement> statements;
   std::string sql = head;
   bool first = true;
   std::string group;
@@ -190,21 +199,24 @@ BulkInsert OrderTable::bulkInsert(const std::vector<OrderRow>& rows) {
     group += std::to_string(row.number);
     group += "')";
     if (!first && sql.size() + 1 + group.size() > kStatementBytes) {
-      statements.push_back(std::move(sql));
+      statements.push_back({std::move(sql), static_cast<long>(i)});
       sql = head;
       first = true;
     }
     if (!first) sql += ',';
     sql += group;
     first = false;
-    progress.set(static_cast<long>(i + 1));
   }
-  statements.push_back(std::move(sql));
+  statements.push_back({std::move(sql), static_cast<long>(rows.size())});
 
   // One statement is all or nothing by itself; several share a transaction.
   const bool several = statements.size() > 1;
+  if (countRows) progress.set(0, "正在写入订单");
   bool ok = !several || conn.run("START TRANSACTION");
-  for (std::size_t i = 0; ok && i < statements.size(); ++i) ok = conn.run(statements[i]);
+  for (std::size_t i = 0; ok && i < statements.size(); ++i) {
+    ok = conn.run(statements[i].sql);
+    if (ok && countRows) progress.set(statements[i].rowsUpTo);
+  }
   if (ok && several) ok = conn.run("COMMIT");
   if (!ok) {
     out.error = "写入订单失败：" + text::fromGbk(conn.error());

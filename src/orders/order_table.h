@@ -68,9 +68,12 @@ class OrderTable {
   // is checked first, and a name or unit that GBK cannot hold is refused, so
   // nothing is stored as "?"; any refusal writes nothing. Large lists go in
   // several statements inside one transaction, so a failure leaves nothing
-  // half-written. An empty list is true with nothing done. The shared
-  // progress counter follows the rows put into statements.
-  BulkInsert bulkInsert(const std::vector<OrderRow>& rows);
+  // half-written. An empty list is true with nothing done. While the
+  // statements run, the context's database wait hook keeps the windows
+  // painted; with `countRows` the shared progress counter follows the rows
+  // written as a step of its own (a caller that counts its own parts, such
+  // as the load test's days, passes false).
+  BulkInsert bulkInsert(const std::vector<OrderRow>& rows, bool countRows = true);
 
   // The most bytes of one INSERT statement of the bulk insert (the server's
   // packet limit is far above it).

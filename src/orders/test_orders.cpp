@@ -37,15 +37,27 @@ TestOrders generateTestOrders(AppContext& app,
   OrderTable table(app);
   std::vector<OrderRow> rows;
   rows.reserve(staff->size() * products->size());
+  // Each day is a statement of its own: stopping between two days leaves
+  // whole days written.
+  ProgressCounter& counter = app.progress();
+  ProgressCounter::Run step(counter, kDays, "正在写入测试订单", true);
   for (int d = 1; d <= kDays; ++d) {
+    if (counter.stopRequested()) {
+      out.message = "已停止：已写入 " + std::to_string(out.days) + " 天共 " +
+                    std::to_string(out.rows) + " 行测试订单，其余 " +
+                    std::to_string(kDays - out.days) + " 天没有写入";
+      return out;
+    }
     if (progress) progress(d, kDays);
+    const DayStamp stamp = start.addDays(d);
+    counter.set(d - 1, "正在写入测试订单：" + DateTimeText(stamp.date()));
     rows.clear();
-    const std::string day = start.addDays(d).text();
+    const std::string day = stamp.text();
     for (const StaffRow& s : *staff) {
       for (const ProductRow& p : *products)
         rows.push_back({day, s.id, p.id, p.name, p.com, quantity(random)});
     }
-    const BulkInsert written = table.bulkInsert(rows);
+    const BulkInsert written = table.bulkInsert(rows, false);
     if (!written.ok) {
       out.message = "第" + std::to_string(d) + "天写入失败：" + written.error + "\n已写入 " +
                     std::to_string(out.rows) + " 行";
@@ -53,6 +65,7 @@ TestOrders generateTestOrders(AppContext& app,
     }
     out.rows += written.rows;
     out.days = d;
+    counter.set(d);
   }
   out.ok = true;
   out.message =

@@ -23,6 +23,9 @@ bool testOrdersOffered(AppContext& app);
 // every product of the cache (staff-major), a random quantity of 1..50 (the
 // generator seeded with 10000, so every run writes the same orders), one bulk
 // insert per day. Stops at the first day that fails; the days before it
-// stay written. progress(d, 186) before each day.
+// stay written. progress(d, 186) before each day. The shared progress
+// counter shows the days ("n / 186", the day being written) and may be
+// stopped between two days: whole days are written, and the message says
+// how many.
 TestOrders generateTestOrders(AppContext& app,
                               const std::function<void(int day, int days)>& progress = {});

@@ -3,8 +3,10 @@
 // own). Nothing here is a global.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "data/clock.h"
 #include "data/deployment.h"
@@ -48,6 +50,17 @@ class AppContext {
   StaffCache& staffCache() { return staffCache_; }
   ProductCache& productCache() { return productCache_; }
   ProgressCounter& progress() { return progress_; }
+  // What the direct database connection (the bulk insert of orders) calls
+  // while a statement runs: the same wait as the network's, so the windows
+  // stay painted and the progress window takes its stop. Installed once at
+  // start by the program; given only to the thread that installed it.
+  void setDatabaseWaitHook(std::function<void()> hook) {
+    databaseWaitHook_ = std::move(hook);
+    databaseWaitThread_ = std::this_thread::get_id();
+  }
+  std::function<void()> databaseWaitHook() const {
+    return std::this_thread::get_id() == databaseWaitThread_ ? databaseWaitHook_ : nullptr;
+  }
   // The local record files; window thread only.
   RecordFile& records() { return records_; }
   // The retail database "date/dat.mdb"; opened by the retail tab, closed until
@@ -84,6 +97,8 @@ class AppContext {
   StaffCache staffCache_;
   ProductCache productCache_;
   ProgressCounter progress_;
+  std::function<void()> databaseWaitHook_;
+  std::thread::id databaseWaitThread_;
   RecordFile records_;
   RetailDatabase retail_;
   BaseDataOpening baseDataOpening_;

@@ -289,6 +289,20 @@ TEST_F(OrderEntryTest, RenewalForAllStaffSkipsMembersWithOrdersOrStopped) {
   const RenewalResult again = OrderRenewal(*app_).renewAll(kBefore, kDay);
   EXPECT_EQ(again.kind, RenewalResult::Nothing);
   EXPECT_EQ(count("`date`='" + dst.text() + "'"), 3);
+
+  // "停止" in the progress window before the writing: nothing is written, and
+  // the user is told so.
+  const DayStamp later = day(2024, 6, 3);
+  const RenewalResult stopped =
+      OrderRenewal(*app_).renewAll(kBefore, {2024, 6, 3}, [&](int percent, const std::string&) {
+        if (percent != 10) return;
+        EXPECT_TRUE(app_->progress().stoppable());
+        app_->progress().requestStop();
+      });
+  EXPECT_EQ(stopped.kind, RenewalResult::Cancelled);
+  EXPECT_EQ(stopped.message, "已停止续单，没有写入任何订单");
+  EXPECT_EQ(count("`date`='" + later.text() + "'"), 0);
+  EXPECT_FALSE(app_->progress().running());
 }
 
 TEST_F(OrderEntryTest, PersonalRenewalByEitherPathThenTheOrderDayIsShown) {
@@ -379,6 +393,19 @@ TEST_F(OrderEntryTest, TestOrdersOnlyForTheHolderWhereTheDeploymentAllows) {
     const long long n = std::stoll(r[5]);
     ASSERT_TRUE(n >= 1 && n <= 50) << n;
   }
+
+  // "停止" in the progress window, which counts the days: whole days are
+  // written, and the message says how many.
+  const TestOrders stopped = generateTestOrders(*holder, [&](int d, int days) {
+    EXPECT_EQ(holder->progress().total(), days);
+    EXPECT_TRUE(holder->progress().stoppable());
+    if (d == 3) holder->progress().requestStop();
+  });
+  EXPECT_FALSE(stopped.ok);
+  EXPECT_EQ(stopped.days, 3);
+  EXPECT_EQ(stopped.message, "已停止：已写入 3 天共 6 行测试订单，其余 183 天没有写入");
+  EXPECT_EQ(count(), 186 * 2 + 3 * 2);
+  EXPECT_FALSE(holder->progress().running());
 }
 
 }  // namespace

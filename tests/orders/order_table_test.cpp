@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "data/mysql_connection.h"
 #include "orders_fixture.h"
 
 namespace {
@@ -34,9 +35,11 @@ TEST_F(OrderTableTest, BulkInsertStoresEveryValueAsGivenThroughGbk) {
   EXPECT_EQ(stored(), (V{{"1717257600", "11", "1", "鲜牛奶", "瓶", "0"},
                          {"1717257600", "11", "2", "乗嘰'\\\"%_", "瓶", "99999"},
                          {"1717257600", "12", "3", "早餐奶", "盒\\'", "7"}}));
-  // The shared progress counter went to the end and no further.
+  // The shared progress counter went to the end and no further, and the
+  // step ended (a step left running would keep the progress window open).
   EXPECT_EQ(app_->progress().total(), 3);
   EXPECT_EQ(app_->progress().done(), 3);
+  EXPECT_FALSE(app_->progress().running());
   // The relay reads them back the same.
   const OrderRead back = OrderTable(*app_).readStaffDay("11", day(2024, 6, 2));
   ASSERT_TRUE(back.ok);
@@ -98,6 +101,53 @@ TEST_F(OrderTableTest, LargeListsGoInChunksAndAFailedChunkLeavesNothing) {
   EXPECT_FALSE(failed.ok);
   EXPECT_NE(failed.error.find("refused"), std::string::npos) << failed.error;
   EXPECT_EQ(count(), 12000);
+}
+
+TEST_F(OrderTableTest, AWaitHookRunsWhileTheServerWorksOnAStatement) {
+  // The connection as the program's window thread uses it: the hook is
+  // called again and again while the server sleeps, and the answer is whole.
+  MysqlParams params;
+  params.host = cloudConfig().dbHost;
+  params.port = cloudConfig().dbPort;
+  params.user = cloudConfig().dbAdminUser;
+  params.password = cloudConfig().dbAdminPassword;
+  MysqlConnection conn;
+  int calls = 0;
+  conn.setWaitHook([&] { ++calls; });
+  ASSERT_TRUE(conn.connect(params)) << conn.error();
+  std::vector<MysqlConnection::Row> rows;
+  ASSERT_TRUE(conn.run("SELECT SLEEP(0.3), 'a''b'", &rows)) << conn.error();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0], "0");
+  EXPECT_EQ(rows[0][1], "a'b");
+  EXPECT_GE(calls, 5);  // 300 ms in slices of 25 ms
+  EXPECT_FALSE(conn.run("SELECT `no_such_column`"));
+  EXPECT_NE(conn.error().find("no_such_column"), std::string::npos) << conn.error();
+  ASSERT_TRUE(conn.run("SELECT 1", &rows));
+  EXPECT_EQ(rows[0][0], "1");
+
+  // The bulk insert takes the context's hook: the progress counter shows its
+  // rows while the (slow) server writes them.
+  auto c = db();
+  ASSERT_TRUE(c->run("CREATE TRIGGER `slow_insert` BEFORE INSERT ON " + table() +
+                     " FOR EACH ROW SET @slept = SLEEP(0.15)"))
+      << c->error();
+  int hookCalls = 0;
+  long total = 0;
+  std::string what;
+  app_->setDatabaseWaitHook([&] {
+    ++hookCalls;
+    total = app_->progress().total();
+    what = app_->progress().what();
+  });
+  const BulkInsert r =
+      OrderTable(*app_).bulkInsert({row("11", "1", "鲜牛奶", 1), row("12", "1", "鲜牛奶", 2)});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_GE(hookCalls, 5);
+  EXPECT_EQ(total, 2);
+  EXPECT_EQ(what, "正在写入订单");
+  EXPECT_FALSE(app_->progress().running());
+  EXPECT_EQ(count(), 2);
 }
 
 TEST_F(OrderTableTest, WritesByIdReachOnlyTheRowOfItsStaffAndDay) {

@@ -59,11 +59,13 @@ class StationTest : public ::testing::Test {
   }
 
   // A context of the station signed in with `role`, with the test run's
-  // deployment unless given another.
+  // deployment and the scripted prompts unless given others.
   std::unique_ptr<AppContext> context(const std::string& role,
-                                      const Deployment* deployment = nullptr) {
-    auto app = std::make_unique<AppContext>(
-        dir_.str(), deployment ? *deployment : cloudDeployment(), clock_, prompts_);
+                                      const Deployment* deployment = nullptr,
+                                      Prompts* prompts = nullptr) {
+    auto app =
+        std::make_unique<AppContext>(dir_.str(), deployment ? *deployment : cloudDeployment(),
+                                     clock_, prompts ? *prompts : prompts_);
     Session& s = app->session();
     s.uid = uid_;
     s.user = user_;

@@ -71,6 +71,7 @@ DeliveryListWindow::DeliveryListWindow(AppContext& app, const LocalDateTime& day
 }
 
 bool DeliveryListWindow::refresh() {
+  const ReportHeading heading = headingNow();
   const DeliveryList list = buildDeliveryList(app_, DayStamp::of(dayOf(day_)), ss(staff_->text()));
   if (!list.ok) {
     // The grid keeps what it showed: a failed read is never "nothing to deliver".
@@ -78,7 +79,7 @@ bool DeliveryListWindow::refresh() {
     return false;
   }
   fillDeliveryGrid(app_, list, grid_);
-  heading_ = headingNow();
+  heading_ = heading;
   grid_.fitColumnsToTexts();  // addresses show whole
   long long units = 0;
   for (const DeliveryLine& line : list.lines) units += line.quantity;

@@ -142,20 +142,23 @@ void MallStatisticsPage::readControls() {
 
 void MallStatisticsPage::runLocal() {
   readControls();
+  const ReportHeading heading = headingNow();
   settlement_->clear();
-  filled(stats_->localStatistics());
+  filled(stats_->localStatistics(), heading);
 }
 
 void MallStatisticsPage::runQuick() {
   readControls();
+  const ReportHeading heading = headingNow();
   settlement_->clear();
-  filled(stats_->quickStatistics());
+  filled(stats_->quickStatistics(), heading);
 }
 
 void MallStatisticsPage::runOnline() {
   readControls();
+  const ReportHeading heading = headingNow();
   settlement_->clear();
-  filled(stats_->onlineStatistics());
+  filled(stats_->onlineStatistics(), heading);
 }
 
 ReportHeading MallStatisticsPage::headingNow() const {
@@ -163,9 +166,9 @@ ReportHeading MallStatisticsPage::headingNow() const {
                                    dayOf(end_));
 }
 
-void MallStatisticsPage::filled(bool ok) {
+void MallStatisticsPage::filled(bool ok, const ReportHeading& heading) {
   if (ok) {
-    heading_ = headingNow();
+    heading_ = heading;
   } else if (stats_->grid().dataRowCount() == 0) {
     heading_ = {};  // a failed online read emptied the grid: no figures to head
   }

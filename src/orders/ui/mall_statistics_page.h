@@ -68,8 +68,9 @@ class MallStatisticsPage : public StationPage {
  private:
   void readControls();
   ReportHeading headingNow() const;
-  // After a statistic: its heading, when it filled the grid.
-  void filled(bool ok);
+  // After a statistic: its heading (taken with the boxes before it ran),
+  // when it filled the grid.
+  void filled(bool ok, const ReportHeading& heading);
 
   AppContext& app_;
   std::unique_ptr<MallStatistics> stats_;

@@ -139,6 +139,8 @@ void OrdersPage::pageShown() {
   testOrders_->setVisible(testOrdersOffered(app_));
 }
 
+bool OrdersPage::mayEndProgram() { return !service_ || service_->mayEnd(); }
+
 void OrdersPage::progress(int percent, const QString& caption, unsigned long colour) {
   progress_->show();
   drawProgress(*progress_, 100, std::min(percent, 100), colour, caption, true);
@@ -151,6 +153,8 @@ void OrdersPage::queryTotals() {
   filter.endTicked = endCheck_->isChecked();
   filter.start = fromQDate(startDate_->date());
   filter.end = fromQDate(endDate_->date());
+  // The heading names the query as it was asked, before the wait.
+  const ReportHeading heading = headingNow();
   const TotalsResult result = queryOrderTotals(app_, filter, [this](int p, const std::string& c) {
     progress(p, qs(c), ordercolours::kLoadingBar);
   });
@@ -167,7 +171,7 @@ void OrdersPage::queryTotals() {
       break;
   }
   orders_.setRowCount(1);
-  heading_ = headingNow();
+  heading_ = heading;
   const auto& lines = result.totals.lines;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     progress(90 + static_cast<int>((i + 1) * 10 / lines.size()),

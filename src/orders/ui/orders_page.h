@@ -66,6 +66,9 @@ class OrdersPage : public StationPage {
 
   // The page is shown: headers, and "录入订单" enabled by role.
   void pageShown() override;
+  // Unsaved rows of an open service window ask to be saved, given up or
+  // kept before the program ends.
+  bool mayEndProgram() override;
   // "订单查询" (also Enter in the staff box).
   void queryTotals();
   // "录入订单": the service window, or the refusal; a second click raises

@@ -28,6 +28,7 @@
 #include "orders/ui/order_colours.h"
 #include "orders/ui/service_skin.h"
 #include "retail/ui/base_data_window.h"
+#include "station/action_gate.h"
 #include "station/app_context.h"
 #include "station/ui/page_parts.h"
 #include "station/ui/progress_canvas.h"
@@ -44,6 +45,10 @@ const char* const kAreaNames[9] = {"中间", "左", "上", "右", "下", "左上
 constexpr int kDesignSide = 6, kDesignTop = 30, kDesignBottom = 28, kDesignCorner = 10;
 
 QDate qdate(const LocalDateTime& t) { return QDate(t.year, t.month, t.day); }
+
+// Keys of the window's held work: a repeat while one is held adds nothing.
+const char kDateKey = 0;
+const char kLockKey = 0;
 
 }  // namespace
 
@@ -98,7 +103,11 @@ ServiceWindow::ServiceWindow(AppContext& app, QWidget* mainWindow, QWidget* pare
   lockTimer_ = new QTimer(this);
   lockTimer_->setObjectName(QStringLiteral("时钟_限时"));
   lockTimer_->setInterval(1000);
-  connect(lockTimer_, &QTimer::timeout, this, &ServiceWindow::checkTimeLock);
+  // The lock changes the grid: never in the middle of the user's action.
+  connect(lockTimer_, &QTimer::timeout, this, [this] {
+    ActionGate::whenIdle(
+        this, [this] { checkTimeLock(); }, &kLockKey);
+  });
   lockTimer_->start();
   checkTimeLock();
 
@@ -227,9 +236,15 @@ void ServiceWindow::buildOrderTab(QWidget* middle) {
   date_->setObjectName(QStringLiteral("日期框_订单"));
   date_->setCalendarPopup(true);
   date_->setDisplayFormat(QStringLiteral("yyyy年MM月dd日"));
-  connect(date_, &QDateEdit::editingFinished, this, &ServiceWindow::dateChosen);
-  connect(date_->calendarWidget(), &QCalendarWidget::clicked, this,
-          [this] { QTimer::singleShot(0, this, &ServiceWindow::dateChosen); });
+  // The box finishes editing on Enter, on the calendar's click and whenever
+  // it loses the focus, also to the very question its new date asks; the
+  // date is taken up after the action that changed it, once.
+  auto chosen = [this] {
+    ActionGate::whenIdle(
+        this, [this] { dateChosen(); }, &kDateKey);
+  };
+  connect(date_, &QDateEdit::editingFinished, this, chosen);
+  connect(date_->calendarWidget(), &QCalendarWidget::clicked, this, chosen);
   tools->addWidget(date_);
   tools->addStretch();
   progress_ = new ProgressCanvas(page);
@@ -356,10 +371,20 @@ void ServiceWindow::restoreMainWindow() {
 void ServiceWindow::closeClicked() { close(); }
 
 void ServiceWindow::exitClicked() {
-  if (!entry_->mayDiscard()) return;
+  if (!closing_ && !entry_->mayLeave(staffBox_->text().toStdString())) return;
+  // The program ends after this action; it asks nothing more of this window.
   closing_ = true;
   emit programEndRequested();
   close();
+}
+
+bool ServiceWindow::mayEnd() {
+  if (closing_ || !entry_->hasUnsavedChanges()) return true;
+  // The rows in question are in sight while the user decides.
+  showNormal();
+  raise();
+  activateWindow();
+  return entry_->mayLeave(staffBox_->text().toStdString());
 }
 
 // ---- the window ------------------------------------------------------------------
@@ -442,7 +467,7 @@ void ServiceWindow::changeEvent(QEvent* event) {
 }
 
 void ServiceWindow::closeEvent(QCloseEvent* event) {
-  if (!closing_ && !entry_->mayDiscard()) {
+  if (!closing_ && !entry_->mayLeave(staffBox_->text().toStdString())) {
     event->ignore();
     return;
   }

@@ -66,22 +66,10 @@ class ServiceWindow : public QWidget {
   // Whether "读取数据网页中转" is ticked on the tools page.
   void setViaRelay(std::function<bool()> viaRelay);
 
-  // ---- what the user does, as the window's events call it ------------
-  // Right click on the staff box: the staff picker.
-  void pickStaff();
-  // Enter in the staff box.
-  void staffEntered();
-  // The date box got a new date.
-  void dateChosen();
-  // Right click on the grid: the menu "文件" when order entry is allowed.
-  // Returns whether the menu may open (the menu itself is shown by the
-  // event, at the pointer).
-  bool gridMenuRequested();
-  // A click on a cell: a click in "乳品编号" picks a product.
-  void cellClicked(int row, int column);
-  // The close button, "退出（&Q）".
-  void closeClicked();
-  void exitClicked();
+  // The program is about to end (the main window closes): unsaved rows ask
+  // to be saved, given up or kept; false keeps the program open. Asks
+  // nothing after "退出（&Q）" was agreed.
+  bool mayEnd();
 
  public slots:
   // The station's `workhours` changed (the company page): the time-window
@@ -99,6 +87,23 @@ class ServiceWindow : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // ---- what the user does, as the window's events call it ----------------
+  // Right click on the staff box: the staff picker.
+  void pickStaff();
+  // Enter in the staff box.
+  void staffEntered();
+  // The date box got a new date (run after the action that changed it).
+  void dateChosen();
+  // Right click on the grid: the menu "文件" when order entry is allowed.
+  // Returns whether the menu may open (the menu itself is shown by the
+  // event, at the pointer).
+  bool gridMenuRequested();
+  // A click on a cell: a click in "乳品编号" picks a product.
+  void cellClicked(int row, int column);
+  // The close button, "退出（&Q）".
+  void closeClicked();
+  void exitClicked();
+
   void buildSkin();
   void buildOrderTab(QWidget* middle);
   void applyLayout();

@@ -11,9 +11,11 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "orders/ui/orders_page.h"
 #include "shell/ui/home_page.h"
 #include "shell/ui/mascot_window.h"
 #include "shell/ui/tools_page.h"
+#include "station/action_gate.h"
 #include "station/app_context.h"
 #include "station/session.h"
 #include "station/ui/page_parts.h"
@@ -56,11 +58,14 @@ MainWindow::MainWindow(AppContext& app, const StationPages& pages, QWidget* pare
     connect(page, &StationPage::showTabRequested, this, &MainWindow::showTab);
   }
   tabs_->setCurrentIndex(tab::kHome);
-  if (ToolsPage* tools = toolsPage()) {
-    // Queued: the page's menu handler returns before the window closes.
-    connect(tools, &ToolsPage::programEndRequested, this, &MainWindow::exitProgram,
-            Qt::QueuedConnection);
-  }
+  // "初始化设置" of the tools page and "退出（&Q）" of the service window end
+  // the program as the exit button does, after the action that asked for it:
+  // the handler of the menu returns before the windows close.
+  auto endAfterAction = [this] { ActionGate::whenIdle(this, [this] { exitProgram(); }); };
+  if (ToolsPage* tools = toolsPage())
+    connect(tools, &ToolsPage::programEndRequested, this, endAfterAction);
+  if (auto* orders = pageAs<OrdersPage>(tab::kOrders))
+    connect(orders, &OrdersPage::programEndRequested, this, endAfterAction);
   slide_ = new QPropertyAnimation(tabs_, "pos", this);
   slide_->setDuration(kSlideMilliseconds);
   slide_->setEasingCurve(QEasingCurve::OutCubic);

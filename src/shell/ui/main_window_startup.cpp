@@ -63,11 +63,8 @@ void MainWindowStartup::run() {
   // 3. Orders are entered for tomorrow by default.
   if (auto* orders = window_.pageAs<OrdersPage>(tab::kOrders)) {
     orders->setStartDate(app_.clock().now().date().addDays(1));
-    // A renewal reads "读取数据网页中转" of the tools page; "退出（&Q）" of the
-    // service window ends the program as the exit button does.
+    // A renewal reads "读取数据网页中转" of the tools page.
     orders->setViaRelay([tools] { return tools->readThroughWebRelay(); });
-    connect(orders, &OrdersPage::programEndRequested, &window_, &MainWindow::exitProgram,
-            Qt::QueuedConnection);
   }
   // 4. The header of the mall goods grid.
   if (auto* goods = window_.pageAs<MallGoodsPage>(tab::kMallGoods)) goods->setUpGoodsHeader();

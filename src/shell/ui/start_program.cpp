@@ -55,6 +55,9 @@ int startProgram(int argc, char** argv) {
   AppContext app(home, clock, prompts);
   ProgressPresenter progress(app.progress());
   installWindowWaitHook(app.http(), &progress);
+  // A long statement of the direct database connection (the bulk insert of
+  // orders) waits the same way as a network call.
+  app.setDatabaseWaitHook([&progress] { progress.pump(); });
 
   ProgramFlow flow(app, [&prompts, &progress](QWidget* window) {
     prompts.setWindow(window);

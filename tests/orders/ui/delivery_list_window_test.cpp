@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTest>
 
 #include "data/record_file.h"
 #include "orders/ui/mall_statistics_page.h"
@@ -40,9 +41,12 @@ TEST(DeliveryListWindow, OpenedFromTheStatisticsPageListsAndPrints) {
                         "13912340002", "", "人民路1号", "13"}));
 
   MallStatisticsPage page(app);
+  page.resize(740, 480);
+  page.show();
   page.startBox()->setDate(QDate(2024, 9, 5));
-  page.staffBox()->setText("12");
-  page.findChild<QPushButton*>("配送单")->click();
+  QTest::mouseClick(page.staffBox(), Qt::LeftButton);
+  QTest::keyClicks(page.staffBox(), QStringLiteral("12"));
+  QTest::mouseClick(page.findChild<QPushButton*>("配送单"), Qt::LeftButton);
   DeliveryListWindow* w = page.deliveryListWindow();
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->isVisible());
@@ -68,19 +72,23 @@ TEST(DeliveryListWindow, OpenedFromTheStatisticsPageListsAndPrints) {
   w->dayBox()->setDate(QDate(2024, 9, 6));
   EXPECT_EQ(w->report().dateLine, "2024年9月5日");
 
-  // The whole station; a bad staff id keeps the list and says why.
-  w->staffBox()->clear();
-  ASSERT_TRUE(w->refresh());
+  // The whole station ("查询" with the box emptied); a bad staff id (Enter in
+  // the box) keeps the list and says why.
+  QTest::mouseClick(w->staffBox(), Qt::LeftButton);
+  QTest::keyClick(w->staffBox(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(w->staffBox(), Qt::Key_Delete);
+  QTest::mouseClick(w->findChild<QPushButton*>("查询"), Qt::LeftButton);
   EXPECT_EQ(w->grid().dataRowCount(), 2);
   EXPECT_EQ(w->report().title, "城东奶站配送单(全站)");
-  w->staffBox()->setText("1x");
-  EXPECT_FALSE(w->refresh());
+  QTest::keyClicks(w->staffBox(), QStringLiteral("1x"));
+  QTest::keyClick(w->staffBox(), Qt::Key_Return);
   EXPECT_EQ(prompts.messages().back(), "配送员ID应为数字：1x");
   EXPECT_EQ(w->grid().dataRowCount(), 2);
+  EXPECT_TRUE(w->isVisible());  // Enter in the box is no "close" of the dialog
 
   // A second click reuses the window with the page's day and staff.
   page.startBox()->setDate(QDate(2024, 10, 1));
-  page.findChild<QPushButton*>("配送单")->click();
+  QTest::mouseClick(page.findChild<QPushButton*>("配送单"), Qt::LeftButton);
   EXPECT_EQ(page.deliveryListWindow(), w);
   EXPECT_EQ(w->grid().dataRowCount(), 0);
   EXPECT_EQ(w->noteLabel()->text(), QStringLiteral("这一天没有要配送的订单"));

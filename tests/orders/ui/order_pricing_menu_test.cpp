@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTest>
 
 #include "data/clock.h"
 #include "orders/ui/orders_page.h"
@@ -15,8 +16,11 @@
 #include "station/ui/page_parts.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"
+#include "support/user_input.h"
 
 namespace {
+
+using namespace userinput;
 
 TEST(OrderPricingMenu, ItemsRolesAndPrices) {
   TempDir dir;
@@ -39,37 +43,44 @@ TEST(OrderPricingMenu, ItemsRolesAndPrices) {
   page.ordersGrid().setHeaders({"产品编号", "产品名称", "单位", "数量"});
   page.ordersGrid().addRow({"11", "鲜牛奶", "袋", "4"});
 
+  page.resize(740, 480);
+  page.show();
+
   QMenu* menu = page.pricingMenu();
   ASSERT_NE(menu, nullptr);
   auto item = [menu](const char* name) { return menu->findChild<QAction*>(name); };
   for (const char* name :
        {"插入单价", "关闭单价", "打印预览", "打印报表", "输出EXCEL", "合计费用", "计算毛利润"})
     ASSERT_NE(item(name), nullptr) << name;
-  emit page.ordersView()->customContextMenuRequested(QPoint(5, 5));
+  // Each command is a right click on the grid and the entry picked with the keys.
+  auto choose = [&](const char* text) {
+    return chooseFromViewMenu(page.ordersView(), menu, QString::fromUtf8(text));
+  };
+  rightClick(page.ordersView()->viewport(), cellCentre(page.ordersView(), 0, 0));
+  ASSERT_TRUE(menu->isVisible());
   EXPECT_TRUE(item("插入单价")->isVisible());
   EXPECT_FALSE(item("计算毛利润")->isVisible());
-  menu->hide();
+  QTest::keyClick(menu, Qt::Key_Escape);
 
-  item("插入单价")->trigger();  // 会计 may not type a level, and is not asked one
+  ASSERT_TRUE(choose("插入单价"));  // 会计 may not type a level, and is not asked one
   EXPECT_EQ(prompts.messages().back(), kNoRightMessage);
   // The ticked staff box of the page gives the level without a role.
-  page.staffCheck()->setChecked(true);
-  page.staffBox()->setText("501");
-  item("插入单价")->trigger();
+  const QPoint box(8, page.staffCheck()->height() / 2);
+  QTest::mouseClick(page.staffCheck(), Qt::LeftButton, {}, box);
+  QTest::mouseClick(page.staffBox(), Qt::LeftButton);
+  QTest::keyClicks(page.staffBox(), QStringLiteral("501"));
+  ASSERT_TRUE(choose("插入单价"));
   EXPECT_EQ(page.ordersGrid().cell(1, 4), "2.2");
-  page.staffCheck()->setChecked(false);
+  QTest::mouseClick(page.staffCheck(), Qt::LeftButton, {}, box);
   app.session().role = "站长";
   prompts.answerText("1");
-  item("插入单价")->trigger();
+  ASSERT_TRUE(choose("插入单价"));
   EXPECT_EQ(page.ordersGrid().cell(1, 4), "2.5");
-  item("合计费用")->trigger();
+  ASSERT_TRUE(choose("合计费用"));
   EXPECT_EQ(prompts.messages().back(), "10");
-  emit page.ordersView()->customContextMenuRequested(QPoint(5, 5));
-  EXPECT_TRUE(item("计算毛利润")->isVisible());
-  menu->hide();
-  item("计算毛利润")->trigger();
+  ASSERT_TRUE(choose("计算毛利润"));  // shown to 站长
   EXPECT_EQ(prompts.messages().back(), "毛利润合计：5.2元");
-  item("关闭单价")->trigger();
+  ASSERT_TRUE(choose("关闭单价"));
   EXPECT_EQ(page.ordersGrid().columnCount(), 4);
 }
 

@@ -12,6 +12,8 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTest>
+#include <QToolBar>
 #include <filesystem>
 
 #include "data/record_file.h"
@@ -19,12 +21,15 @@
 #include "orders/ui/mall_statistics_page.h"
 #include "orders/ui/orders_page.h"
 #include "station/ui/app_font.h"
+#include "station/ui/page_parts.h"
 #include "station/ui/report_print.h"
+#include "support/user_input.h"
 #include "support/workbook_reader.h"
 
 namespace {
 
 using orderstest::day;
+using namespace userinput;
 
 class OrderReportsWindowTest : public orderstest::OrdersTest {
  protected:
@@ -52,16 +57,21 @@ TEST_F(OrderReportsWindowTest, OrdinaryGridPrintsAndExportsUnderItsQuerysHeading
   const std::string d = day(2024, 6, 2).text();
   seed({{d, "12", "2", "酸牛奶", "瓶", 4}, {d, "12", "1", "鲜牛奶", "袋", 5}});
   OrdersPage page(*app_);
+  page.resize(740, 480);
+  page.show();
   page.pageShown();
   page.setStartDate({2024, 6, 2});
-  page.staffCheck()->setChecked(true);
-  page.staffBox()->setText("12");
-  page.queryButton()->click();
+  const QPoint tick(8, page.staffCheck()->height() / 2);
+  QTest::mouseClick(page.staffCheck(), Qt::LeftButton, {}, tick);
+  QTest::mouseClick(page.staffBox(), Qt::LeftButton);
+  QTest::keyClicks(page.staffBox(), QStringLiteral("12"));
+  QTest::mouseClick(page.queryButton(), Qt::LeftButton);
   ASSERT_EQ(page.ordersGrid().dataRowCount(), 2);
 
   // Boxes changed after the query do not change what the figures are headed with.
   page.setStartDate({2024, 7, 1});
-  page.staffBox()->setText("11");
+  QTest::keyClick(page.staffBox(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(page.staffBox(), QStringLiteral("11"));
   Report r = page.report();
   EXPECT_EQ(r.title, "城南奶站普通订单(陈伟)");
   EXPECT_EQ(r.dateLine, "2024年6月2日");
@@ -79,7 +89,7 @@ TEST_F(OrderReportsWindowTest, OrdinaryGridPrintsAndExportsUnderItsQuerysHeading
   });
   const auto book = dir_ / "普通订单.xlsx";
   prompts_.answerText(book.string());
-  excel->trigger();
+  ASSERT_TRUE(chooseFromViewMenu(page.ordersView(), menu, QStringLiteral("输出EXCEL")));
   ASSERT_EQ(opened, std::vector<std::string>{book.string()});
   const auto cells = readCells(book);
   EXPECT_EQ(cells.at("A1"), "城南奶站普通订单(陈伟)");
@@ -87,34 +97,41 @@ TEST_F(OrderReportsWindowTest, OrdinaryGridPrintsAndExportsUnderItsQuerysHeading
   EXPECT_EQ(cells.at("B4"), "酸牛奶");
 
   // "打印预览" opens the preview.
-  menu->findChild<QAction*>(QStringLiteral("打印预览"))->trigger();
+  ASSERT_TRUE(chooseFromViewMenu(page.ordersView(), menu, QStringLiteral("打印预览")));
   EXPECT_NE(openPreview(), nullptr);
   closePreviews();
 
   // A new query over the whole station (box not ticked).
-  page.staffCheck()->setChecked(false);
+  QTest::mouseClick(page.staffCheck(), Qt::LeftButton, {}, tick);
   page.setStartDate({2024, 6, 2});
-  page.queryButton()->click();
+  QTest::mouseClick(page.queryButton(), Qt::LeftButton);
   EXPECT_EQ(page.report().title, "城南奶站普通订单(全站)");
 }
 
 TEST_F(OrderReportsWindowTest, HandoutButtonPreviewsTheSheetsOrSaysWhyNot) {
   OrdersPage page(*app_);
+  page.resize(740, 480);
+  page.show();
   page.setStartDate({2024, 6, 2});
-  page.handoutButton()->click();
+  QTest::mouseClick(page.handoutButton(), Qt::LeftButton);
   EXPECT_EQ(prompts_.messages().back(), "这一天没有要配送的订单");
   EXPECT_EQ(openPreview(), nullptr);
 
   const std::string d = day(2024, 6, 2).text();
   seed({{d, "11", "2", "酸牛奶", "瓶", 3}, {d, "12", "1", "鲜牛奶", "袋", 5}});
   prompts_.clear();
-  page.handoutButton()->click();
+  QTest::mouseClick(page.handoutButton(), Qt::LeftButton);
   QPrintPreviewDialog* preview = openPreview();
   ASSERT_NE(preview, nullptr);
   EXPECT_EQ(preview->windowTitle(), QStringLiteral("城南奶站配送交接单(刘强)"));
   // Saved from the preview: one page per staff member.
   prompts_.answerText((dir_ / "交接单.pdf").string());
-  preview->findChild<QAction*>(QStringLiteral("导出PDF"))->trigger();
+  auto* bar = preview->findChild<QToolBar*>();
+  ASSERT_NE(bar, nullptr);
+  QWidget* pdfButton =
+      bar->widgetForAction(preview->findChild<QAction*>(QStringLiteral("导出PDF")));
+  ASSERT_NE(pdfButton, nullptr);
+  QTest::mouseClick(pdfButton, Qt::LeftButton);
   EXPECT_EQ(prompts_.messages().back(), "已导出到：\n" + (dir_ / "交接单.pdf").string());
 }
 
@@ -126,11 +143,15 @@ TEST_F(OrderReportsWindowTest, StatisticsMenuPrintsTheStatisticsHeading) {
       records.append({"1", "n1", "901", "鲜牛奶", "2", "0", day(2024, 6, 1).text(),
                       day(2024, 6, 30).text(), "1", "4", "周晓燕", "139", "", "建设路", "21"}));
   MallStatisticsPage page(*app_);
+  page.resize(740, 480);
+  page.show();
   page.startBox()->setDate(QDate(2024, 6, 2));
-  page.staffBox()->setText("21");
-  page.runLocal();
+  QTest::mouseClick(page.staffBox(), Qt::LeftButton);
+  QTest::keyClicks(page.staffBox(), QStringLiteral("21"));
+  QTest::mouseClick(page.findChild<QPushButton*>(QStringLiteral("本地统计")), Qt::LeftButton);
   ASSERT_EQ(page.statisticsGrid().dataRowCount(), 1);
-  page.staffBox()->clear();
+  QTest::keyClick(page.staffBox(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(page.staffBox(), Qt::Key_Delete);
   EXPECT_EQ(page.report().title, "城南奶站商城订单(刘强)");
   for (const char* item : {"打印预览", "打印", "输出EXCEL"})
     EXPECT_TRUE(page.action(QString::fromUtf8(item))->isEnabled()) << item;
@@ -141,7 +162,7 @@ TEST_F(OrderReportsWindowTest, StatisticsMenuPrintsTheStatisticsHeading) {
     p.setOutputFileName(QString::fromStdString(pdf));
     return true;
   });
-  page.action(QStringLiteral("打印"))->trigger();
+  ASSERT_TRUE(chooseFromViewMenu(page.statisticsView(), page.menu(), QStringLiteral("打印")));
   EXPECT_TRUE(std::filesystem::exists(pdf));
 }
 

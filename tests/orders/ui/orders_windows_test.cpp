@@ -13,8 +13,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "data/record_file.h"
@@ -26,20 +27,38 @@
 #include "orders/ui/service_skin.h"
 #include "orders/ui/service_window.h"
 #include "orders/ui/stops_page.h"
+#include "people/ui/people_views.h"
+#include "products/ui/product_views.h"
+#include "retail/ui/base_data_window.h"
+#include "shell/ui/main_window.h"
 #include "station/ui/app_font.h"
+#include "station/ui/page_index.h"
 #include "station/ui/page_parts.h"
 #include "station/ui/progress_canvas.h"
+#include "station/ui/qt_prompts.h"
+#include "support/modal_answers.h"
+#include "support/user_input.h"
 #include "support/window_shots.h"
 
 namespace {
 
 using orderstest::day;
 using Button = FakePrompts::Button;
+using namespace userinput;
 
 void saveShot(QWidget& w, const QString& name) {
   if (qgetenv("MS_SCREENSHOT_DIR").isEmpty()) return;
   QApplication::processEvents();
   saveScreenshot(w.grab().toImage(), name);
+}
+
+// A staff member's id typed into the service window's staff box, and Enter.
+void enterStaff(ServiceWindow& w, const char* id) {
+  QTest::mouseClick(w.staffBox(), Qt::LeftButton);
+  QTest::keyClick(w.staffBox(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(w.staffBox(), QString::fromUtf8(id));
+  QTest::keyClick(w.staffBox(), Qt::Key_Return);
+  settle();
 }
 
 class OrdersWindowsTest : public orderstest::OrdersTest {
@@ -48,11 +67,28 @@ class OrdersWindowsTest : public orderstest::OrdersTest {
     OrdersTest::SetUp();
     useChineseFont();
     serviceskin::layDownSkin(dir_.str());
+    views_.push_back(registerStaffView());
+    for (ScopedRegistration& r : registerProductViews()) views_.push_back(std::move(r));
   }
+
+  // The test's station with the program's own message boxes, answered by
+  // keys (ModalAnswers).
+  std::unique_ptr<AppContext> qtContext(QtPrompts& prompts) {
+    auto app = context("超级管理员", nullptr, &prompts);
+    app->session().orderEntryAllowed = true;
+    app->staffCache().replace(*app_->staffCache().snapshot());
+    app->productCache().replace(*app_->productCache().snapshot());
+    return app;
+  }
+
+  // The staff and product views of the pickers, as the program has them.
+  std::vector<ScopedRegistration> views_;
 };
 
 TEST_F(OrdersWindowsTest, OrdersPageQueriesTotalsAndEnablesEntryByRole) {
   OrdersPage page(*app_);
+  page.resize(900, 500);
+  page.show();
   for (const char* name : {"选择框2", "编辑框1", "选择框3", "日期框起始_订单", "选择框1",
                            "日期框结束_订单", "订单查询", "录入订单", "画板2", "高级表格_订奶"})
     EXPECT_NE(page.findChild<QWidget*>(QString::fromUtf8(name)), nullptr) << name;
@@ -73,21 +109,27 @@ TEST_F(OrdersWindowsTest, OrdersPageQueriesTotalsAndEnablesEntryByRole) {
     EXPECT_EQ(p.entryButton()->isEnabled(), enabled) << role;
   }
 
-  // "结束日期：" puts the last day of the start date's month in the end box.
+  // "结束日期：" puts the last day of the start date's month in the end box,
+  // whether the click ticks it or not.
+  auto clickEndBox = [&] {
+    QTest::mouseClick(page.endCheck(), Qt::LeftButton, {},
+                      QPoint(8, page.endCheck()->height() / 2));
+  };
   page.setStartDate({2024, 1, 31});
-  page.endCheck()->click();
+  clickEndBox();
+  EXPECT_TRUE(page.endCheck()->isChecked());
   EXPECT_EQ(page.endDateBox()->date(), QDate(2024, 1, 31));
   page.setStartDate({2024, 2, 10});
-  page.endCheck()->click();
+  clickEndBox();
+  EXPECT_FALSE(page.endCheck()->isChecked());
   EXPECT_EQ(page.endDateBox()->date(), QDate(2024, 2, 29));
 
   const std::string d = day(2024, 6, 2).text();
   seed({{d, "11", "2", "酸牛奶", "瓶", 3},
         {d, "12", "2", "酸牛奶", "瓶", 4},
         {d, "12", "1", "鲜牛奶", "袋", 5}});
-  page.endCheck()->setChecked(false);
   page.setStartDate({2024, 6, 2});
-  page.queryButton()->click();
+  QTest::mouseClick(page.queryButton(), Qt::LeftButton);
   const TextGrid& g = page.ordersGrid();
   ASSERT_EQ(g.dataRowCount(), 2);
   EXPECT_EQ(g.row(0), (std::vector<std::string>{"产品编号", "产品名称", "单位", "数量"}));
@@ -98,11 +140,22 @@ TEST_F(OrdersWindowsTest, OrdersPageQueriesTotalsAndEnablesEntryByRole) {
   EXPECT_FALSE(page.progressCanvas()->isVisible());
   saveShot(page, "orders_page");
 
+  // One staff member, by the ticked box and Enter in the staff box.
+  QTest::mouseClick(page.staffCheck(), Qt::LeftButton, {},
+                    QPoint(8, page.staffCheck()->height() / 2));
+  QTest::mouseClick(page.staffBox(), Qt::LeftButton);
+  QTest::keyClicks(page.staffBox(), QStringLiteral("11"));
+  QTest::keyClick(page.staffBox(), Qt::Key_Return);
+  ASSERT_EQ(g.dataRowCount(), 1);
+  EXPECT_EQ(g.row(1), (std::vector<std::string>{"2", "酸牛奶", "瓶", "3"}));
+
   // A failed read says so and leaves the lines shown.
   auto dead = deadContext();
   OrdersPage deadPage(*dead);
+  deadPage.resize(900, 500);
+  deadPage.show();
   deadPage.setStartDate({2024, 6, 2});
-  deadPage.queryButton()->click();
+  QTest::mouseClick(deadPage.queryButton(), Qt::LeftButton);
   EXPECT_EQ(prompts_.messages().back().rfind("读取订单失败：", 0), 0u);
   EXPECT_EQ(deadPage.ordersGrid().dataRowCount(), 0);
 }
@@ -110,27 +163,32 @@ TEST_F(OrdersWindowsTest, OrdersPageQueriesTotalsAndEnablesEntryByRole) {
 TEST_F(OrdersWindowsTest, OrderEntryOpensOnceAndOnlyWhileAllowed) {
   QWidget main;
   auto* page = new OrdersPage(*app_, &main);
+  page->resize(900, 500);
+  main.show();
   page->pageShown();
 
   app_->session().orderEntryAllowed = false;
-  page->openOrderEntry();
+  QTest::mouseClick(page->entryButton(), Qt::LeftButton);
   EXPECT_EQ(page->serviceWindow(), nullptr);
   EXPECT_EQ(prompts_.messages().back(),
             std::string(kOrderEntryRefused) + cloudDeployment().staffSiteBase);
 
   app_->session().orderEntryAllowed = true;
-  page->openOrderEntry();
+  QTest::mouseClick(page->entryButton(), Qt::LeftButton);
   QPointer<ServiceWindow> first = page->serviceWindow();
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(first->isVisible());
-  page->openOrderEntry();  // raises the open one
+  EXPECT_TRUE(main.isMinimized());
+  QTest::mouseClick(page->entryButton(), Qt::LeftButton);  // raises the open one
   EXPECT_EQ(page->serviceWindow(), first.data());
 
-  first->close();
-  QApplication::processEvents();
+  // Its close button closes it and brings the main window back.
+  QTest::mouseClick(first->closeButton(), Qt::LeftButton);
+  settle();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(first.isNull());
   EXPECT_EQ(page->serviceWindow(), nullptr);
+  EXPECT_FALSE(main.isMinimized());
 }
 
 TEST_F(OrdersWindowsTest, ServiceWindowSkinLabelsAndLayout) {
@@ -179,8 +237,8 @@ TEST_F(OrdersWindowsTest, ServiceWindowGridMenuKeysAndTimeLock) {
   seed({{day(2024, 6, 2).text(), "11", "1", "鲜牛奶", "袋", 5}});
   ServiceWindow w(*app_, nullptr);
   w.show();
-  w.staffBox()->setText(QStringLiteral("11"));
-  QTest::keyClick(w.staffBox(), Qt::Key_Return);
+  QApplication::setActiveWindow(&w);
+  enterStaff(w, "11");
   EXPECT_EQ(w.nameLabel()->text(), QStringLiteral("刘强"));
   TextGrid& g = w.entry().grid();
   ASSERT_EQ(g.dataRowCount(), 1);
@@ -188,90 +246,234 @@ TEST_F(OrdersWindowsTest, ServiceWindowGridMenuKeysAndTimeLock) {
                Qt::ItemIsEditable);
   EXPECT_TRUE(w.gridView()->model()->flags(w.gridView()->model()->index(0, 4)) &
               Qt::ItemIsEditable);
+  const auto hints = prompts_.balloons();
+  EXPECT_NE(std::find(hints.begin(), hints.end(), ServiceWindow::kStaffHint), hints.end());
 
   // Down on the last row adds a row; Up takes the blank one away again.
-  QApplication::setActiveWindow(&w);
-  w.gridView()->setFocus();
-  QApplication::processEvents();
-  g.setCurrent(1, 4);
+  clickCell(w.gridView(), 0, OrderEntry::kNumber);
   QTest::keyClick(w.gridView(), Qt::Key_Down);
   EXPECT_EQ(g.dataRowCount(), 2);
   QTest::keyClick(w.gridView(), Qt::Key_Up);
   EXPECT_EQ(g.dataRowCount(), 1);
   const auto balloons = prompts_.balloons();
   EXPECT_NE(std::find(balloons.begin(), balloons.end(), ServiceWindow::kGridHint), balloons.end());
-  EXPECT_TRUE(w.gridMenuRequested());
+
+  // "增加" from the grid's menu, then a product picked into the new row by a
+  // click in its "乳品编号" and a double click in the picker.
+  ASSERT_TRUE(chooseFromViewMenu(w.gridView(), w.fileMenu(), QStringLiteral("增加")));
+  ASSERT_EQ(g.dataRowCount(), 2);
+  QTimer::singleShot(50, [] {
+    auto* picker = qobject_cast<BaseDataWindow*>(QApplication::activeModalWidget());
+    ASSERT_NE(picker, nullptr);
+    // The products are the second list of the base-data window.
+    QTableView* list = picker->listView(2);
+    const int row = picker->list(2).findRow(1, "酸牛奶");
+    if (row < 1) {
+      QTest::keyClick(picker, Qt::Key_Escape);
+      FAIL() << "酸牛奶 is not in the picker";
+    }
+    const QPoint at = list->visualRect(list->model()->index(row - 1, 1)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+  });
+  clickCell(w.gridView(), 1, OrderEntry::kProduct);
+  EXPECT_EQ(g.row(2), (std::vector<std::string>{"", "2", "酸牛奶", "瓶", ""}));
+  // "删除（&D）" takes the unsaved row away again, without asking.
+  clickCell(w.gridView(), 1, OrderEntry::kNumber);
+  ASSERT_TRUE(chooseFromViewMenu(w.gridView(), w.fileMenu(), QStringLiteral("删除（&D）")));
+  EXPECT_EQ(g.dataRowCount(), 1);
   saveShot(w, "service_window_loaded");
 
   // Order entry ends (the time window closed): no menu, and no typing.
   app_->session().orderEntryAllowed = false;
-  EXPECT_FALSE(w.gridMenuRequested());
+  rightClick(w.gridView()->viewport(), cellCentre(w.gridView(), 0, 0));
+  EXPECT_FALSE(w.fileMenu()->isVisible());
   EXPECT_EQ(prompts_.messages().back(), OrderEntry::kNoRight);
   QTest::qWait(1200);
   EXPECT_TRUE(w.timeWindowLabel()->text().endsWith(QStringLiteral("（已锁定）")));
   EXPECT_EQ(w.gridView()->editTriggers(), QAbstractItemView::NoEditTriggers);
 }
 
-TEST_F(OrdersWindowsTest, ClosingOrExitingWithUnsavedRowsAsksFirst) {
+TEST_F(OrdersWindowsTest, ClosingTheWindowWithUnsavedRowsAsksToSaveGiveUpOrStay) {
+  seed({{day(2024, 6, 2).text(), "11", "1", "鲜牛奶", "袋", 5}});
   QWidget main;
+  main.show();
   auto* w = new ServiceWindow(*app_, &main);
   QPointer<ServiceWindow> alive(w);
-  QSignalSpy ended(w, &ServiceWindow::programEndRequested);
   w->show();
-  w->staffBox()->setText(QStringLiteral("11"));
-  prompts_.answerCancel();  // no renewal
-  QTest::keyClick(w->staffBox(), Qt::Key_Return);
-  w->entry().addRow();
-  w->entry().grid().setCurrent(1, 1);
-  ASSERT_EQ(w->entry().pickProduct({"2", "酸牛奶", "180g", "瓶"}), OrderEntry::Picked::Set);
+  QApplication::setActiveWindow(w);
+  enterStaff(*w, "11");
+  typeIntoCell(w->gridView(), 0, OrderEntry::kNumber, QStringLiteral("7"));
+  ASSERT_TRUE(w->entry().hasUnsavedChanges());
 
-  prompts_.answer(Button::No);
-  w->closeButton()->click();
+  // 取消: the window stays, nothing is written.
+  prompts_.answer(Button::Cancel);
+  QTest::mouseClick(w->closeButton(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(prompts_.last().kind, FakePrompts::Kind::YesNoCancel);
+  EXPECT_EQ(prompts_.last().text, OrderEntry::kSaveBeforeLeaving);
+  ASSERT_FALSE(alive.isNull());
   EXPECT_TRUE(w->isVisible());
-  prompts_.answer(Button::No);
-  w->exitClicked();
-  EXPECT_EQ(ended.count(), 0);
-  EXPECT_TRUE(w->isVisible());
-  EXPECT_EQ(prompts_.last().text, OrderEntry::kDiscard);
+  EXPECT_EQ(count("`number`='5'"), 1);
 
+  // 是, but the staff box names someone else now: the save is refused, and a
+  // save that did not go through keeps the window open.
+  QTest::mouseClick(w->staffBox(), Qt::LeftButton);
+  QTest::keyClick(w->staffBox(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(w->staffBox(), QStringLiteral("12"));
   prompts_.answer(Button::Yes);
-  w->exitClicked();
-  EXPECT_EQ(ended.count(), 1);
+  QTest::mouseClick(w->closeButton(), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(prompts_.messages().back().rfind("配送员编号已改动", 0), 0u);
+  ASSERT_FALSE(alive.isNull());
+  EXPECT_TRUE(w->isVisible());
+
+  // 是 with the box back on the loaded member: saved, and the window closes.
+  QTest::keyClick(w->staffBox(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(w->staffBox(), QStringLiteral("11"));
+  prompts_.answer(Button::Yes);
+  QTest::mouseClick(w->closeButton(), Qt::LeftButton);
+  settle();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(alive.isNull());
-  EXPECT_EQ(count(), 0);
+  EXPECT_EQ(count("`number`='7'"), 1);
+  EXPECT_EQ(count(), 1);
+}
+
+TEST_F(OrdersWindowsTest, EndingTheProgramWithUnsavedRowsAsksOnceToSaveGiveUpOrStay) {
+  enum class How { CloseMain, ExitButton, TrayExit };
+  const struct {
+    How how;
+    Button answer;
+    bool saved;
+    bool ended;
+  } cases[] = {
+      {How::CloseMain, Button::Cancel, false, false}, {How::CloseMain, Button::Yes, true, true},
+      {How::ExitButton, Button::No, false, true},     {How::TrayExit, Button::Cancel, false, false},
+      {How::TrayExit, Button::No, false, true},       {How::TrayExit, Button::Yes, true, true},
+  };
+  seed({{day(2024, 6, 2).text(), "11", "1", "鲜牛奶", "袋", 5}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "how " << static_cast<int>(c.how) << ", answer " << static_cast<int>(c.answer));
+    MainWindow window(*app_);
+    window.show();
+    QTest::mouseClick(window.sideButton(tab::kOrders), Qt::LeftButton);
+    auto* orders = window.pageAs<OrdersPage>(tab::kOrders);
+    ASSERT_NE(orders, nullptr);
+    QTest::mouseClick(orders->entryButton(), Qt::LeftButton);
+    ServiceWindow* w = orders->serviceWindow();
+    ASSERT_NE(w, nullptr);
+    QApplication::setActiveWindow(w);
+    enterStaff(*w, "11");
+    typeIntoCell(w->gridView(), 0, OrderEntry::kNumber, QStringLiteral("7"));
+    ASSERT_TRUE(w->entry().hasUnsavedChanges());
+
+    prompts_.clear();
+    prompts_.answer(c.answer);
+    switch (c.how) {
+      case How::CloseMain:
+        window.close();
+        break;
+      case How::ExitButton:
+        QTest::mouseClick(window.exitButton(), Qt::LeftButton);
+        break;
+      case How::TrayExit:
+        // The tray icon's right click opens "系统"; its "退出（&Q）" by its key.
+        w->trayMenu()->popup(QPoint(10, 10));
+        QTest::keyClick(w->trayMenu(), Qt::Key_Q);
+        break;
+    }
+    settle();
+    // Asked once, whichever way the program was ended.
+    EXPECT_EQ(prompts_.texts(FakePrompts::Kind::YesNoCancel),
+              std::vector<std::string>{OrderEntry::kSaveBeforeLeaving});
+    EXPECT_TRUE(prompts_.texts(FakePrompts::Kind::YesNo).empty());
+    EXPECT_TRUE(prompts_.messages().empty());
+    EXPECT_EQ(count("`number`='7'"), c.saved ? 1 : 0);
+    EXPECT_EQ(window.isVisible(), !c.ended);
+    ASSERT_TRUE(db()->run("UPDATE " + table() + " SET `number`='5'"));  // for the next case
+  }
+}
+
+TEST_F(OrdersWindowsTest, ANewDateIsAskedAboutOnceAndTheGridStaysOnTheDayShown) {
+  seed({{day(2024, 6, 2).text(), "11", "1", "鲜牛奶", "袋", 5},
+        {day(2024, 6, 3).text(), "11", "2", "酸牛奶", "瓶", 4}});
+  QtPrompts qtPrompts;
+  auto app = qtContext(qtPrompts);
+  ModalAnswers answers;
+  ServiceWindow w(*app, nullptr);
+  w.show();
+  QApplication::setActiveWindow(&w);
+  settle();
+
+  // Staff member 11 typed and Enter: tomorrow's rows.
+  enterStaff(w, "11");
+  ASSERT_EQ(w.entry().grid().dataRowCount(), 1);
+  typeIntoCell(w.gridView(), 0, OrderEntry::kNumber, QStringLiteral("9"));
+  ASSERT_TRUE(w.entry().hasUnsavedChanges());
+
+  // Another day typed into the date box: the question whether to give up
+  // the change is answered 否 (a second one, which must not come, 是).
+  answers.add(Qt::Key_N);
+  answers.add(Qt::Key_Y);
+  QTest::mouseClick(w.staffBox(), Qt::LeftButton);
+  QTest::keyClick(w.staffBox(), Qt::Key_Tab);
+  ASSERT_TRUE(w.dateBox()->hasFocus());
+  QTest::keyClicks(w.dateBox(), QStringLiteral("20240603"));
+  QTest::keyClick(w.dateBox(), Qt::Key_Return);
+  settle();
+  EXPECT_EQ(answers.asked(), std::vector<std::string>{OrderEntry::kDiscard});
+  // The grid and the box show the same day: the one the change was made on.
+  ASSERT_TRUE(w.entry().day());
+  EXPECT_EQ(w.dateBox()->date(), QDate(2024, 6, 2));
+  EXPECT_EQ(*w.entry().day(), (LocalDateTime{2024, 6, 2}));
+  EXPECT_EQ(w.entry().grid().cell(1, OrderEntry::kNumber), "9");
+
+  // "保存（&S）" from the grid's menu writes into that day.
+  rightClick(w.gridView()->viewport(), cellCentre(w.gridView(), 0, 0));
+  ASSERT_TRUE(w.fileMenu()->isVisible());
+  QTest::keyClick(w.fileMenu(), Qt::Key_S);
+  settle();
+  EXPECT_EQ(stored(), (std::vector<std::vector<std::string>>{
+                          {day(2024, 6, 2).text(), "11", "1", "鲜牛奶", "袋", "9"},
+                          {day(2024, 6, 3).text(), "11", "2", "酸牛奶", "瓶", "4"}}));
+  EXPECT_EQ(answers.asked().size(), 1u);
 }
 
 TEST_F(OrdersWindowsTest, StopsPageRecordsListsAndRemovesStops) {
   StopsPage page(*app_);
+  page.resize(740, 500);
+  page.show();
   for (const char* name : {"停送编辑框", "日期框_停送起始", "日期框_停送结束", "添加", "删除",
                            "查询", "返回", "停送今天高级表格", "停送历史高级表格"})
     EXPECT_NE(page.findChild<QWidget*>(QString::fromUtf8(name)), nullptr) << name;
 
-  page.addButton()->click();
+  QTest::mouseClick(page.addButton(), Qt::LeftButton);
   EXPECT_EQ(prompts_.messages().back(), "请先选择配送员");
-  page.staffBox()->setText(QStringLiteral("99"));
-  page.addButton()->click();
+  QTest::mouseClick(page.staffBox(), Qt::LeftButton);
+  QTest::keyClicks(page.staffBox(), QStringLiteral("99"));
+  QTest::mouseClick(page.addButton(), Qt::LeftButton);
   EXPECT_EQ(prompts_.messages().back(), "没有这个配送员");
 
-  page.staffBox()->setText(QStringLiteral("12"));
+  QTest::keyClick(page.staffBox(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(page.staffBox(), QStringLiteral("12"));
   page.setRange({2024, 6, 1}, {2024, 6, 3});  // the test clock's today is 1 June
-  page.addButton()->click();
+  QTest::mouseClick(page.addButton(), Qt::LeftButton);
   EXPECT_EQ(prompts_.balloons().back(), "已添加停送 3 天");
   ASSERT_EQ(page.todayGrid().dataRowCount(), 1);
   EXPECT_EQ(page.todayGrid().row(1), (std::vector<std::string>{"2024年6月1日", "12", "陈伟"}));
   ASSERT_EQ(page.historyGrid().dataRowCount(), 3);
   saveShot(page, "stops_page");
 
-  // Delete the selected rows of the history after a yes.
-  page.historyView()->selectionModel()->select(
-      page.historyView()->model()->index(1, 0),
-      QItemSelectionModel::Select | QItemSelectionModel::Rows);
-  page.historyView()->selectionModel()->select(
-      page.historyView()->model()->index(2, 0),
-      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  // The history's second and third rows, chosen with the mouse and Ctrl, are
+  // deleted after a yes.
+  QTableView* history = page.historyView();
+  QTest::mouseClick(history->viewport(), Qt::LeftButton, {}, cellCentre(history, 1, 0));
+  QTest::mouseClick(history->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    cellCentre(history, 2, 0));
   prompts_.answer(Button::Yes);
-  page.deleteButton()->click();
+  QTest::mouseClick(page.deleteButton(), Qt::LeftButton);
   EXPECT_EQ(prompts_.last().text, "确定删除选中的 2 条停送记录吗？");
   ASSERT_EQ(page.historyGrid().dataRowCount(), 1);
   EXPECT_EQ(page.historyGrid().cell(1, 0), "2024年6月1日");

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTest>
 
 #include "data/clock.h"
 #include "qr_png.h"
@@ -74,7 +75,7 @@ TEST(MainWindowLook, ChineseTextsRenderOnTheSidePanelAndThePages) {
   // Every page draws something besides its background (at least a heading).
   for (int i = 0; i < 15; ++i) {
     if (QPushButton* side = window.sideButton(i)) {
-      side->click();
+      QTest::mouseClick(side, Qt::LeftButton);
     } else {
       window.showTab(i);
     }
@@ -84,11 +85,11 @@ TEST(MainWindowLook, ChineseTextsRenderOnTheSidePanelAndThePages) {
     saveScreenshot(window.grab().toImage(),
                    QStringLiteral("main_window_page%1").arg(i, 2, 10, QChar('0')));
   }
-  window.sideButton(14)->click();
+  QTest::mouseClick(window.sideButton(14), Qt::LeftButton);
   settle(window);
   saveScreenshot(window.grab().toImage(), "main_window_tools");
   saveScreenshot(window.homePage()->grab().toImage(), "home_page");
-  window.sideButton(0)->click();
+  QTest::mouseClick(window.sideButton(0), Qt::LeftButton);
   settle(window);
   saveScreenshot(window.grab().toImage(), "main_window_home");
 

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 
 #include "data/clock.h"
 #include "data/record_file.h"
@@ -29,8 +31,11 @@
 #include "support/cloud_env.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"
+#include "support/user_input.h"
 
 namespace {
+
+using userinput::chooseFromButtonMenu;
 
 bool waitFor(const std::function<bool()>& done, int ms = 10000) {
   QElapsedTimer t;
@@ -115,7 +120,8 @@ TEST_F(MainWindowStartupTest, EveryStepLeavesItsMarkAndTheLoadedBarsHide) {
   // Inside the new window (7:00 to 20:00) whatever the hour the test runs at.
   clock_.set({2024, 5, 1, 10, 0, 0});
   app_->session().orderEntryAllowed = true;
-  orders->openOrderEntry();
+  QTest::mouseClick(window.sideButton(tab::kOrders), Qt::LeftButton);
+  QTest::mouseClick(orders->entryButton(), Qt::LeftButton);
   ASSERT_NE(orders->serviceWindow(), nullptr);
   app_->session().workhours = "'|700|2000|启动奶站|0510-1|a@b.c|城东||||";
   app_->session().splitWorkhours();
@@ -168,9 +174,12 @@ TEST_F(MainWindowStartupTest, AMallSignInLaterEnablesTheShopItemsAtOnce) {
   // The registration code carries its own caption, and order entry's again
   // when that code comes back.
   EXPECT_EQ(tools->qrCaption()->text(), QStringLiteral("配送员扫码录入订单"));
-  tools->staffRegisterAction()->trigger();
+  QTest::mouseClick(window.sideButton(tab::kTools), Qt::LeftButton);
+  ASSERT_TRUE(
+      chooseFromButtonMenu(tools->toolButton(2), tools->menuTwo(), QStringLiteral("员工注册")));
   EXPECT_EQ(tools->qrCaption()->text(), QStringLiteral("配送员扫码注册商城员工"));
-  tools->orderEntryAction()->trigger();
+  ASSERT_TRUE(
+      chooseFromButtonMenu(tools->toolButton(1), tools->menuOne(), QStringLiteral("订单录入")));
   EXPECT_EQ(tools->qrCaption()->text(), QStringLiteral("配送员扫码录入订单"));
   startup->stop();
 }
@@ -183,22 +192,33 @@ TEST_F(MainWindowStartupTest, OrderEntryFollowsTheCompanyPagesTimeWindow) {
   auto* company = window.pageAs<CompanyPage>(tab::kCompany);
   ASSERT_NE(company, nullptr);
   // "设       置" fills the page for "企业信息".
-  window.sideButton(tab::kTools)->click();
+  QTest::mouseClick(window.sideButton(tab::kTools), Qt::LeftButton);
   EXPECT_EQ(company->box(CompanyPage::kStart)->text(), QStringLiteral("830"));
+  ToolsPage* tools = window.toolsPage();
+  ASSERT_TRUE(
+      chooseFromButtonMenu(tools->toolButton(1), tools->menuOne(), QStringLiteral("企业信息")));
+  ASSERT_EQ(window.currentTab(), tab::kCompany);
+  auto type = [](QLineEdit* box, const QString& text) {
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, text);
+  };
 
   // A window of one minute's length holds no whole minute: entry closes.
-  company->editButton()->click();
-  company->box(CompanyPage::kStart)->setText(QStringLiteral("1:00"));
-  company->box(CompanyPage::kEnd)->setText(QStringLiteral("1:01"));
-  company->editButton()->click();
+  QTest::mouseClick(company->editButton(), Qt::LeftButton);
+  type(company->box(CompanyPage::kStart), QStringLiteral("1:00"));
+  type(company->box(CompanyPage::kEnd), QStringLiteral("1:01"));
+  QTest::mouseClick(company->editButton(), Qt::LeftButton);
+  userinput::settle();  // the notice of the saved hours runs after the click
   EXPECT_EQ(window.orderWindowLabel()->text(),
             QStringLiteral("允许修改订单时间段：1点00分 至 1点01分"));
   EXPECT_FALSE(app_->session().orderEntryAllowed);
   startup->stop();
   // After the start-up stopped, a change is no longer followed.
-  company->editButton()->click();
-  company->box(CompanyPage::kEnd)->setText(QStringLiteral("2359"));
-  company->editButton()->click();
+  QTest::mouseClick(company->editButton(), Qt::LeftButton);
+  type(company->box(CompanyPage::kEnd), QStringLiteral("2359"));
+  QTest::mouseClick(company->editButton(), Qt::LeftButton);
+  userinput::settle();
   EXPECT_EQ(app_->session().workhoursPiece(3), "2359");
   EXPECT_EQ(window.orderWindowLabel()->text(),
             QStringLiteral("允许修改订单时间段：1点00分 至 1点01分"));

@@ -30,8 +30,11 @@
 #include "station/ui/progress_canvas.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"
+#include "support/user_input.h"
 
 namespace {
+
+using userinput::chooseFromButtonMenu;
 
 bool waitFor(const std::function<bool()>& done, int ms = 3000) {
   QElapsedTimer t;
@@ -168,26 +171,34 @@ TEST_F(MainWindowTest, MenuItemsHaveTheirTextsAndBringTheirPages) {
   // "开通商城" waits for the start-up to show it.
   EXPECT_FALSE(tools->openMallAction()->isVisible());
 
-  const std::pair<const char*, int> items[] = {
-      {"企业信息", 3}, {"开通商城", 12}, {"产品录入", 6}, {"库存管理", 10}, {"瓶箱管理", 11},
+  // Each item by a click on its toolbar button and the keys in the menu.
+  tools->openMallAction()->setVisible(true);  // as the start-up shows it
+  const struct {
+    int button;
+    const char* text;
+    int page;
+  } items[] = {
+      {1, "企业信息", 3},  {2, "开通商城", 12}, {2, "产品录入", 6},
+      {4, "库存管理", 10}, {4, "瓶箱管理", 11},
   };
-  for (const auto& [text, index] : items) {
-    SCOPED_TRACE(text);
-    window.showTab(14);
-    QAction* item = tools->action(QString::fromUtf8(text));
-    ASSERT_NE(item, nullptr);
-    item->trigger();
-    EXPECT_EQ(window.currentTab(), index);
+  for (const auto& item : items) {
+    SCOPED_TRACE(item.text);
+    QTest::mouseClick(window.sideButton(14), Qt::LeftButton);
+    ASSERT_EQ(window.currentTab(), 14);
+    QToolButton* button = tools->toolButton(item.button);
+    ASSERT_TRUE(chooseFromButtonMenu(button, button->menu(), QString::fromUtf8(item.text)));
+    EXPECT_EQ(window.currentTab(), item.page);
   }
-  window.showTab(14);
+  QTest::mouseClick(window.sideButton(14), Qt::LeftButton);
   QTest::mouseClick(tools->toolButton(3), Qt::LeftButton);
   EXPECT_EQ(window.currentTab(), 7);
 
   // A menu that closes away from its button leaves the button unlit.
+  QTest::mouseClick(window.sideButton(14), Qt::LeftButton);
   QCursor::setPos(window.mapToGlobal(QPoint(5, window.height() - 5)));
   QToolButton* first = tools->toolButton(1);
   first->setAttribute(Qt::WA_UnderMouse, true);
-  emit tools->menuOne()->aboutToHide();
+  EXPECT_FALSE(chooseFromButtonMenu(first, tools->menuOne(), QStringLiteral("没有这一项")));
   QApplication::processEvents();
   EXPECT_FALSE(first->testAttribute(Qt::WA_UnderMouse));
 }
@@ -288,7 +299,13 @@ TEST_F(MainWindowTest, QrCheckBoxWritesItsStateToTheSettings) {
 
 TEST_F(MainWindowTest, ResetSettingsAsksFirstAndDeletesOnlyOnOk) {
   MainWindow window(app);
+  window.show();
+  QTest::mouseClick(window.sideButton(14), Qt::LeftButton);
   ToolsPage* tools = window.toolsPage();
+  auto reset = [&] {
+    return chooseFromButtonMenu(tools->toolButton(1), tools->menuOne(),
+                                QStringLiteral("初始化设置"));
+  };
   namespace fs = std::filesystem;
   app.settings().writeSetting("b2b", "cookie", "sid=1");
   fs::create_directories(dir / "lxdz");
@@ -297,23 +314,26 @@ TEST_F(MainWindowTest, ResetSettingsAsksFirstAndDeletesOnlyOnOk) {
 
   // Delivery staff may not reset the station: told so, and asked nothing.
   app.session().role = "配送员";
-  tools->resetAction()->trigger();
+  ASSERT_TRUE(reset());
   EXPECT_EQ(prompts.shown().size(), 1u);
   EXPECT_EQ(prompts.last().text, "权限不够！请联系管理员");
   EXPECT_TRUE(fs::exists(dir / "lxdz" / "dingdan.key"));
   app.session().role = "站长";
 
   prompts.answer(FakePrompts::Button::Cancel);
-  tools->resetAction()->trigger();
+  ASSERT_TRUE(reset());
   EXPECT_EQ(prompts.last().kind, FakePrompts::Kind::OkCancel);
   EXPECT_EQ(app.settings().readSetting("b2b", "cookie"), "sid=1");
   EXPECT_TRUE(fs::exists(dir / "lxdz" / "dingdan.key"));
 
   prompts.answer(FakePrompts::Button::Ok);
-  tools->resetAction()->trigger();
+  ASSERT_TRUE(reset());
   EXPECT_FALSE(fs::exists(app.settings().settingsPath()));
   EXPECT_FALSE(fs::exists(dir / "lxdz" / "dingdan.key"));
   EXPECT_TRUE(fs::exists(dir / "lxdz" / "tingsong.key"));
+  // The program ends once the menu's action is over.
+  EXPECT_EQ(prompts.last().text, "初始化设置已完成，请重新运行本系统。");
+  EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(MainWindowTest, TheMascotFollowsTheWindowAndTheExitClosesEverything) {
@@ -374,7 +394,12 @@ TEST_F(MainWindowTest, GivenPagesArePluggedInAndMissingOnesArePlaceholders) {
   // The mall page's factory gave nothing: a page that says what it is for.
   ASSERT_NE(window.pageAs<PlaceholderPage>(13), nullptr);
   EXPECT_EQ(window.page(13)->index(), 13);
-  window.toolsPage()->openMallAction()->trigger();
+  window.show();
+  QTest::mouseClick(window.sideButton(14), Qt::LeftButton);
+  ToolsPage* tools = window.toolsPage();
+  tools->openMallAction()->setVisible(true);  // as the start-up shows it
+  ASSERT_TRUE(
+      chooseFromButtonMenu(tools->toolButton(2), tools->menuTwo(), QStringLiteral("开通商城")));
   EXPECT_EQ(window.currentTab(), 12);
   EXPECT_EQ(shop->shown, 1);
 }

@@ -116,15 +116,23 @@ TEST(SignInWindowButton, ReachesTheControllerAndComesBackEnabledOnFailure) {
   signIn.onSignedIn = [&] { ++opened; };
   SignInWindow window(signIn);
   window.show();
+  QApplication::setActiveWindow(&window);
   const std::string user = makeTestAccount("right1");
-  window.accountField()->setText(QString::fromStdString(user));
-  window.passwordField()->setText(QStringLiteral("wrong"));
-  QTest::mouseClick(window.signInButton(), Qt::LeftButton);
+  auto type = [](GluedField* field, const QString& text) {
+    QTest::mouseClick(field->label(), Qt::LeftButton);
+    QTest::keyClick(field->edit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field->edit(), text);
+  };
+  type(window.accountField(), QString::fromStdString(user));
+  // Enter in the password box signs in once: the buttons of the window are
+  // no default buttons that Enter would press as well.
+  type(window.passwordField(), QStringLiteral("wrong"));
+  QTest::keyClick(window.passwordField()->edit(), Qt::Key_Return);
   EXPECT_EQ(prompts.messages(), std::vector<std::string>{"\"密码错误\""});
   EXPECT_TRUE(window.signInButton()->isEnabled());
   EXPECT_EQ(opened, 0);
 
-  window.passwordField()->setText(QStringLiteral("right1"));
+  type(window.passwordField(), QStringLiteral("right1"));
   QTest::mouseClick(window.signInButton(), Qt::LeftButton);
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(app.session().user, user);
