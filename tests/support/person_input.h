@@ -21,6 +21,14 @@
 
 namespace personinput {
 
+// Shows a window and waits until it takes the keys, as a window the user
+// brought up does.
+inline void showActive(QWidget* w) {
+  w->show();
+  w->activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+}
+
 // A left click in the middle of a widget.
 inline void click(QWidget* w) {
   ASSERT_NE(w, nullptr);

@@ -47,6 +47,8 @@ StockEntryWindow::StockEntryWindow(StockBook& book, StockBook::Kind kind, int ro
   bottom->addWidget(ok_);
   layout->addLayout(bottom);
 
+  // Enter in the quantity box confirms, once: "确定" is no default button
+  // (namedButton), so the key does not press it as well.
   connect(ok_, &QPushButton::clicked, this, &StockEntryWindow::confirm);
   connect(quantity_, &QLineEdit::returnPressed, this, &StockEntryWindow::confirm);
   quantity_->setFocus();
