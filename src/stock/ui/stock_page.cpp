@@ -18,7 +18,7 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 StockEntryWindow::StockEntryWindow(StockBook& book, StockBook::Kind kind, int row, QWidget* parent)
-    : QDialog(parent), book_(book), kind_(kind), row_(row) {
+    : QDialog(parent), book_(book), kind_(kind), id_(book.list().cell(row, StockBook::kId)) {
   const QString caption = QString::fromUtf8(StockBook::caption(kind));
   setWindowTitle(caption);
   setObjectName(caption);
@@ -55,7 +55,9 @@ StockEntryWindow::StockEntryWindow(StockBook& book, StockBook::Kind kind, int ro
 }
 
 void StockEntryWindow::confirm() {
-  if (book_.enter(kind_, row_, quantity_->text().toStdString())) accept();
+  // The product is named by its id: its row is found when the entry is made.
+  const int row = book_.list().findRow(StockBook::kId, id_);
+  if (book_.enter(kind_, row, quantity_->text().toStdString())) accept();
 }
 
 StockPage::StockPage(AppContext& app, QWidget* parent)
