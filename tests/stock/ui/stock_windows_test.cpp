@@ -119,7 +119,7 @@ TEST_F(StockWindowsTest, TheStockPageEntersThroughItsWindowAndSaves) {
     ++windows;
     EXPECT_EQ(w->windowTitle(), q("产品入库"));
     EXPECT_EQ(w->nameBox()->text(), q("纯牛奶"));
-    EXPECT_TRUE(w->quantityBox()->hasFocus());
+    EXPECT_TRUE(personinput::waitUntil([w] { return w->quantityBox()->hasFocus(); }));
     personinput::retype(w->quantityBox(), q("三十"));
     click(w->okButton());
     EXPECT_TRUE(w->isVisible());  // refused: still open
