@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include "data/day_time.h"
@@ -234,7 +235,7 @@ bool RetailDatabase::openFile(bool* damaged) {
   // A file that cannot be written (or is locked) past its tables still opens:
   // without the summary the statistics read the lines.
   std::string summaryError;
-  yearSummary_ = salessummary::ensure(db_, &summaryError);
+  yearSummary_ = salessummary::ensure(db_, &summaryError, &progress_);
   sqlite3_create_function(db_, "datediff", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                           &datediffFunction, nullptr, nullptr);
   return true;
@@ -421,10 +422,21 @@ std::string errorOf(sqlite3* db, const std::string& what) {
   return what + (db ? std::string(": ") + sqlite3_errmsg(db) : std::string());
 }
 
+long pageCount(sqlite3* db) {
+  sqlite3_stmt* count = nullptr;
+  long pages = 0;
+  if (sqlite3_prepare_v2(db, "PRAGMA page_count", -1, &count, nullptr) == SQLITE_OK &&
+      sqlite3_step(count) == SQLITE_ROW)
+    pages = static_cast<long>(sqlite3_column_int64(count, 0));
+  sqlite3_finalize(count);
+  return pages;
+}
+
 }  // namespace
 
 bool RetailDatabase::backupFile(const std::string& source, const std::string& target,
-                                std::string* error) {
+                                std::string* error, const StepProgress* progress, bool* stopped) {
+  if (stopped) *stopped = false;
   const std::string part = target + ".part";
   std::error_code ec;
   fs::remove(part, ec);
@@ -448,11 +460,27 @@ bool RetailDatabase::backupFile(const std::string& source, const std::string& ta
       SQLITE_OK)
     return fail("cannot create " + part, to);
   // One step copies every page inside one read transaction of the source:
-  // a consistent picture, while postings go on in the write-ahead log.
+  // a consistent picture, while postings go on in the write-ahead log. A
+  // copy that shows its progress goes a part at a time (a change of the
+  // source in between starts it again, which only the counter's own postings
+  // could do, and those wait while the user's copy runs).
   sqlite3_backup* copy = sqlite3_backup_init(to, "main", from, "main");
   if (!copy) return fail("cannot start the copy", to);
-  const int rc = sqlite3_backup_step(copy, -1);
+  int rc = SQLITE_OK;
+  {
+    const bool parts = progress && progress->begin;
+    StepReport report(progress, parts ? pageCount(from) : 0, kCopying, true);
+    while (rc == SQLITE_OK) {
+      rc = sqlite3_backup_step(copy, parts ? kPagesPerPart : -1);
+      if (rc == SQLITE_OK &&
+          !report.part(sqlite3_backup_pagecount(copy) - sqlite3_backup_remaining(copy))) {
+        if (stopped) *stopped = true;
+        break;
+      }
+    }
+  }
   sqlite3_backup_finish(copy);
+  if (stopped && *stopped) return fail("the copy was stopped", nullptr);
   if (rc != SQLITE_DONE) return fail("the copy did not finish", to);
   // The copy is one self-contained file: no log beside it.
   if (sqlite3_exec(to, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -471,7 +499,8 @@ bool RetailDatabase::backupFile(const std::string& source, const std::string& ta
   return true;
 }
 
-bool RetailDatabase::restoreFrom(const std::string& source) {
+bool RetailDatabase::restoreFrom(const std::string& source, bool* stopped) {
+  if (stopped) *stopped = false;
   if (!db_) {
     lastError_ = "the retail database is not open";
     return false;
@@ -488,18 +517,34 @@ bool RetailDatabase::restoreFrom(const std::string& source) {
   if (!fs::is_regular_file(source, ec)) return refuse("no such copy: " + source);
   if (sqlite3_open_v2(source.c_str(), &from, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
     return refuse("cannot open " + source);
-  sqlite3_stmt* check = nullptr;
+  // One part for the check, then the pages.
+  StepReport report(&progress_, pageCount(from) + 1, kRestoring, true);
+  bool stop = false;
+  auto asked = [&](long done) {
+    stop = stop || !report.part(done);
+    return stop;
+  };
+  // The check reads the whole copy: it keeps telling, and a stop ends it.
+  std::function<int()> poll = [&asked] { return asked(0) ? 1 : 0; };
+  sqlite3_progress_handler(
+      from, 20000, [](void* f) { return (*static_cast<std::function<int()>*>(f))(); }, &poll);
+  sqlite3_stmt* checked = nullptr;
   bool sound = sqlite3_prepare_v2(from,
                                   "select (select count(*) from sqlite_master where type='table' "
                                   "and name in ('商品资料','供货商','单据表','销售表')), "
                                   "(select quick_check from pragma_quick_check)",
-                                  -1, &check, nullptr) == SQLITE_OK &&
-               sqlite3_step(check) == SQLITE_ROW && sqlite3_column_int(check, 0) == 4;
+                                  -1, &checked, nullptr) == SQLITE_OK &&
+               sqlite3_step(checked) == SQLITE_ROW && sqlite3_column_int(checked, 0) == 4;
   if (sound) {
-    const unsigned char* verdict = sqlite3_column_text(check, 1);
+    const unsigned char* verdict = sqlite3_column_text(checked, 1);
     sound = verdict && std::string(reinterpret_cast<const char*>(verdict)) == "ok";
   }
-  if (check) sqlite3_finalize(check);
+  if (checked) sqlite3_finalize(checked);
+  sqlite3_progress_handler(from, 0, nullptr, nullptr);
+  if (stop || asked(1)) {
+    if (stopped) *stopped = true;
+    return refuse("the restore was stopped");
+  }
   if (!sound) return refuse("not a sound retail database: " + source);
   sqlite3_backup* copy = sqlite3_backup_init(db_, "main", from, "main");
   if (!copy) {
@@ -507,12 +552,25 @@ bool RetailDatabase::restoreFrom(const std::string& source) {
     sqlite3_close(from);
     return false;
   }
-  const int rc = sqlite3_backup_step(copy, -1);
+  // The pages go a part at a time inside one write transaction of this
+  // database; stopped before the last, the transaction is rolled back.
+  int rc = SQLITE_OK;
+  while (rc == SQLITE_OK && !stop) {
+    rc = sqlite3_backup_step(copy, kPagesPerPart);
+    if (rc == SQLITE_OK) asked(1 + sqlite3_backup_pagecount(copy) - sqlite3_backup_remaining(copy));
+  }
   sqlite3_backup_finish(copy);
+  if (stop && rc != SQLITE_DONE) {
+    if (stopped) *stopped = true;
+    lastError_ = "the restore was stopped";
+    sqlite3_close(from);
+    return false;
+  }
   if (rc != SQLITE_DONE) lastError_ = sqlite3_errmsg(db_);
   sqlite3_close(from);
+  if (rc != SQLITE_DONE) return false;
   // The copy may be older than the summary (or carry a different one).
   std::string summaryError;
-  yearSummary_ = salessummary::ensure(db_, &summaryError);
-  return rc == SQLITE_DONE;
+  yearSummary_ = salessummary::ensure(db_, &summaryError, &progress_);
+  return true;
 }

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "data/clock.h"
+#include "data/step_progress.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -144,13 +145,28 @@ class RetailDatabase {
   // a worker thread while the counter goes on posting (the file keeps a
   // write-ahead log, so the copy's read holds no one up). The copy is
   // written beside the target and renamed when complete: `target` is a whole
-  // database or untouched. False with the reason in *error.
-  static bool backupFile(const std::string& source, const std::string& target, std::string* error);
+  // database or untouched. False with the reason in *error. With `progress`
+  // the pages are copied a part at a time, told there, and the copy may be
+  // stopped (*stopped is then set).
+  static bool backupFile(const std::string& source, const std::string& target, std::string* error,
+                         const StepProgress* progress = nullptr, bool* stopped = nullptr);
   // Replaces the whole content of this open database with the database in
-  // `source`, in one step (other connections see the old or the new content,
-  // never a mixture). `source` must be a sound database; false otherwise or
-  // when the copy fails, with the content unchanged.
-  bool restoreFrom(const std::string& source);
+  // `source`, in one transaction (other connections see the old or the new
+  // content, never a mixture). `source` must be a sound database; false
+  // otherwise or when the copy fails, with the content unchanged. The check
+  // and the copy tell their parts to progress() and may be stopped, which
+  // leaves the content unchanged too (*stopped is then set); the summary is
+  // then brought up to date for the new content.
+  bool restoreFrom(const std::string& source, bool* stopped = nullptr);
+
+  // Where the long steps of this database (the summary built for an older
+  // file when it is opened, a restore) tell their progress.
+  void setProgress(StepProgress progress) { progress_ = std::move(progress); }
+  const StepProgress& progress() const { return progress_; }
+  static constexpr const char* kCopying = "正在另存零售数据库";
+  static constexpr const char* kRestoring = "正在检查并恢复零售数据库备份";
+  // The pages copied per part of a copy that tells its progress.
+  static constexpr int kPagesPerPart = 256;
 
   // Runs one statement with its values bound in order; true on success.
   bool execute(std::string_view sql, const std::vector<SqlValue>& values = {});
@@ -174,4 +190,5 @@ class RetailDatabase {
   std::unordered_map<std::string, sqlite3_stmt*> statements_;
   std::string lastError_;
   bool yearSummary_ = false;
+  StepProgress progress_;
 };

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <map>
 
 namespace salessummary {
@@ -150,22 +151,37 @@ const std::vector<Object>& objects() {
   return all;
 }
 
-// The lines and receipts of the whole file, summed once.
-std::string fillLines() {
+// The lines' share, a range of their rowids at a time (added to what the
+// ranges before put there), so that a long rebuild can say how far it is.
+std::string fillLines(long long from, long long to) {
   return "INSERT INTO 销售年汇总(年,商品名称,数量,金额) SELECT y, n, sum(q), sum(" +
          lineAmount("q", "p") + ") FROM (SELECT " + year("s.XSSJ") +
          " AS y, coalesce(s.商品名称,'') AS n, " + cents("s.数量") + " AS q, " + cents("s.单价") +
-         " AS p FROM 销售表 s WHERE s.XSSJ IS NOT NULL AND " + validReceipt("s.单据编号") +
-         ") GROUP BY y, n COLLATE NOCASE";
+         " AS p FROM 销售表 s WHERE s.rowid > " + std::to_string(from) +
+         " AND s.rowid <= " + std::to_string(to) + " AND s.XSSJ IS NOT NULL AND " +
+         validReceipt("s.单据编号") + ") GROUP BY y, n COLLATE NOCASE" + kAddToLines;
 }
 
-std::string fillDays() {
+std::string fillDays(long long from, long long to) {
   return "INSERT INTO 销售日汇总(日,金额) SELECT d, sum(" + lineAmount("q", "p") +
          ") FROM (SELECT " + dayOf("s.XSSJ") + " AS d, " + cents("s.数量") + " AS q, " +
-         cents("s.单价") + " AS p FROM 销售表 s WHERE s.XSSJ IS NOT NULL AND " +
-         validReceipt("s.单据编号") + ") GROUP BY d";
+         cents("s.单价") + " AS p FROM 销售表 s WHERE s.rowid > " + std::to_string(from) +
+         " AND s.rowid <= " + std::to_string(to) + " AND s.XSSJ IS NOT NULL AND " +
+         validReceipt("s.单据编号") + ") GROUP BY d" + kAddToDays;
 }
 
+long long largestLineRowid(sqlite3* db) {
+  sqlite3_stmt* stmt = nullptr;
+  long long n = 0;
+  if (sqlite3_prepare_v2(db, "SELECT coalesce(max(rowid),0) FROM 销售表", -1, &stmt, nullptr) ==
+          SQLITE_OK &&
+      sqlite3_step(stmt) == SQLITE_ROW)
+    n = sqlite3_column_int64(stmt, 0);
+  sqlite3_finalize(stmt);
+  return n;
+}
+
+// The receipts of the whole file, summed once.
 std::string fillReceipts() {
   // min(rowid) makes t and d the figures of each number's first valid row.
   return "INSERT INTO 单据年汇总(年,张数,总金额,优惠) SELECT y, count(*), sum(t), sum(d) FROM "
@@ -216,7 +232,7 @@ const std::vector<std::string>& objectNames() {
   return names;
 }
 
-bool ensure(sqlite3* db, std::string* error) {
+bool ensure(sqlite3* db, std::string* error, const StepProgress* progress) {
   if (current(db)) return true;
   // Under the write lock, checked again: another connection may have built
   // it while this one waited.
@@ -229,8 +245,21 @@ bool ensure(sqlite3* db, std::string* error) {
   // The triggers find a receipt's lines by its number.
   ok = ok && exec(db, "CREATE INDEX IF NOT EXISTS 销售表_单据编号 ON 销售表(单据编号)", error);
   for (const Object& o : objects()) ok = ok && exec(db, o.sql, error);
-  ok = ok && exec(db, fillLines(), error) && exec(db, fillDays(), error) &&
-       exec(db, fillReceipts(), error);
+  if (ok) {
+    // One transaction, so it is not stopped half way: the file never keeps
+    // half a summary.
+    const long long last = largestLineRowid(db);
+    const long ranges = static_cast<long>((last + kLinesPerPart - 1) / kLinesPerPart);
+    StepReport report(progress, ranges + 1, kBuilding, false);
+    for (long r = 0; ok && r < ranges; ++r) {
+      const long long from = r * kLinesPerPart;
+      const long long to = std::min(last, from + kLinesPerPart);
+      ok = exec(db, fillLines(from, to), error) && exec(db, fillDays(from, to), error);
+      report.part(r + 1);
+    }
+    ok = ok && exec(db, fillReceipts(), error);
+    report.part(ranges + 1);
+  }
   ok = ok && exec(db, "COMMIT", error);
   if (!ok) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
   return ok;

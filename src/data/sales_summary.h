@@ -34,6 +34,8 @@
 #include <string_view>
 #include <vector>
 
+#include "data/step_progress.h"
+
 struct sqlite3;
 
 namespace salessummary {
@@ -57,11 +59,16 @@ std::string dayOf(std::string_view time);
 // half up away from zero, as the counter computes it at posting.
 std::string lineAmount(std::string_view q, std::string_view p);
 
+// What a rebuild says it is doing, and the lines summed per part of it.
+inline constexpr const char* kBuilding = "正在建立零售销售汇总";
+inline constexpr long long kLinesPerPart = 2000;
+
 // Makes the summary present and current on an open connection: nothing to do
 // when its objects are there as defined; otherwise they are (re)created and
-// filled from the lines and receipts, in one transaction. False, with the
-// database unchanged and the reason in *error, when that cannot be done (a
-// read-only file, a lock held by another writer).
-bool ensure(sqlite3* db, std::string* error);
+// filled from the lines and receipts, in one transaction, telling its parts
+// to `progress` (it cannot be stopped). False, with the database unchanged
+// and the reason in *error, when that cannot be done (a read-only file, a
+// lock held by another writer).
+bool ensure(sqlite3* db, std::string* error, const StepProgress* progress = nullptr);
 
 }  // namespace salessummary

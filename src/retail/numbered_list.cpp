@@ -16,7 +16,9 @@ bool removeCurrentByName(TextGrid& list, RetailDatabase& db, Prompts& prompts,
     if (prompts.yesNo("确实要删除" + kind + "【" + name + "】吗？", "询问",
                       Prompts::Icon::Question)) {
       if (db.execute(deleteByName, {name})) {
-        list.removeRow(row);
+        // Named, not numbered, after the question: the row is the one with
+        // the name, wherever it stands now.
+        if (const int now = list.findRow(1, name); now >= 1) list.removeRow(now);
         deleted = true;
       } else {
         prompts.message("删除商品失败");

@@ -140,13 +140,22 @@ bool RetailBackup::restore(RetailDatabase& db, const Copy& copy, Prompts& prompt
                      "询问？", Prompts::Icon::Question))
     return false;
   wait();
+  // Both steps show their progress and may be stopped; a stop leaves the
+  // database as it was.
   std::string error;
-  if (!RetailDatabase::backupFile(live_, keep, &error)) {
-    prompts.message("无法先保存当前数据库，没有恢复：" + error, "错误", Prompts::Icon::Error);
+  bool stopped = false;
+  if (!RetailDatabase::backupFile(live_, keep, &error, &db.progress(), &stopped)) {
+    if (stopped)
+      prompts.message(kStopped);
+    else
+      prompts.message("无法先保存当前数据库，没有恢复：" + error, "错误", Prompts::Icon::Error);
     return false;
   }
-  if (!db.restoreFrom(copy.path)) {
-    prompts.message("恢复失败，数据库没有改变：" + db.lastError(), "错误", Prompts::Icon::Error);
+  if (!db.restoreFrom(copy.path, &stopped)) {
+    if (stopped)
+      prompts.message(std::string(kStopped) + "\r\n当前数据库已另存为 " + keep);
+    else
+      prompts.message("恢复失败，数据库没有改变：" + db.lastError(), "错误", Prompts::Icon::Error);
     return false;
   }
   prompts.message("已用【" + copy.label + "】的备份恢复零售数据库。");

@@ -61,8 +61,11 @@ class RetailBackup {
   // Removes copies whose day is more than kKeepDays before now's.
   void prune(const LocalDateTime& now) const;
 
+  static constexpr const char* kStopped = "已停止恢复，零售数据库没有改变。";
+
   // Puts a copy back after asking; the current content is kept as a copy
-  // first. True when the database now holds the copy.
+  // first. Both show their progress (db.progress()) and may be stopped. True
+  // when the database now holds the copy.
   bool restore(RetailDatabase& db, const Copy& copy, Prompts& prompts, const LocalDateTime& now);
 
  private:

@@ -212,6 +212,22 @@ bool SaleScreen::entryChanged(const std::string& text) {
   return true;
 }
 
+bool SaleScreen::entryTyped(const std::vector<std::string>& texts, const std::string& last) {
+  std::string usedUp;  // the box's text when a key last acted
+  auto rest = [&usedUp](const std::string& text) {
+    return text.compare(0, usedUp.size(), usedUp) == 0 ? text.substr(usedUp.size()) : text;
+  };
+  bool acted = false;
+  for (const std::string& text : texts) {
+    if (entryChanged(rest(text))) {
+      acted = true;
+      usedUp = text;
+    }
+  }
+  entry_ = rest(last);
+  return acted;
+}
+
 // ---- the boxes -------------------------------------------------------------
 
 void SaleScreen::setDiscountText(const std::string& text) {

@@ -136,10 +136,16 @@ class SaleScreen {
   // is added with its stored price (the list shows a rounded one).
   void addPicked(const std::vector<std::string>& row);
   // The text of the entry box changed by hand (never in the middle of a
-  // scan: the window holds the text back until the keys stop). "-", "...+"
-  // and "amount/" act on the current line; true when one did (the entry box
-  // is then empty).
+  // scan: the window holds the texts back until the keys are known not to
+  // be one, retail/entry_keys.h). "-", "...+" and "amount/" act on the
+  // current line; true when one did (the entry box is then empty).
   bool entryChanged(const std::string& text);
+  // The texts the box had after each of a person's keys, judged in turn as
+  // if each had been judged when typed: a key that acted empties the box, so
+  // the next text counts from there ("+", "++", "++-" adds one). `last` is
+  // the box's text after the last key; what of it was not used up stays in
+  // the box. True when a key acted.
+  bool entryTyped(const std::vector<std::string>& texts, const std::string& last);
   void setEntry(const std::string& text) { entry_ = text; }
 
   // AddSaleLine: a new line of quantity 1, current, totals recomputed.

@@ -1,9 +1,8 @@
-// Tells a barcode scanner from a person at the keyboard. A scanner types the
-// whole code in one burst, well under 30 ms a key, and ends it with Enter; a
-// person leaves far more time between keys. The quantity keys ("+", "-",
-// "/") act only on typed keys, so a code that holds one of those characters
-// never changes a quantity half way through a scan, and a code scanned into
-// the payment box is recognised as a code, not an amount.
+// Tells a barcode scanner from a person at the keyboard in the payment box.
+// A scanner types the whole code in one burst, well under 30 ms a key, and
+// ends it with Enter; a person leaves far more time between keys. A code
+// scanned into the payment box is recognised as a code, not an amount. (The
+// entry box keeps its keys until it knows: retail/entry_keys.h.)
 #pragma once
 
 #include <string>

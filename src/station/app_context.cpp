@@ -28,4 +28,14 @@ AppContext::AppContext(std::string stationFolder, Deployment deployment, const C
       records_(folder_),
       retail_(RetailDatabase::pathIn(folder_)) {
   if (!deployment_.extraCaFile.empty()) http_.setExtraCaFile(deployment_.extraCaFile);
+  // The retail database's long steps (the summary of an older file built
+  // when it is opened, a restore) show in the progress window.
+  retail_.setProgress(StepProgress{[this](long total, const std::string& what, bool stoppable) {
+                                     progress_.start(total, what, stoppable);
+                                   },
+                                   [this](long done) {
+                                     progress_.set(done);
+                                     return !progress_.stopRequested();
+                                   },
+                                   [this] { progress_.finish(); }});
 }

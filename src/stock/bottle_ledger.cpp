@@ -133,6 +133,9 @@ bool BottleLedger::move(Movement m) {
     app_.prompts().message("这一行没有员工编号，请重新加载瓶箱台账");
     return false;
   }
+  // The person is named by the staff id from here on: the questions below
+  // wait, and the row is found again afterwards.
+  const std::string staffId = list_.cell(row, kStaffId);
   // What today's file holds for this person decides between a first entry
   // and an addition, whatever the list showed.
   if (!fillToday(row)) {
@@ -169,13 +172,19 @@ bool BottleLedger::move(Movement m) {
                            "，不能减少" + std::to_string(-*n) + t.unit);
     return false;
   }
-  const bool stored = record(m, row, *n);
-  showBalance(row);
+  const int now = list_.findRow(kStaffId, staffId);
+  if (now < 1) {
+    app_.prompts().message("这位员工已不在列表中，请重新加载瓶箱台账");
+    return false;
+  }
+  const bool stored = record(m, now, *n);
+  showBalance(list_.findRow(kStaffId, staffId));
   return stored;
 }
 
 bool BottleLedger::record(Movement m, int row, long long n) {
   const std::string staffId = list_.cell(row, kStaffId);
+  const std::string name = list_.cell(row, kName);
   const std::string& uid = app_.session().uid;
   if (!isDigits(staffId) || !isDigits(uid)) {
     app_.prompts().message("保存失败：员工编号或站点编号不对");
@@ -190,7 +199,7 @@ bool BottleLedger::record(Movement m, int row, long long n) {
     app_.prompts().message("保存失败：网络或服务器错误，欠数没有改变");
     return false;
   }
-  const bool logged = movement_log::logLedgerMove(app_, staffId, list_.cell(row, kName), m, n);
+  const bool logged = movement_log::logLedgerMove(app_, staffId, name, m, n);
   // The owed counts as the cloud holds them now, with what other
   // workstations stored since the list was loaded.
   const auto back = readRows(condition);
@@ -198,9 +207,11 @@ bool BottleLedger::record(Movement m, int row, long long n) {
     app_.prompts().message("云端没有这位员工的瓶箱记录，请重新加载瓶箱台账");
     return false;
   }
-  if (back) {
+  // The waits are over: the person's row is found again by the staff id.
+  row = list_.findRow(kStaffId, staffId);
+  if (row >= 1 && back) {
     fillRow(row, back->front());
-  } else {
+  } else if (row >= 1) {
     const int owed = owedColumn(m);
     list_.setCell(row, owed, std::to_string(num::readWhole(list_.cell(row, owed)) + delta));
   }
@@ -208,8 +219,10 @@ bool BottleLedger::record(Movement m, int row, long long n) {
   DayFile today(DayFile::pathFor(app_.stationFolder(), app_.clock().now()));
   const auto before = today.value(staffId, dayKey(m));
   const long long count = (before ? num::readWhole(*before) : 0) + n;
-  list_.setCell(row, dayColumn(m), std::to_string(count));
-  list_.setCell(row, savedColumn(m), "真");
+  if (row >= 1) {
+    list_.setCell(row, dayColumn(m), std::to_string(count));
+    list_.setCell(row, savedColumn(m), "真");
+  }
   if (!before || !today.write(staffId, dayKey(m), std::to_string(count))) {
     app_.prompts().message("欠数已经保存，但今天的" + std::string(textsOf(m).word) +
                            "数量没有写进记录文件：" + today.path());

@@ -64,8 +64,9 @@ class BottleLedger {
   bool move(Movement m);
   // Stores a movement of n (n may be negative to correct a slip, as long as
   // today's count stays at 0 or more; the caller checked that) for a row:
-  // the cloud first, then the row, then today's day file. False when it was
-  // not (fully) stored; what went wrong has been said.
+  // the cloud first, then the row (found again by its staff id after the
+  // waits), then today's day file. False when it was not (fully) stored;
+  // what went wrong has been said.
   bool record(Movement m, int row, long long n);
   // LedgerTotals: the sums of the owed columns into the labels.
   void totals();

@@ -8,6 +8,7 @@
 #include "data/relay_client.h"
 #include "data/text.h"
 #include "station/app_context.h"
+#include "station/progress_counter.h"
 #include "station/station_rows.h"
 #include "stock/counts.h"
 #include "stock/movement_log.h"
@@ -113,68 +114,94 @@ bool StockBook::enter(Kind kind, int row, const std::string& quantity) {
 
 void StockBook::save() {
   if (!app_.prompts().okCancel(kAskSave)) return;
-  std::vector<std::string> failed;
-  std::vector<std::string> unlogged;  // stored, but not in the stock log
+  // What is saved is taken from the list before the first wait; the rows are
+  // found again by their product ids afterwards.
+  struct Entry {
+    std::string id, name, in, out, totalIn, totalOut;
+  };
+  std::vector<Entry> entries;
   for (int row = 1; row < list_.rowCount(); ++row) {
     const std::string in = list_.cell(row, kIn);
     const std::string out = list_.cell(row, kOut);
     if (in.empty() && out.empty()) continue;
-    const std::string id = list_.cell(row, kId);
-    const std::string name = list_.cell(row, kName);
-    if (!isDigits(id)) {
-      failed.push_back(name);
-      continue;
-    }
-    std::string assignments;
-    if (!in.empty()) assignments = counts::addTo("tockr", whole(in));
-    if (!out.empty()) {
-      assignments += (assignments.empty() ? "" : ", ") + counts::addTo("tockc", whole(out));
-    }
-    const std::string condition = station_rows::ownIdCondition(app_, "product", id);
-    if (!app_.relay().update("hrdb", "product", assignments, condition)) {
-      failed.push_back(name);
-      continue;
-    }
-    // The totals as the cloud holds them now, other workstations' saves
-    // included; the sums of our own entries when they can't be read.
-    std::string totalIn = std::to_string(whole(list_.cell(row, kTotalIn)) + whole(in));
-    std::string totalOut = std::to_string(whole(list_.cell(row, kTotalOut)) + whole(out));
-    const RelayRead back = app_.relay().query("hrdb", "product", "`tockr`, `tockc`", condition);
-    if (back.ok) {
-      if (text::trim(back.text).empty()) {
-        // The update reached no row: the product is gone from the cloud.
-        failed.push_back(name);
-        continue;
+    entries.push_back({list_.cell(row, kId), list_.cell(row, kName), in, out,
+                       list_.cell(row, kTotalIn), list_.cell(row, kTotalOut)});
+  }
+  std::vector<std::string> failed;
+  std::vector<std::string> unlogged;  // stored, but not in the stock log
+  std::size_t done = 0;
+  bool stopped = false;
+  {
+    // Each product is stored on its own (relative to the cloud's totals), so
+    // stopping between two leaves the rest as typed, to be saved later.
+    ProgressCounter::Run step(app_.progress(), static_cast<long>(entries.size()), "正在保存库存",
+                              true);
+    for (; done < entries.size(); ++done) {
+      if (app_.progress().stopRequested()) {
+        stopped = true;
+        break;
       }
-      const auto rows = RelayClient::rows(back.text, 2);
-      if (rows.size() == 1) {
-        totalIn = rows[0][0];
-        totalOut = rows[0][1];
-      }
+      const Entry& e = entries[done];
+      app_.progress().set(static_cast<long>(done), "正在保存库存：" + e.name);
+      if (!saveEntry(e.id, e.name, e.in, e.out, e.totalIn, e.totalOut, &unlogged))
+        failed.push_back(e.name);
     }
-    ++savedCount_;
-    if (!movement_log::logStockSave(app_, id, name, whole(in), whole(out)))
-      unlogged.push_back(name);
-    list_.setCell(row, kTotalIn, totalIn);
-    list_.setCell(row, kTotalOut, totalOut);
-    list_.setCell(row, kStock, std::to_string(whole(totalIn) - whole(totalOut)));
-    list_.setCell(row, kIn, "");
-    list_.setCell(row, kOut, "");
-    list_.setCell(row, kSaved, "真");
-    updateCache(id, totalIn, totalOut);
   }
   std::string message = "系统启动后添加" + std::to_string(savedCount_) + "条信息";
+  if (stopped) {
+    message += "\n已停止保存：其余" + std::to_string(entries.size() - done) +
+               "个产品没有保存，入库出库数量仍保留在列表中，请稍后再保存";
+  }
+  auto named = [](const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& n : names) out += (out.empty() ? "" : "、") + n;
+    return out;
+  };
   if (!failed.empty()) {
-    std::string names;
-    for (const std::string& n : failed) names += (names.empty() ? "" : "、") + n;
-    message += "\n以下产品没有保存成功，入库出库数量仍保留在列表中，请稍后再保存：" + names;
+    message += "\n以下产品没有保存成功，入库出库数量仍保留在列表中，请稍后再保存：" + named(failed);
   }
-  if (!unlogged.empty()) {
-    std::string names;
-    for (const std::string& n : unlogged) names += (names.empty() ? "" : "、") + n;
-    message += "\n以下产品已经保存，但没有记进出入库流水：" + names;
-  }
+  if (!unlogged.empty()) message += "\n以下产品已经保存，但没有记进出入库流水：" + named(unlogged);
   app_.prompts().message(message);
+}
+
+bool StockBook::saveEntry(const std::string& id, const std::string& name, const std::string& in,
+                          const std::string& out, const std::string& totalIn,
+                          const std::string& totalOut, std::vector<std::string>* unlogged) {
+  if (!isDigits(id)) return false;
+  std::string assignments;
+  if (!in.empty()) assignments = counts::addTo("tockr", whole(in));
+  if (!out.empty()) {
+    assignments += (assignments.empty() ? "" : ", ") + counts::addTo("tockc", whole(out));
+  }
+  const std::string condition = station_rows::ownIdCondition(app_, "product", id);
+  if (!app_.relay().update("hrdb", "product", assignments, condition)) return false;
+  // The totals as the cloud holds them now, other workstations' saves
+  // included; the sums of our own entries when they can't be read.
+  std::string newIn = std::to_string(whole(totalIn) + whole(in));
+  std::string newOut = std::to_string(whole(totalOut) + whole(out));
+  const RelayRead back = app_.relay().query("hrdb", "product", "`tockr`, `tockc`", condition);
+  if (back.ok) {
+    // The update reached no row: the product is gone from the cloud.
+    if (text::trim(back.text).empty()) return false;
+    const auto rows = RelayClient::rows(back.text, 2);
+    if (rows.size() == 1) {
+      newIn = rows[0][0];
+      newOut = rows[0][1];
+    }
+  }
+  ++savedCount_;
+  if (!movement_log::logStockSave(app_, id, name, whole(in), whole(out))) unlogged->push_back(name);
+  // The entry saved is taken out of the row; one typed again meanwhile stays.
+  if (const int row = list_.findRow(kId, id); row >= 1) {
+    list_.setCell(row, kTotalIn, newIn);
+    list_.setCell(row, kTotalOut, newOut);
+    list_.setCell(row, kStock, std::to_string(whole(newIn) - whole(newOut)));
+    if (list_.cell(row, kIn) == in) list_.setCell(row, kIn, "");
+    if (list_.cell(row, kOut) == out) list_.setCell(row, kOut, "");
+    list_.setCell(row, kSaved, "真");
+  }
+  updateCache(id, newIn, newOut);
+  return true;
 }
 
 void StockBook::updateCache(const std::string& id, const std::string& in, const std::string& out) {

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "data/text_grid.h"
 
@@ -62,13 +63,19 @@ class StockBook {
   // number from 1 to 999999; an issue beyond the stock is asked about. False
   // (nothing changed) when refused.
   bool enter(Kind kind, int row, const std::string& quantity);
-  // SaveStock: asks, stores every row with entries, says how many were
-  // stored since start-up and names the products that were not.
+  // SaveStock: asks, stores every row with entries (with progress, and a
+  // stop between two products that leaves the rest as typed), says how many
+  // were stored since start-up and names the products that were not.
   void save();
   // Rows stored since this book was made (the page lives for the run).
   int savedCount() const { return savedCount_; }
 
  private:
+  // Stores one product's entries relative to the cloud's totals, then folds
+  // them into its row (found by id) and the cache. False when not stored.
+  bool saveEntry(const std::string& id, const std::string& name, const std::string& in,
+                 const std::string& out, const std::string& totalIn, const std::string& totalOut,
+                 std::vector<std::string>* unlogged);
   void updateCache(const std::string& id, const std::string& in, const std::string& out);
 
   AppContext& app_;

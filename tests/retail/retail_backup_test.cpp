@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "data/retail_database.h"
+#include "station/app_context.h"
+#include "station/progress_counter.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"
 
@@ -136,6 +138,46 @@ TEST_F(RetailBackupTest, RestoreAsksKeepsTheCurrentDatabaseAndRefusesABadCopy) {
   EXPECT_FALSE(backup.restore(db, bad, prompts, later));
   EXPECT_EQ(prompts.last().text.rfind("恢复失败", 0), 0u);
   EXPECT_EQ(db.query("select count(*) as n from 单据表").text("n"), "1");
+}
+
+// A restore shows how far it is (the current database kept, then the copy
+// checked and put back, a part at a time) and stops cleanly: stopped while
+// the copy's pages go in, the database is as it was.
+TEST_F(RetailBackupTest, ARestoreShowsItsProgressAndStopsCleanly) {
+  ASSERT_TRUE(backup.backupNow(today));
+  const RetailBackup::Copy copy = backup.list().at(0);
+  ASSERT_TRUE(insertSale(db, 1));
+  FakeClock clock(today);
+  AppContext app(dir.str(), Deployment{}, clock, prompts);
+  ASSERT_TRUE(app.retail().open());
+  ProgressCounter& progress = app.progress();
+  std::vector<std::string> steps;
+  long restoreParts = 0;
+  progress.setWatcher([&](ProgressCounter::Event e) {
+    if (e == ProgressCounter::Event::Started)
+      steps.push_back(progress.what() + (progress.stoppable() ? "（可停止）" : ""));
+    if (e != ProgressCounter::Event::Advanced || progress.what() != RetailDatabase::kRestoring)
+      return;
+    restoreParts = progress.total();
+    // "停止" once the check is done and the first pages are in.
+    if (progress.done() > 1) progress.requestStop();
+  });
+  prompts.answer(FakePrompts::Button::Yes);
+  EXPECT_FALSE(backup.restore(app.retail(), copy, prompts, {2024, 3, 5, 17, 30, 15, 0}));
+  EXPECT_EQ(steps,
+            (std::vector<std::string>{std::string(RetailDatabase::kCopying) + "（可停止）",
+                                      std::string(RetailDatabase::kRestoring) + "（可停止）"}));
+  EXPECT_GT(restoreParts, 2);
+  EXPECT_EQ(prompts.messages().back().rfind(RetailBackup::kStopped, 0), 0u);
+  EXPECT_EQ(app.retail().query("select count(*) as n from 单据表").text("n"), "1");
+  EXPECT_EQ(countIn(live, "单据表"), 1);
+  EXPECT_EQ(app.retail().query("select count(*) as n from 商品资料").text("n"), "20000");
+
+  // Not stopped, it goes through.
+  progress.setWatcher(nullptr);
+  prompts.answer(FakePrompts::Button::Yes);
+  ASSERT_TRUE(backup.restore(app.retail(), copy, prompts, {2024, 3, 5, 17, 31, 0, 0}));
+  EXPECT_EQ(countIn(live, "单据表"), 0);
 }
 
 // A damaged file goes aside with whatever log it left: the installed copy

@@ -173,6 +173,35 @@ TEST_F(SaleScreenTest, QuantityKeys) {
   }
 }
 
+// The box's texts after each of a person's keys, judged in turn: a key that
+// acted emptied the box, so the next text counts from there.
+TEST_F(SaleScreenTest, KeysTypedInARowEachCount) {
+  addGood("鲜牛奶", 3, "1001");
+  struct Case {
+    const char* what;
+    std::vector<std::string> texts;
+    std::string last;
+    long long quantity;  // hundredths, of the line afterwards
+    std::string entry;   // what stays in the box
+  } cases[] = {
+      {"plus plus minus", {"+", "++", "++-"}, "++-", 200, ""},
+      {"two plus two minus", {"+", "++", "++-", "++--"}, "++--", 100, ""},
+      {"digits then plus", {"5", "5+"}, "5+", 200, ""},
+      {"an amount after a plus", {"+", "+1", "+10", "+10/"}, "+10/", 333, ""},
+      {"text left after a key", {"+", "+a"}, "+ab", 200, "ab"},
+      {"nothing judged, the text stays", {}, "12+34", 100, "12+34"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SaleScreen s(db, prompts, clock);
+    s.open();
+    ASSERT_EQ(s.enterPressed("1001"), Lookup::Added);
+    s.entryTyped(c.texts, c.last);
+    EXPECT_EQ(s.lines().at(0).quantity, c.quantity);
+    EXPECT_EQ(s.entry(), c.entry);
+  }
+}
+
 TEST_F(SaleScreenTest, AmountOverPriceRoundsTheQuantityAndTheLineOnce) {
   addGood("鲜牛奶", 3, "1001");
   sell({"1001"});

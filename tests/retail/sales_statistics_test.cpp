@@ -483,9 +483,29 @@ TEST(SalesStatisticsReference, TheYearFollowsEveryWriteOfTheRows) {
   makeOlder(db);
   EXPECT_EQ(yearCharts(db, {2023, 2024, 2025}), charts);
   db.close();
+  // The rebuild tells its parts (a range of lines each, then the receipts)
+  // and cannot be stopped: it is one transaction.
+  std::vector<std::string> told;
+  db.setProgress(StepProgress{[&](long total, const std::string& what, bool stoppable) {
+                                told.push_back(what + " " + std::to_string(total) +
+                                               (stoppable ? " stoppable" : ""));
+                              },
+                              [&](long done) {
+                                told.push_back(std::to_string(done));
+                                return false;  // asked to stop: it goes on
+                              },
+                              [&] { told.push_back("end"); }});
   ASSERT_TRUE(db.open());
   ASSERT_TRUE(db.hasYearSummary());
   EXPECT_EQ(summaryRows(db), kept);
+  const long lines = std::stol(db.query("select max(rowid) as n from 销售表").text("n"));
+  const long parts = (lines + salessummary::kLinesPerPart - 1) / salessummary::kLinesPerPart + 1;
+  ASSERT_GT(parts, 3);
+  ASSERT_EQ(told.size(), static_cast<std::size_t>(parts) + 2);
+  EXPECT_EQ(told.front(), std::string(salessummary::kBuilding) + " " + std::to_string(parts));
+  EXPECT_EQ(told[told.size() - 2], std::to_string(parts));
+  EXPECT_EQ(told.back(), "end");
+  db.setProgress({});
   expectYearsSameAsReference(db, {2024});
 
   // An older copy restored over the live file gets its own summary.

@@ -6,7 +6,9 @@
 #include "stock/bottle_ledger.h"
 
 #include <filesystem>
+#include <functional>
 #include <thread>
+#include <utility>
 
 #include "data/numbers.h"
 #include "data/text.h"
@@ -60,6 +62,43 @@ class BottleLedgerTest : public StationTest {
     return l.list().findRow(BottleLedger::kStaffId, staffId);
   }
 };
+
+// Prompts that do something of their own before an input box answers.
+class PromptsWithHook : public FakePrompts {
+ public:
+  std::function<void()> beforeInput;
+
+ protected:
+  std::optional<std::string> doInput(const std::string& prompt, const std::string& caption,
+                                     const std::string& initial) override {
+    if (auto hook = std::exchange(beforeInput, nullptr)) hook();
+    return FakePrompts::doInput(prompt, caption, initial);
+  }
+};
+
+// A movement names its person by the staff id: when the list changes while
+// the count is asked (loaded again after another workstation removed a row
+// above), the count still goes to the person chosen.
+TEST_F(BottleLedgerTest, TheCountGoesToThePersonChosenWhenTheListChangesMeanwhile) {
+  PromptsWithHook prompts;
+  AppContext app(dir_.str(), cloudDeployment(), clock_, prompts);
+  app.session().assign(app_->session());
+  BottleLedger ledger(app);
+  ASSERT_TRUE(ledger.load());
+  for (const char* id : {"301", "302", "303"}) ASSERT_TRUE(ledger.addStaff(id, id));
+  ledger.list().setCurrent(rowOf(ledger, "302"), 0);
+  prompts.answerText("4");
+  prompts.beforeInput = [&] {
+    ASSERT_TRUE(app_->relay().remove("hrdb", "recovery", "`staff_id`='301' and `shop_id`=" + uid_));
+    ASSERT_TRUE(ledger.load());
+  };
+  ASSERT_TRUE(ledger.move(Movement::TakeBottles));
+  EXPECT_EQ(owed("302")[0], "4");
+  EXPECT_EQ(owed("303")[0], "0");
+  EXPECT_EQ(ledger.list().cell(rowOf(ledger, "302"), BottleLedger::kOwedBottles), "4");
+  EXPECT_EQ(ledger.list().cell(rowOf(ledger, "303"), BottleLedger::kOwedBottles), "0");
+  EXPECT_EQ(dayValue("302", "lp"), "4");
+}
 
 TEST_F(BottleLedgerTest, FirstTakeAddsToWhatIsOwedAndAnAdditionAddsToTodaysCount) {
   auto ledger = ledgerWith("101", "张三");

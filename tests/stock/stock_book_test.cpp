@@ -5,6 +5,7 @@
 #include "stock/stock_book.h"
 
 #include "station/cache_loaders.h"
+#include "station/progress_counter.h"
 #include "support/station_fixture.h"
 
 namespace {
@@ -152,6 +153,37 @@ TEST_F(StockBookTest, TotalsThatAreNoNumberCountAsZeroAndAReloadKeepsUnsavedEntr
   book.save();
   EXPECT_EQ(totals(empty), (std::vector<std::string>{"8", "1"}));
   EXPECT_EQ(totals(part), (std::vector<std::string>{"13", "2"}));
+}
+
+// The save shows its progress product by product; stopped, it ends after
+// the product in hand, and the rest keep their entries for a later save.
+TEST_F(StockBookTest, AStoppedSaveKeepsTheRestAsTyped) {
+  const std::string ids[] = {addProduct("甲奶", "10", "0"), addProduct("乙奶", "10", "0"),
+                             addProduct("丙奶", "10", "0")};
+  loadCache(*app_);
+  StockBook book(*app_);
+  ASSERT_TRUE(book.load());
+  for (const std::string& id : ids)
+    ASSERT_TRUE(book.enter(StockBook::Kind::Receipt, rowOf(book, id), "5"));
+  ProgressCounter& progress = app_->progress();
+  std::vector<std::string> shown;
+  progress.setWatcher([&](ProgressCounter::Event e) {
+    if (e != ProgressCounter::Event::Advanced) return;
+    shown.push_back(std::to_string(progress.done()) + "/" + std::to_string(progress.total()) + " " +
+                    progress.what());
+    EXPECT_TRUE(progress.stoppable());
+    if (progress.done() == 1) progress.requestStop();  // "停止" while the second is saved
+  });
+  book.save();
+  progress.setWatcher(nullptr);
+  EXPECT_EQ(shown, (std::vector<std::string>{"0/3 正在保存库存：甲奶", "1/3 正在保存库存：乙奶"}));
+  EXPECT_FALSE(progress.running());
+  EXPECT_EQ(totals(ids[1]), (std::vector<std::string>{"15", "0"}));
+  EXPECT_EQ(totals(ids[2]), (std::vector<std::string>{"10", "0"}));
+  EXPECT_EQ(book.list().cell(rowOf(book, ids[2]), StockBook::kIn), "5");
+  EXPECT_EQ(prompts_.messages().back(),
+            "系统启动后添加2条信息\n已停止保存：其余1个产品没有保存，入库出库数量仍保留在列表中，"
+            "请稍后再保存");
 }
 
 TEST_F(StockBookTest, AFailedSaveNamesTheProductsAndKeepsTheirEntries) {

@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <utility>
 
 #include "data/prompts.h"
 #include "data/ui/text_grid_model.h"
@@ -26,6 +27,7 @@
 #include "retail/ui/sales_record_window.h"
 #include "retail/ui/sales_statistics_window.h"
 #include "retail/ui/system_receipt_printer.h"
+#include "station/action_gate.h"
 #include "station/app_context.h"
 #include "station/ui/page_index.h"
 #include "station/ui/page_parts.h"
@@ -238,19 +240,32 @@ void SalePage::build() {
   connect(remark_, &QLineEdit::textEdited, this,
           [this](const QString& t) { screen_->setRemark(t.toStdString()); });
 
+  // The quantity keys change the sale: they are judged between the
+  // cashier's actions, never inside one (a prompt, a lookup).
+  static const char kSettleKey = 0;
   quiet_ = new QTimer(this);
   quiet_->setSingleShot(true);
   quiet_->setInterval(kQuietMs);
-  connect(quiet_, &QTimer::timeout, this, &SalePage::entrySettled);
+  connect(quiet_, &QTimer::timeout, this, [this] {
+    ActionGate::whenIdle(
+        this, [this] { settleEntry(); }, &kSettleKey);
+  });
+  // The clock only paints; a copy that failed on its worker is told between
+  // actions, so its balloon never covers one an action shows.
+  static const char kBackupKey = 0;
   tick_ = new QTimer(this);
   tick_->setInterval(1000);
   connect(tick_, &QTimer::timeout, this, [this] {
     screen_->tick();
     clock_->setText(qs(screen_->clockText()));
-    const std::string failure = backup_->takeFailure();
-    if (!failure.empty())
-      app_.prompts().balloon("<font>零售数据库备份失败：" + failure + "</font>");
+    ActionGate::whenIdle(
+        this, [this] { reportBackupFailure(); }, &kBackupKey);
   });
+}
+
+void SalePage::reportBackupFailure() {
+  const std::string failure = backup_->takeFailure();
+  if (!failure.empty()) app_.prompts().balloon("<font>零售数据库备份失败：" + failure + "</font>");
 }
 
 void SalePage::render() {
@@ -298,6 +313,8 @@ bool SalePage::openRetailTab() {
 }
 
 void SalePage::functionKey(int virtualKey) {
+  // Quantity keys typed just before a function key count first.
+  settleEntry();
   switch (virtualKey) {
     case kF3:
       toggleDiscount();
@@ -361,46 +378,63 @@ bool SalePage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool SalePage::entryKey(QKeyEvent* key) {
-  const long long now = keyClock_.elapsed();
   switch (key->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter:
+    case Qt::Key_Enter: {
       quiet_->stop();
-      entryKeys_.reset();
-      lookUp(entry_->text().toStdString());
+      // A scan's keys are never quantity keys; a person's keys before the
+      // Enter (or before the scan) count first.
+      if (entryKeys_.pending()) {
+        bool scan = false;
+        const EntryKeys::Judge keys = entryKeys_.enter(keyClock_.elapsed(), &scan);
+        screen_->entryTyped(keys.texts, keys.last);
+      }
+      lookUp(screen_->entry());
       return true;
+    }
     case Qt::Key_Up:
+      settleEntry();
       screen_->moveCursor(-1);
       render();
       return true;
     case Qt::Key_Down:
+      settleEntry();
       screen_->moveCursor(+1);
       render();
       return true;
     case Qt::Key_Delete:
+      settleEntry();
       if (screen_->deleteCurrentLine()) render();
       return true;
     default:
-      if (isCharacterKey(key)) entryKeys_.key(now, entry_->text().toStdString());
+      // The edit this key makes (if any) is told with the key's text.
+      keyText_ = isCharacterKey(key) ? key->text().toStdString() : std::string();
+      keyRepeat_ = key->isAutoRepeat();
       return false;
   }
 }
 
 void SalePage::entryEdited(const QString& text) {
   screen_->setEntry(text.toStdString());
+  const std::string keyText = std::exchange(keyText_, std::string());
+  const bool repeat = std::exchange(keyRepeat_, false);
   if (text.isEmpty()) {
+    // Emptied by hand: what was typed is taken back.
     entryKeys_.reset();
     quiet_->stop();
     return;
   }
-  // The quantity keys wait until the keys stop: a scanner's burst ends in
-  // Enter long before, a person's key stands alone.
+  entryKeys_.edited(keyClock_.elapsed(), text.toStdString(), keyText, repeat);
   quiet_->start();
 }
 
-void SalePage::entrySettled() {
-  if (entryKeys_.inBurst()) return;
-  if (screen_->entryChanged(entry_->text().toStdString())) render();
+bool SalePage::settleEntry() {
+  quiet_->stop();
+  if (!entryKeys_.pending()) return false;
+  const EntryKeys::Judge keys = entryKeys_.settle();
+  const bool acted = screen_->entryTyped(keys.texts, keys.last);
+  render();
+  return acted;
 }
 
 void SalePage::lookUp(const std::string& code) {
@@ -449,12 +483,9 @@ bool SalePage::paymentKey(QKeyEvent* key) {
 // ---- posting, holding ------------------------------------------------------
 
 bool SalePage::postSale() {
+  // A quantity key typed just before F8 counts.
+  settleEntry();
   if (!ensureOpen()) return false;
-  if (quiet_->isActive()) {
-    // A quantity key typed just before F8 counts.
-    quiet_->stop();
-    entrySettled();
-  }
   const std::optional<SaleScreen::Posted> posted = screen_->postSale(layout());
   render();
   focusEntry();
@@ -467,6 +498,7 @@ bool SalePage::postSale() {
 }
 
 bool SalePage::holdSale() {
+  settleEntry();
   const bool held = held_.hold(*screen_, app_.prompts(), app_.clock().now());
   render();
   focusEntry();
@@ -515,6 +547,23 @@ void SalePage::restoreBackup() {
   focusEntry();
 }
 
+bool SalePage::mayEndProgram() {
+  settleEntry();
+  if (!screen_->hasSale()) return true;
+  // A sale still on the screen is kept as a held sale for the next start
+  // (and off the screen, so it can never be posted and recalled both).
+  std::string error;
+  if (held_.write(screen_->snapshot(), app_.clock().now(), &error)) {
+    screen_->clearAfterHolding();
+    render();
+    return true;
+  }
+  app_.prompts().message(std::string(kCannotHold) + "\r\n" + error, "无法退出",
+                         Prompts::Icon::Warning);
+  focusEntry();
+  return false;
+}
+
 void SalePage::programEnding() {
   if (ending_) return;
   ending_ = true;
@@ -522,7 +571,7 @@ void SalePage::programEnding() {
   quiet_->stop();
   const LocalDateTime now = app_.clock().now();
   if (screen_->hasSale()) {
-    // A sale still on the screen is kept as a held sale for the next start.
+    // Only when the program ends without asking the pages first.
     std::string error;
     if (!held_.write(screen_->snapshot(), now, &error))
       std::fprintf(stderr, "milkstation: the sale on the screen could not be held: %s\n",

@@ -1,8 +1,8 @@
 // Page 7, "零售收银": the counter's sale screen. It shows a SaleScreen and
 // forwards the keys: the entry box "编辑框_录入款" (Enter looks a code up,
 // Up/Down move the grid cursor, Delete removes the current line, "+", "-"
-// and "/" change quantities once a person stops typing, never in the middle
-// of a scan), the boxes of discount, payment and remark, the function keys
+// and "/" change quantities, each key counted, once the keys are known not
+// to be a scan: retail/entry_keys.h), the boxes of discount, payment and remark, the function keys
 // F3 F4 F5 F6 F8 F9 F11 while the page is current, the buttons "挂单（F4）",
 // "提单（F5）", "过账(F8)", and the menu "零售基础资料" (right click on the
 // grid or its button): 销售记录, 商品资料, 供应商资料, 销售统计, 打印设置,
@@ -10,14 +10,16 @@
 //
 // Opening the page (OpenRetailTab) opens the retail database; posting
 // stores the sale, then prints the receipt as "打印设置" says and starts the
-// day's copy of the database. When the program ends a sale still on the
-// screen is held, so it is never lost, and the day's copy is made again.
+// day's copy of the database. Before the program ends a sale still on the
+// screen is held, so it is never lost (one that cannot be held keeps the
+// program open); then the day's copy is made again.
 #pragma once
 
 #include <QElapsedTimer>
 #include <functional>
 #include <memory>
 
+#include "retail/entry_keys.h"
 #include "retail/held_sales.h"
 #include "retail/print_settings.h"
 #include "retail/receipt_printer.h"
@@ -41,8 +43,12 @@ class SalePage : public StationPage {
  public:
   using PrinterFactory = std::function<std::unique_ptr<ReceiptPrinter>(const PrintSettings&)>;
 
-  // The quiet time after the last key before the quantity keys act.
+  // The quiet time after the last key before the quantity keys act (the
+  // keys are then known not to be a scan).
   static constexpr int kQuietMs = 60;
+  static constexpr const char* kCannotHold =
+      "屏幕上还有一笔没有过账的销售，无法存为暂挂单，程序没有退出。\r\n"
+      "请先过账或挂单，或检查 temp 文件夹能否写入后再退出。";
 
   explicit SalePage(AppContext& app, QWidget* parent = nullptr);
   ~SalePage() override;
@@ -57,7 +63,11 @@ class SalePage : public StationPage {
   void setDatabaseOpener(std::function<bool()> opener) { openDatabase_ = std::move(opener); }
   // How receipts are printed (default: makeReceiptPrinter).
   void setPrinterFactory(PrinterFactory factory) { printers_ = std::move(factory); }
-  // The program ends: a sale on the screen is held, the day's copy made.
+  // Asked before the program ends: a sale on the screen is held; when it
+  // cannot be, the cashier is told and the program stays open with the
+  // sale on the screen.
+  bool mayEndProgram() override;
+  // The program ends: the day's copy is made.
   void programEnding();
 
   SaleScreen& screen() { return *screen_; }
@@ -91,7 +101,10 @@ class SalePage : public StationPage {
   bool ensureOpen();
   void lookUp(const std::string& code);
   void entryEdited(const QString& text);
-  void entrySettled();
+  // The keys kept in the entry box are judged now (the quiet time passed,
+  // or the cashier does something else); true when one acted.
+  bool settleEntry();
+  void reportBackupFailure();
   void focusEntry();
   bool entryKey(QKeyEvent* key);
   bool paymentKey(QKeyEvent* key);
@@ -104,8 +117,11 @@ class SalePage : public StationPage {
   PrintSettings printSettings_;
   std::function<bool()> openDatabase_;
   PrinterFactory printers_;
-  ScanDetector entryKeys_;
+  EntryKeys entryKeys_;
   ScanDetector paymentKeys_;
+  // The key being handled in the entry box, for the edit it makes.
+  std::string keyText_;
+  bool keyRepeat_ = false;
   QElapsedTimer keyClock_;
   bool opened_ = false;
   bool ending_ = false;

@@ -97,6 +97,8 @@ void SalesStatisticsWindow::build() {
   QPushButton* year = pageparts::namedButton(QStringLiteral("查询年份"), this);
   tenDays_ = new QPushButton(this);
   tenDays_->setObjectName(QStringLiteral("十天按钮"));
+  // Enter in the date box is for the date: no button answers it.
+  tenDays_->setAutoDefault(false);
   bar->addWidget(month);
   bar->addWidget(year);
   bar->addWidget(tenDays_);

@@ -18,7 +18,7 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 StockEntryWindow::StockEntryWindow(StockBook& book, StockBook::Kind kind, int row, QWidget* parent)
-    : QDialog(parent), book_(book), kind_(kind), row_(row) {
+    : QDialog(parent), book_(book), kind_(kind), id_(book.list().cell(row, StockBook::kId)) {
   const QString caption = QString::fromUtf8(StockBook::caption(kind));
   setWindowTitle(caption);
   setObjectName(caption);
@@ -47,13 +47,17 @@ StockEntryWindow::StockEntryWindow(StockBook& book, StockBook::Kind kind, int ro
   bottom->addWidget(ok_);
   layout->addLayout(bottom);
 
+  // Enter in the quantity box confirms, once: "确定" is no default button
+  // (namedButton), so the key does not press it as well.
   connect(ok_, &QPushButton::clicked, this, &StockEntryWindow::confirm);
   connect(quantity_, &QLineEdit::returnPressed, this, &StockEntryWindow::confirm);
   quantity_->setFocus();
 }
 
 void StockEntryWindow::confirm() {
-  if (book_.enter(kind_, row_, quantity_->text().toStdString())) accept();
+  // The product is named by its id: its row is found when the entry is made.
+  const int row = book_.list().findRow(StockBook::kId, id_);
+  if (book_.enter(kind_, row, quantity_->text().toStdString())) accept();
 }
 
 StockPage::StockPage(AppContext& app, QWidget* parent)

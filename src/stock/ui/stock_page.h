@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <string>
 
 #include "station/ui/station_page.h"
 #include "stock/stock_book.h"
@@ -34,7 +35,7 @@ class StockEntryWindow : public QDialog {
  private:
   StockBook& book_;
   StockBook::Kind kind_;
-  int row_;
+  std::string id_;  // the product's id
   QLineEdit* name_;
   QLineEdit* quantity_;
   QPushButton* ok_;

@@ -27,6 +27,7 @@
 #include "retail/ui/supplier_edit_window.h"
 #include "station/app_context.h"
 #include "support/fake_prompts.h"
+#include "support/person_input.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -167,7 +168,8 @@ TEST_F(BaseDataWindowTest, OneCallOpenersKeepTheOpeningState) {
     auto* w = qobject_cast<BaseDataWindow*>(QApplication::activeModalWidget());
     ASSERT_NE(w, nullptr);
     rowsShown = w->list(1).dataRowCount();
-    w->findChild<QAction*>(QStringLiteral("退出"))->trigger();
+    personinput::clickTool(w->findChild<QToolBar*>(QStringLiteral("工具条1")),
+                           QStringLiteral("退出"));
   });
   BaseDataWindow::open(app, nullptr, BaseDataKind::Goods);
   EXPECT_EQ(rowsShown, 3);
@@ -271,12 +273,15 @@ TEST_F(BaseDataWindowTest, SyncAsksWhenTheTwoSidesDiffer) {
               std::vector<std::string>{BaseDataWindow::kSyncQuestion});
     EXPECT_EQ(syncs, 1);
 
-    // The menu item "同步检测" runs it too.
-    QMenu menu;
-    w.view()->fillMenu(menu, w);
-    ASSERT_EQ(menu.actions().size(), 1);
-    EXPECT_EQ(menu.actions()[0]->text(), QStringLiteral("同步检测"));
-    menu.actions()[0]->trigger();
+    // The menu item "同步检测" of a right click on a row runs it too.
+    w.show();
+    int entries = 0;
+    personinput::whenShown<QMenu>([&](QMenu* menu) {
+      entries = menu->actions().size();
+      personinput::chooseInMenu(menu, QStringLiteral("同步检测"));
+    });
+    personinput::rightClickRow(w.listView(1), 0, 1);
+    EXPECT_EQ(entries, 1);
     EXPECT_EQ(syncs, 2);
   }
   // Cancel runs nothing.
@@ -311,7 +316,7 @@ TEST_F(BaseDataWindowTest, ToolbarButtonsAndTheExport) {
     return opened.size() > 1;  // the file finds no program, the folder opens
   });
   prompts.answer(FakePrompts::Button::Yes);
-  w.findChild<QAction*>(QStringLiteral("Excel"))->trigger();
+  personinput::clickTool(bar, QStringLiteral("Excel"));
   EXPECT_TRUE(prompts.messages().empty());
   EXPECT_NE(prompts.last().text.find(w.lastExport()), std::string::npos);
   EXPECT_EQ(opened, (std::vector<std::string>{w.lastExport(),
@@ -323,18 +328,23 @@ TEST_F(BaseDataWindowTest, ToolbarButtonsAndTheExport) {
   // A role that may not edit goods is told so.
   prompts.clear();
   app.session().role = "配送员";
-  w.findChild<QAction*>(QStringLiteral("添加"))->trigger();
+  personinput::clickTool(bar, QStringLiteral("添加"));
   EXPECT_EQ(prompts.messages(), std::vector<std::string>{"权限不够！请联系管理员"});
 
-  // Search by pinyin code, then all again.
-  w.findChild<QLineEdit*>(QStringLiteral("编辑框1"))->setText(QStringLiteral("SNN"));
-  QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("查找")), Qt::LeftButton);
+  // Search by pinyin code (Enter in the box, or "查找"), then all again.
+  auto* search = w.findChild<QLineEdit*>(QStringLiteral("编辑框1"));
+  personinput::retype(search, QStringLiteral("SNN"));
+  QTest::keyClick(search, Qt::Key_Return);
   ASSERT_EQ(w.list(1).dataRowCount(), 1);
   EXPECT_EQ(w.list(1).cell(1, 1), "酸牛奶");
+  EXPECT_TRUE(w.isVisible());  // Enter searched and nothing else
   QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("显示全部")), Qt::LeftButton);
   EXPECT_EQ(w.list(1).dataRowCount(), 3);
+  personinput::retype(search, QStringLiteral("nn"));
+  QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("查找")), Qt::LeftButton);
+  EXPECT_EQ(w.list(1).dataRowCount(), 2);
 
-  w.findChild<QAction*>(QStringLiteral("退出"))->trigger();
+  personinput::clickTool(bar, QStringLiteral("退出"));
   EXPECT_FALSE(w.isVisible());
 }
 

@@ -1,7 +1,7 @@
-// The retail tab offscreen: keys typed and scanned into its boxes, the
-// function keys, posting with an ESC/POS receipt in a device file, held
-// sales, the print settings, "销售记录", Qt printing to a PDF, and the end of
-// the program.
+// The retail tab offscreen, in the main window: keys typed and scanned into
+// its boxes, the function keys, posting with an ESC/POS receipt in a device
+// file, held sales, the print settings, "销售记录", Qt printing to a PDF, and
+// the end of the program.
 #include "retail/ui/sale_page.h"
 
 #include <gtest/gtest.h>
@@ -26,8 +26,11 @@
 #include "retail/ui/print_settings_window.h"
 #include "retail/ui/sales_record_window.h"
 #include "retail/ui/system_receipt_printer.h"
+#include "shell/ui/main_window.h"
 #include "station/app_context.h"
+#include "station/ui/page_index.h"
 #include "support/fake_prompts.h"
+#include "support/person_input.h"
 #include "support/temp_dir.h"
 #include "support/window_shots.h"
 
@@ -35,7 +38,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kF3 = 114, kF4 = 115, kF5 = 116, kF6 = 117, kF8 = 119;
+using personinput::waitUntil;
+
+// The main window with the retail tab and placeholders for the others.
+StationPages withSalePage(AppContext& app) {
+  StationPages pages{};
+  pages[tab::kSale] = new SalePage(app);
+  return pages;
+}
 
 class SalePageTest : public ::testing::Test {
  protected:
@@ -52,10 +62,11 @@ class SalePageTest : public ::testing::Test {
     s.writeSetting("printf", "kind", "escpos");
     s.writeSetting("printf", "device", device.string());
     s.writeSetting("printf", "width", "32");
-    page.resize(760, 500);
-    page.show();
-    ASSERT_TRUE(page.openRetailTab());
-    QApplication::processEvents();
+    // As the program ends: the page is asked, then the day's copy is made.
+    window.setBeforeExit([this] { page.programEnding(); });
+    window.show();
+    window.showTab(tab::kSale);  // opens the retail tab
+    ASSERT_TRUE(waitUntil([this] { return entry()->hasFocus(); }));
   }
 
   void addGood(const std::string& name, double price, const std::string& barcode) {
@@ -71,7 +82,14 @@ class SalePageTest : public ::testing::Test {
     return w;
   }
   QString label(const char* name) { return child<QLabel>(name)->text(); }
+  QLineEdit* entry() { return child<QLineEdit>("编辑框_录入款"); }
 
+  // A function key, wherever the focus is: the main window's shortcut.
+  void press(Qt::Key key) {
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+    QTest::keyClick(target, key);
+    QApplication::processEvents();
+  }
   // A scanner: the whole code at once, then Enter.
   void scan(QWidget* box, const QString& code) {
     QTest::keyClicks(box, code);
@@ -83,51 +101,64 @@ class SalePageTest : public ::testing::Test {
       QTest::qWait(50);
       QTest::keyClicks(box, QString(c));
     }
-    QTest::qWait(SalePage::kQuietMs * 3);
+    quiet();
   }
+  // A person typing fast into the entry box: keys 20 ms apart.
+  void typeQuickly(const char* keys) {
+    for (const char* k = keys; *k; ++k) {
+      if (k != keys) QTest::qWait(20);
+      QTest::keyClick(entry(), *k);
+    }
+  }
+  // Long enough for the entry box's quiet time to pass and its work to run.
+  static void quiet() { QTest::qWait(SalePage::kQuietMs * 3); }
+  // The quantity of a line in hundredths.
+  long long quantity(int line) { return page.screen().lines().at(line).quantity; }
 
   TempDir dir;
   FakeClock clock{LocalDateTime{2024, 3, 5, 9, 8, 7, 0}};
   FakePrompts prompts;
   AppContext app{dir.str(), Deployment{}, clock, prompts};
   fs::path device = dir / "lp0";
-  SalePage page{app};
+  MainWindow window{app, withSalePage(app)};
+  SalePage& page = *window.pageAs<SalePage>(tab::kSale);
 };
 
 TEST_F(SalePageTest, ScanTypePayPostAndTheReceiptReachesThePrinter) {
-  QLineEdit* entry = child<QLineEdit>("编辑框_录入款");
   QTableView* grid = child<QTableView>("高级表格_零售");
   EXPECT_EQ(label("标签_单据编号"), "LX1709600887");
   EXPECT_EQ(label("标签_销售时间"), "2024-3-5 9:8:7");
-  scan(entry, "6901234567890");
-  scan(entry, "6902");
+  scan(entry(), "6901234567890");
+  scan(entry(), "6902");
   EXPECT_EQ(grid->model()->rowCount(), 2);
-  EXPECT_EQ(entry->text(), "");
-  typeSlowly(entry, "+");
+  EXPECT_EQ(entry()->text().toStdString(), "");
+  typeSlowly(entry(), "+");
   EXPECT_EQ(grid->model()->index(1, 5).data().toString(), "2");
   EXPECT_EQ(label("标签_商品种类"), "2");
   EXPECT_EQ(label("标签_商品数量"), "3");
   EXPECT_EQ(label("标签_总金额"), "11.9");
 
   QLineEdit* discount = child<QLineEdit>("编辑框_优惠");
-  page.functionKey(kF3);  // hides the box and its caption
+  press(Qt::Key_F3);  // hides the box and its caption
   EXPECT_FALSE(discount->isVisible());
-  page.functionKey(kF3);
+  press(Qt::Key_F3);
   EXPECT_TRUE(discount->isVisible());
+  EXPECT_TRUE(discount->hasFocus());
   QTest::keyClicks(discount, "0.9");
   EXPECT_EQ(label("标签_需付款"), "11");
 
   QLineEdit* payment = child<QLineEdit>("编辑框_付款");
-  page.functionKey(kF6);
-  QApplication::processEvents();
+  press(Qt::Key_F6);
+  EXPECT_TRUE(payment->hasFocus());
   EXPECT_EQ(payment->text(), "");
   typeSlowly(payment, "20");
   EXPECT_EQ(label("标签_找零"), "9");
   saveScreenshot(page.grab().toImage(), "sale_page_before_posting");
 
-  page.functionKey(kF8);
+  press(Qt::Key_F8);
   EXPECT_EQ(grid->model()->rowCount(), 0);
   EXPECT_EQ(label("标签_总金额"), "0");
+  EXPECT_TRUE(entry()->hasFocus());
   const std::string printed = readFileBytes(device);
   ASSERT_FALSE(printed.empty()) << "nothing reached the printer";
   EXPECT_EQ(printed.rfind("\x1B\x40\x1C\x26", 0), 0u);
@@ -140,33 +171,64 @@ TEST_F(SalePageTest, ScanTypePayPostAndTheReceiptReachesThePrinter) {
   EXPECT_TRUE(fs::exists(dir / "date" / "back" / "dat-2024-03-05.mdb"));
 }
 
+// Every key a person types counts, however quickly the keys follow each
+// other: the box is judged after each key, once the keys are known not to
+// be a scan.
+TEST_F(SalePageTest, EveryQuantityKeyOfAPersonCounts) {
+  scan(entry(), "6902");
+  ASSERT_EQ(quantity(0), 100);
+  typeQuickly("++-");
+  quiet();
+  EXPECT_EQ(quantity(0), 200);
+  EXPECT_EQ(entry()->text().toStdString(), "");
+  typeQuickly("++---");
+  quiet();
+  EXPECT_EQ(quantity(0), 100);
+  EXPECT_EQ(label("标签_商品数量"), "1");
+
+  // A held "+": the key's press and its auto-repeats, 15 ms apart, each add one.
+  QTest::simulateEvent(entry(), true, Qt::Key_Plus, Qt::NoModifier, "+", false);
+  for (int i = 0; i < 5; ++i)
+    QTest::simulateEvent(entry(), true, Qt::Key_Plus, Qt::NoModifier, "+", true, 15);
+  QTest::simulateEvent(entry(), false, Qt::Key_Plus, Qt::NoModifier, "+", false);
+  quiet();
+  EXPECT_EQ(quantity(0), 700);
+  EXPECT_EQ(entry()->text().toStdString(), "");
+
+  // A key typed just before F8 counts in the sale posted.
+  press(Qt::Key_F6);
+  QTest::keyClicks(child<QLineEdit>("编辑框_付款"), "100");
+  QTest::keyClick(entry(), Qt::Key_F11);
+  QTest::keyClick(entry(), '+');
+  press(Qt::Key_F8);
+  EXPECT_EQ(app.retail().query("select 数量 from 销售表").text("数量"), "8");
+}
+
 // A scanner's code holding "+" and "/" changes no quantity on its way in.
 TEST_F(SalePageTest, AScanNeverActsAsQuantityKeys) {
-  QLineEdit* entry = child<QLineEdit>("编辑框_录入款");
-  scan(entry, "6902");
-  scan(entry, "9+1/2");
-  QTest::qWait(SalePage::kQuietMs * 3);
+  scan(entry(), "6902");
+  scan(entry(), "9+1/2");
+  quiet();
   const SaleScreen& s = page.screen();
   ASSERT_EQ(s.lines().size(), 2u);
   EXPECT_EQ(s.lines()[0].quantity, 100);
   EXPECT_EQ(s.lines()[1].name, "礼品卡");
   EXPECT_EQ(s.lines()[1].quantity, 100);
   // A scanner that sends no Enter leaves its code in the box, whole.
-  QTest::keyClicks(entry, "12+");
-  QTest::qWait(SalePage::kQuietMs * 3);
-  EXPECT_EQ(entry->text(), "12+");
+  QTest::keyClicks(entry(), "12+34");
+  quiet();
+  EXPECT_EQ(entry()->text(), "12+34");
   EXPECT_EQ(s.lines()[1].quantity, 100);
-  entry->clear();
+  personinput::retype(entry(), "");
   // Typed by a person, the same "/" is a quantity key: 20 yuan of 10 each.
-  typeSlowly(entry, "20/");
+  typeSlowly(entry(), "20/");
   EXPECT_EQ(s.lines()[1].quantity, 200);
 }
 
 TEST_F(SalePageTest, ACodeScannedIntoThePaymentBoxIsACodeNotMoney) {
-  scan(child<QLineEdit>("编辑框_录入款"), "6902");
+  scan(entry(), "6902");
   QLineEdit* payment = child<QLineEdit>("编辑框_付款");
-  page.functionKey(kF6);
-  QApplication::processEvents();
+  press(Qt::Key_F6);
   scan(payment, "6901234567890");
   EXPECT_EQ(page.screen().lines().size(), 2u);
   EXPECT_EQ(payment->text().toStdString(), page.screen().payable());
@@ -174,54 +236,52 @@ TEST_F(SalePageTest, ACodeScannedIntoThePaymentBoxIsACodeNotMoney) {
 }
 
 TEST_F(SalePageTest, DeleteUpDownAndAnUnknownCode) {
-  QLineEdit* entry = child<QLineEdit>("编辑框_录入款");
-  QTest::keyClick(entry, Qt::Key_Delete);  // no line: nothing
-  scan(entry, "6901234567890");
-  scan(entry, "6902");
-  QTest::keyClick(entry, Qt::Key_Up);
+  QTest::keyClick(entry(), Qt::Key_Delete);  // no line: nothing
+  scan(entry(), "6901234567890");
+  scan(entry(), "6902");
+  QTest::keyClick(entry(), Qt::Key_Up);
   EXPECT_EQ(page.screen().grid().currentRow(), 1);
-  QTest::keyClick(entry, Qt::Key_Delete);
+  QTest::keyClick(entry(), Qt::Key_Delete);
   ASSERT_EQ(page.screen().lines().size(), 1u);
   EXPECT_EQ(page.screen().lines()[0].name, "酸牛奶");
-  scan(entry, "zzz999");  // the picker finds nothing and never shows
-  EXPECT_EQ(entry->text(), "");
+  scan(entry(), "zzz999");  // the picker finds nothing and never shows
+  EXPECT_EQ(entry()->text().toStdString(), "");
   EXPECT_EQ(prompts.balloons().back(), SaleScreen::kNothingFound);
 }
 
 TEST_F(SalePageTest, HoldThenRecallFromTheHeldSalesWindow) {
-  QLineEdit* entry = child<QLineEdit>("编辑框_录入款");
-  scan(entry, "6902");
-  page.functionKey(kF4);
+  scan(entry(), "6902");
+  press(Qt::Key_F4);
   EXPECT_EQ(prompts.messages().back(), HeldSales::kHeld);
   EXPECT_FALSE(page.screen().hasSale());
   int listed = 0;
-  QTimer::singleShot(0, [&] {
-    auto* w = qobject_cast<HeldSalesWindow*>(QApplication::activeModalWidget());
-    ASSERT_NE(w, nullptr);
+  personinput::whenShown<HeldSalesWindow>([&](HeldSalesWindow* w) {
     listed = w->findChild<QListWidget*>(QStringLiteral("显示结果列表框"))->count();
-    w->findChild<QPushButton*>(QStringLiteral("提 单"))->click();
+    personinput::click(w->findChild<QPushButton*>(QStringLiteral("提 单")));
   });
-  page.functionKey(kF5);
+  press(Qt::Key_F5);
   EXPECT_EQ(listed, 1);
   ASSERT_EQ(page.screen().lines().size(), 1u);
   EXPECT_EQ(label("标签_总金额"), "4.2");
   // With nothing held, F5 shows nothing.
-  page.functionKey(kF5);
+  press(Qt::Key_F5);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-// "确定" keeps what is stored, "选择默认打印机" included.
+// "确定" keeps what is stored, "选择默认打印机" included. The retail menu
+// opens with a right click on the grid.
 TEST_F(SalePageTest, PrintSettingsShowWhatIsStored) {
   app.settings().writeSetting("printf", "default", "Y");
   bool defaultShown = false;
-  QTimer::singleShot(0, [&] {
-    auto* w = qobject_cast<PrintSettingsWindow*>(QApplication::activeModalWidget());
-    ASSERT_NE(w, nullptr);
+  personinput::whenShown<PrintSettingsWindow>([&](PrintSettingsWindow* w) {
     defaultShown = w->findChild<QCheckBox*>(QStringLiteral("选择默认打印机"))->isChecked();
     EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("title1"))->text(), "禾岚示范奶站");
-    w->findChild<QPushButton*>(QStringLiteral("确定"))->click();
+    personinput::click(w->findChild<QPushButton*>(QStringLiteral("确定")));
   });
-  page.retailMenu()->findChild<QAction*>(QStringLiteral("打印设置"))->trigger();
+  QTableView* grid = child<QTableView>("高级表格_零售");
+  personinput::rightClick(grid->viewport(), grid->viewport()->rect().center());
+  ASSERT_TRUE(waitUntil([this] { return page.retailMenu()->isVisible(); }));
+  personinput::chooseInMenu(page.retailMenu(), QStringLiteral("打印设置"));
   EXPECT_TRUE(defaultShown);
   EXPECT_EQ(app.settings().readSetting("printf", "default"), "Y");
   EXPECT_EQ(app.settings().readSetting("printf", "device"), device.string());
@@ -229,23 +289,25 @@ TEST_F(SalePageTest, PrintSettingsShowWhatIsStored) {
 }
 
 TEST_F(SalePageTest, SalesRecordReprintsAndVoids) {
-  scan(child<QLineEdit>("编辑框_录入款"), "6902");
-  ASSERT_TRUE(page.postSale());
+  scan(entry(), "6902");
+  press(Qt::Key_F8);
+  ASSERT_EQ(app.retail().query("select count(*) as n from 单据表").text("n"), "1");
   writeFileBytes(device, "");
   prompts.answer(FakePrompts::Button::Yes);  // the void's question
   QString state;
-  QTimer::singleShot(0, [&] {
-    auto* w = qobject_cast<SalesRecordWindow*>(QApplication::activeModalWidget());
-    ASSERT_NE(w, nullptr);
-    ASSERT_EQ(w->receipts().dataRowCount(), 1);
-    EXPECT_EQ(w->lines().dataRowCount(), 1);
-    w->findChild<QPushButton*>(QStringLiteral("补打小票"))->click();
-    w->findChild<QPushButton*>(QStringLiteral("作废"))->click();
-    state = QString::fromStdString(w->receipts().cell(1, 9));
-    saveScreenshot(w->grab().toImage(), "sales_record");
-    w->findChild<QPushButton*>(QStringLiteral("关闭"))->click();
+  personinput::whenShown<QMenu>([&](QMenu* menu) {
+    personinput::whenShown<SalesRecordWindow>([&](SalesRecordWindow* w) {
+      ASSERT_EQ(w->receipts().dataRowCount(), 1);
+      EXPECT_EQ(w->lines().dataRowCount(), 1);
+      personinput::click(w->findChild<QPushButton*>(QStringLiteral("补打小票")));
+      personinput::click(w->findChild<QPushButton*>(QStringLiteral("作废")));
+      state = QString::fromStdString(w->receipts().cell(1, 9));
+      saveScreenshot(w->grab().toImage(), "sales_record");
+      personinput::click(w->findChild<QPushButton*>(QStringLiteral("关闭")));
+    });
+    personinput::chooseInMenu(menu, QStringLiteral("销售记录"));
   });
-  page.retailMenu()->findChild<QAction*>(QStringLiteral("销售记录"))->trigger();
+  personinput::click(child<QWidget>("零售基础资料按钮"));  // the menu's own button
   EXPECT_NE(readFileBytes(device).find(text::toGbk("补打时间：2024-3-5 9:8:7")), std::string::npos);
   EXPECT_EQ(state, "作废");
   EXPECT_EQ(app.retail().query("select YXX from 单据表").text("YXX"), "N");
@@ -261,11 +323,24 @@ TEST_F(SalePageTest, SystemPrintingWritesTheReceipt) {
   EXPECT_EQ(readFileBytes(pdf).rfind("%PDF", 0), 0u);
 }
 
-// The end of the program: the sale on the screen is held, not lost, and
-// the day's copy of the database is made.
+// The end of the program: the sale on the screen is held, not lost, and the
+// day's copy of the database is made; a sale that cannot be held keeps the
+// program open, on the screen, and says so.
 TEST_F(SalePageTest, TheEndOfTheProgramKeepsTheSaleAndCopiesTheDatabase) {
-  scan(child<QLineEdit>("编辑框_录入款"), "6902");
-  page.programEnding();
+  scan(entry(), "6902");
+  const fs::path temp = dir / "temp";
+  fs::remove_all(temp);
+  writeFileBytes(temp, "");  // no folder can be made there
+  personinput::click(window.exitButton());
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(prompts.messages().back().rfind(SalePage::kCannotHold, 0), 0u);
+  EXPECT_EQ(page.screen().lines().size(), 1u);
+  EXPECT_FALSE(fs::exists(dir / "date" / "back" / "dat-2024-03-05.mdb"));
+
+  fs::remove(temp);
+  personinput::click(window.exitButton());
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_FALSE(page.screen().hasSale());
   const auto held = page.held().list();
   ASSERT_EQ(held.size(), 1u);
   EXPECT_FALSE(held[0].damaged);
@@ -278,7 +353,9 @@ TEST_F(SalePageTest, TheRetailMenuHasItsItems) {
     EXPECT_NE(page.retailMenu()->findChild<QAction*>(QString::fromUtf8(item)), nullptr) << item;
   int goods = 0;
   QObject::connect(&page, &SalePage::goodsListRequested, [&] { ++goods; });
-  page.retailMenu()->findChild<QAction*>(QStringLiteral("商品资料"))->trigger();
+  personinput::whenShown<QMenu>(
+      [](QMenu* menu) { personinput::chooseInMenu(menu, QStringLiteral("商品资料")); });
+  personinput::click(child<QWidget>("零售基础资料按钮"));
   EXPECT_EQ(goods, 1);
 }
 

@@ -32,12 +32,15 @@
 #include "station/app_context.h"
 #include "station/ui/report_print.h"
 #include "support/fake_prompts.h"
+#include "support/person_input.h"
 #include "support/temp_dir.h"
 #include "support/window_shots.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using personinput::click;
 
 class SalesStatisticsWindowTest : public ::testing::Test {
  protected:
@@ -105,10 +108,9 @@ class SalesStatisticsWindowTest : public ::testing::Test {
 TEST_F(SalesStatisticsWindowTest, OpensFromTheRetailMenuAndFollowsPeriodAndSupplier) {
   ASSERT_FALSE(app.retail().isOpen());
   SalePage page(app);
+  personinput::showActive(&page);
   bool seen = false;
-  QTimer::singleShot(0, [&] {
-    auto* w = qobject_cast<SalesStatisticsWindow*>(QApplication::activeModalWidget());
-    ASSERT_NE(w, nullptr);
+  personinput::whenShown<SalesStatisticsWindow>([&](SalesStatisticsWindow* w) {
     seen = true;
     w->resize(1000, 700);
     QApplication::processEvents();
@@ -124,7 +126,7 @@ TEST_F(SalesStatisticsWindowTest, OpensFromTheRetailMenuAndFollowsPeriodAndSuppl
         child<QLabel>(w, "单据汇总")->text(),
         QStringLiteral("本期有效单据 2 张（全部供货商）：总金额 67 元，优惠 5 元，实收净额 62 元"));
 
-    child<QPushButton>(w, "查询月份")->click();
+    click(child<QPushButton>(w, "查询月份"));
     EXPECT_EQ(child<QLabel>(w, "标签2")->text(),
               QStringLiteral("2024年3月份商品销量统计，统计供货商：全部"));
     ASSERT_EQ(w->list().dataRowCount(), 6);  // four goods, 其他, 合计
@@ -143,7 +145,7 @@ TEST_F(SalesStatisticsWindowTest, OpensFromTheRetailMenuAndFollowsPeriodAndSuppl
     saveScreenshot(w->grab().toImage(), "sales_statistics_month");
 
     // The supplier keeps to its goods; "其他" belongs to "全部" only.
-    child<QComboBox>(w, "组合框1")->setCurrentText(QStringLiteral("蒙牛乳业"));
+    personinput::chooseInCombo(child<QComboBox>(w, "组合框1"), QStringLiteral("蒙牛乳业"));
     EXPECT_EQ(child<QLabel>(w, "标签2")->text(),
               QStringLiteral("2024年3月份商品销量统计，统计供货商：蒙牛乳业"));
     EXPECT_EQ(column(w->list(), 1), (std::vector<std::string>{"纯牛奶", "礼盒", ""}));
@@ -152,24 +154,32 @@ TEST_F(SalesStatisticsWindowTest, OpensFromTheRetailMenuAndFollowsPeriodAndSuppl
     ASSERT_EQ(bars->barSets().value(0)->count(), 1);
     EXPECT_DOUBLE_EQ(bars->barSets().value(0)->at(0), 60);
 
-    child<QPushButton>(w, "查询年份")->click();
+    click(child<QPushButton>(w, "查询年份"));
     EXPECT_EQ(w->list().cell(2, 8), "234567.89");
     EXPECT_EQ(qobject_cast<QLineSeries*>(w->revenueChart()->series().value(0))->count(), 366);
-    child<QCheckBox>(w, "不显示销售数量为0的商品")->setChecked(true);
+    click(child<QCheckBox>(w, "不显示销售数量为0的商品"));
     EXPECT_EQ(w->query().mode, salesstats::Mode::Year);
 
-    // A new date is a day again, with its ten-day caption.
-    child<QDateEdit>(w, "日期框1")->setDate(QDate(2024, 3, 15));
+    // A new date typed into the box is a day again, with its ten-day
+    // caption; Enter there stays with the date (no button takes it).
+    auto* date = child<QDateEdit>(w, "日期框1");
+    QTest::keyClick(date, Qt::Key_End);  // the day
+    for (int day = 5; day < 15; ++day) QTest::keyClick(date, Qt::Key_Up);
+    QTest::keyClick(date, Qt::Key_Return);
+    EXPECT_EQ(date->date(), QDate(2024, 3, 15));
     EXPECT_EQ(w->query().mode, salesstats::Mode::Day);
     EXPECT_EQ(child<QPushButton>(w, "十天按钮")->text(),
               QStringLiteral("查询2024年3月6日到2024年3月15日10天内数据"));
-    child<QComboBox>(w, "组合框1")->setCurrentText(QStringLiteral("全部"));
-    child<QPushButton>(w, "十天按钮")->click();
+    personinput::chooseInCombo(child<QComboBox>(w, "组合框1"), QStringLiteral("全部"));
+    click(child<QPushButton>(w, "十天按钮"));
+    EXPECT_EQ(w->query().mode, salesstats::Mode::TenDays);
     EXPECT_EQ(w->list().dataRowCount(), 1);  // nothing sold: only 合计 with the box checked
     saveScreenshot(w->grab().toImage(), "sales_statistics_ten_days");
-    w->accept();
+    QTest::keyClick(w, Qt::Key_Escape);
   });
-  page.retailMenu()->findChild<QAction*>(QStringLiteral("销售统计"))->trigger();
+  personinput::whenShown<QMenu>(
+      [](QMenu* menu) { personinput::chooseInMenu(menu, QStringLiteral("销售统计")); });
+  click(page.findChild<QWidget*>(QStringLiteral("零售基础资料按钮")));
   EXPECT_TRUE(seen);
   EXPECT_TRUE(app.retail().isOpen());
   EXPECT_TRUE(prompts.messages().empty());
@@ -179,43 +189,52 @@ TEST_F(SalesStatisticsWindowTest, ExportPrintAndTheLinesBehindARow) {
   ASSERT_TRUE(app.retail().open());
   SalesStatisticsWindow w(app, [](const PrintSettings& s) { return makeReceiptPrinter(s); });
   w.resize(900, 600);
-  w.show();
-  w.queryMonth();
+  personinput::showActive(&w);
+  click(child<QPushButton>(&w, "查询月份"));
+  auto* view = w.findChild<QTableView*>(QStringLiteral("超级列表框2"));
+  // The list's menu "导出功能" opens with a right click on a row.
+  auto fromMenu = [&](int row, const char* item) {
+    personinput::rightClickRow(view, row, 1);
+    ASSERT_TRUE(personinput::waitUntil([&] { return w.exportMenu()->isVisible(); }));
+    personinput::chooseInMenu(w.exportMenu(), QString::fromUtf8(item));
+  };
 
   std::string opened;
   w.setWorkbookOpener([&](const std::string& path) {
     opened = path;
     return true;
   });
-  w.exportMenu()->findChild<QAction*>(QStringLiteral("导出到Excel"))->trigger();
+  fromMenu(0, "导出到Excel");
   ASSERT_FALSE(opened.empty());
   EXPECT_EQ(readFileBytes(opened).rfind("PK", 0), 0u);
   EXPECT_NE(opened.find("2024年3月份商品销量统计"), std::string::npos);
   fs::remove(opened);
 
-  w.exportMenu()->findChild<QAction*>(QStringLiteral("打印到POS小票机"))->trigger();
+  fromMenu(0, "打印到POS小票机");
   const std::string printed = text::fromGbk(readFileBytes(device));
   EXPECT_NE(printed.find("商品销售统计"), std::string::npos);
   EXPECT_NE(printed.find("2024年3月\n供货商:全部"), std::string::npos);
   EXPECT_NE(printed.find("鲜牛奶               |3瓶"), std::string::npos);
   EXPECT_NE(printed.find("总金额：82.5"), std::string::npos);
 
-  // The lines behind a row: a double click on 鲜牛奶, then "其他" from the menu.
+  // The lines behind a row: a double click on 鲜牛奶, then "其他" from the
+  // menu, then a double click on "合计" (every line).
   w.setShowDetailsWindow(false);
-  auto* view = w.findChild<QTableView*>(QStringLiteral("超级列表框2"));
-  const QRect cell = view->visualRect(view->model()->index(0, 1));
-  QTest::mousePress(view->viewport(), Qt::LeftButton, {}, cell.center());
-  QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, cell.center());
-  QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+  auto doubleClickRow = [&](int row) {
+    const QRect cell = view->visualRect(view->model()->index(row, 1));
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+  };
+  doubleClickRow(0);
   ASSERT_EQ(w.detailList().dataRowCount(), 2);
   EXPECT_EQ(column(w.detailList(), 2),
             (std::vector<std::string>{"2024-3-5 9:0:0", "2024-3-1 10:0:0"}));
-  w.list().setCurrent(5, 1);
-  w.exportMenu()->findChild<QAction*>(QStringLiteral("查看详情"))->trigger();
+  fromMenu(4, "查看详情");
   ASSERT_EQ(w.detailList().dataRowCount(), 1);
   EXPECT_EQ(w.detailList().cell(1, 3), "改名前的酸奶");
   EXPECT_EQ(w.detailList().cell(1, 9), "12");
-  EXPECT_TRUE(w.showDetails(w.list().dataRowCount()));  // 合计: every line
+  doubleClickRow(w.list().dataRowCount() - 1);
   EXPECT_EQ(w.detailList().dataRowCount(), 4);
   EXPECT_TRUE(prompts.messages().empty());
 

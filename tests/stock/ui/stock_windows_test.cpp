@@ -1,7 +1,8 @@
-// The bottle ledger, stock and company pages and the delivery-area window:
-// their buttons and keys reach the logic, the lists and labels show what it
-// holds, and the area lists fill from the real station-cloud. With
-// MS_SCREENSHOT_DIR set, each window is saved there as a PNG.
+// The bottle ledger, stock and company pages and the delivery-area window,
+// driven with real clicks and keys: their buttons and keys reach the logic,
+// the lists and labels show what it holds, and the area lists fill from the
+// real station-cloud. With MS_SCREENSHOT_DIR set, each window is saved there
+// as a PNG.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 
 #include "data/ui/text_grid_model.h"
 #include "shell/ui/main_window.h"
@@ -21,11 +23,13 @@
 #include "stock/ui/bottles_page.h"
 #include "stock/ui/company_page.h"
 #include "stock/ui/stock_page.h"
+#include "support/person_input.h"
 #include "support/station_fixture.h"
 #include "support/window_shots.h"
 
 namespace {
 
+using personinput::click;
 using stationtest::StationTest;
 
 void saveShot(QWidget& w, const QString& name) {
@@ -49,10 +53,12 @@ TEST_F(StockWindowsTest, TheLedgerAnswersItsButtonsAndTheFunctionKeysOfTheMainWi
   auto* page = window.pageAs<BottlesPage>(tab::kBottles);
   ASSERT_NE(page, nullptr);
   page->setStaffPicker([] { return BottlesPage::StaffChoice{{"201", "钱一"}}; });
+  personinput::showActive(&window);
   window.showTab(tab::kBottles);
   EXPECT_EQ(page->bottleLabel()->text(), q("总瓶："));
+  auto key = [&](Qt::Key k) { QTest::keyClick(page->listView(), k); };
 
-  window.dispatchFunctionKey(119);  // F8: the staff picker
+  key(Qt::Key_F8);  // the staff picker
   TextGridModel* model = page->listView()->gridModel();
   ASSERT_EQ(model->rowCount(), 1);
   EXPECT_EQ(model->data(model->index(0, 2)).toString(), q("钱一"));
@@ -61,22 +67,25 @@ TEST_F(StockWindowsTest, TheLedgerAnswersItsButtonsAndTheFunctionKeysOfTheMainWi
   EXPECT_EQ(page->bottleLabel()->text(), q("钱一欠0瓶"));
 
   prompts_.answerText("6");
-  window.dispatchFunctionKey(114);  // F3: take bottles
+  key(Qt::Key_F3);  // take bottles
   EXPECT_EQ(model->data(model->index(0, 3)).toString(), q("6"));
   EXPECT_EQ(page->bottleLabel()->text(), q("钱一欠6瓶"));
   prompts_.answerText("2");
-  page->movementButton(Movement::TakeCrates)->click();
+  click(page->movementButton(Movement::TakeCrates));
   EXPECT_EQ(page->crateLabel()->text(), q("钱一欠2箱"));
 
-  page->totalsButton()->click();
+  click(page->totalsButton());
   EXPECT_EQ(page->bottleLabel()->text(), q("总欠瓶数：6瓶"));
   EXPECT_EQ(page->crateLabel()->text(), q("总欠箱数：2箱"));
+  // Choosing the row shows the person's balance again.
+  personinput::clickRow(page->listView(), 0, 2);
+  EXPECT_EQ(page->crateLabel()->text(), q("钱一欠2箱"));
   saveShot(*page, "bottles_page");
 
   // The keys act on this page only.
-  window.showTab(tab::kHome);
+  click(window.sideButton(tab::kHome));
   prompts_.clear();
-  window.dispatchFunctionKey(114);
+  QTest::keyClick(&window, Qt::Key_F3);
   EXPECT_TRUE(prompts_.shown().empty());
 }
 
@@ -88,39 +97,64 @@ TEST_F(StockWindowsTest, TheStockPageEntersThroughItsWindowAndSaves) {
       "'纯牛奶','1','瓶','1','2','100','40','1','1','1','1','1','x','*'," + sqlQuote(user_)));
   ASSERT_EQ(loadProductCache(app_->relay(), user_, app_->productCache()), CacheLoad::Loaded);
   StockPage page(*app_);
+  personinput::showActive(&page);
   page.pageShown();
   TextGridModel* model = page.listView()->gridModel();
   ASSERT_EQ(model->rowCount(), 1);
   EXPECT_TRUE(page.listView()->isColumnHidden(8));
+  auto* in = page.findChild<QPushButton*>(q("商品入库"));
+  auto* out = page.findChild<QPushButton*>(q("商品出库"));
 
   // No product chosen: said, no window.
-  int windows = 0;
-  page.setEntryRunner([&](StockEntryWindow&) { ++windows; });
-  page.findChild<QPushButton*>(q("商品入库"))->click();
-  EXPECT_EQ(windows, 0);
+  click(in);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_EQ(prompts_.messages().back(), "请先在列表中选择要入库的产品");
 
-  page.listView()->setCurrentIndex(model->index(0, 0));
+  personinput::clickRow(page.listView(), 0, 1);
   EXPECT_EQ(page.nameLabel()->text(), q("纯牛奶"));
   EXPECT_EQ(page.stockLabel()->text(), q("库存：60"));
-  page.setEntryRunner([&](StockEntryWindow& w) {
+  int windows = 0;
+  prompts_.clear();
+  personinput::whenShown<StockEntryWindow>([&](StockEntryWindow* w) {
     ++windows;
-    EXPECT_EQ(w.windowTitle(), q("产品入库"));
-    EXPECT_EQ(w.nameBox()->text(), q("纯牛奶"));
-    w.quantityBox()->setText(q("三十"));
-    w.okButton()->click();
-    EXPECT_EQ(w.result(), QDialog::Rejected);  // refused: still open
-    w.quantityBox()->setText(q("30"));
-    emit w.quantityBox()->returnPressed();
-    EXPECT_EQ(w.result(), QDialog::Accepted);
-    saveShot(w, "stock_entry_window");
+    EXPECT_EQ(w->windowTitle(), q("产品入库"));
+    EXPECT_EQ(w->nameBox()->text(), q("纯牛奶"));
+    EXPECT_TRUE(personinput::waitUntil([w] { return w->quantityBox()->hasFocus(); }));
+    personinput::retype(w->quantityBox(), q("三十"));
+    click(w->okButton());
+    EXPECT_TRUE(w->isVisible());  // refused: still open
+    QTest::keyClick(w->quantityBox(), Qt::Key_Return);
+    EXPECT_TRUE(w->isVisible());
+    // Each refusal is said once, whether by "确定" or by Enter.
+    EXPECT_EQ(prompts_.messages(), std::vector<std::string>(2, "请输入1到999999之间的整数"));
+    personinput::retype(w->quantityBox(), q("30"));
+    saveShot(*w, "stock_entry_window");
+    QTest::keyClick(w->quantityBox(), Qt::Key_Return);
   });
-  page.findChild<QPushButton*>(q("商品入库"))->click();
+  click(in);
   EXPECT_EQ(windows, 1);
   EXPECT_EQ(model->data(model->index(0, 2)).toString(), q("30"));
   EXPECT_EQ(page.stockLabel()->text(), q("库存：90"));
 
-  page.findChild<QPushButton*>(q("保存到服务器"))->click();
+  // An issue beyond the stock, Enter, and the question cancelled: asked
+  // once, nothing entered, the window still open for another number.
+  prompts_.clear();
+  prompts_.answer(FakePrompts::Button::Cancel);
+  personinput::whenShown<StockEntryWindow>([&](StockEntryWindow* w) {
+    ++windows;
+    personinput::retype(w->quantityBox(), q("100"));
+    QTest::keyClick(w->quantityBox(), Qt::Key_Return);
+    EXPECT_TRUE(w->isVisible());
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  click(out);
+  EXPECT_EQ(windows, 2);
+  EXPECT_EQ(prompts_.texts(FakePrompts::Kind::OkCancel),
+            std::vector<std::string>{"出库数量100超过了库存90，确定要出库吗？"});
+  EXPECT_EQ(model->data(model->index(0, 3)).toString(), q(""));
+  EXPECT_EQ(page.stockLabel()->text(), q("库存：90"));
+
+  click(page.findChild<QPushButton*>(q("保存到服务器")));
   EXPECT_EQ(prompts_.messages().back(), "系统启动后添加1条信息");
   EXPECT_EQ(rows("product", "`tockr`", 1).at(0).at(0), "130");
   EXPECT_EQ(page.stockLabel()->text(), q("库存：90"));
@@ -130,27 +164,27 @@ TEST_F(StockWindowsTest, TheStockPageEntersThroughItsWindowAndSaves) {
 TEST_F(StockWindowsTest, TheCompanyPageIsReadOnlyUntilEditedAndSavesWhatIsTyped) {
   auto master = context("站长");
   CompanyPage page(*master);
-  page.show();
+  personinput::showActive(&page);
   QLineEdit* end = page.box(CompanyPage::kEnd);
   EXPECT_EQ(page.box(CompanyPage::kStart)->text(), q("800"));
   EXPECT_EQ(page.box(CompanyPage::kName)->text(), q("城南奶站"));
   EXPECT_TRUE(end->isReadOnly());
 
-  page.editButton()->click();
+  click(page.editButton());
   EXPECT_FALSE(end->isReadOnly());
   EXPECT_EQ(page.editButton()->text(), q("确认信息"));
-  page.box(CompanyPage::kStart)->setFocus();
-  QApplication::processEvents();
+  prompts_.clear();
+  click(page.box(CompanyPage::kStart));
   EXPECT_EQ(prompts_.balloons(), std::vector<std::string>{CompanyInfo::kTimeBalloon});
   saveShot(page, "company_page_editing");
 
-  end->setText(q("17:30"));
-  page.box(CompanyPage::kMail)->setText(q("a|b"));
-  page.editButton()->click();
+  personinput::retype(end, q("17:30"));
+  personinput::retype(page.box(CompanyPage::kMail), q("a|b"));
+  click(page.editButton());
   EXPECT_FALSE(end->isReadOnly());
   EXPECT_EQ(prompts_.messages().back(), "企业邮箱中不能有“|”、“\"”或“\\”");
-  page.box(CompanyPage::kMail)->setText(q("ab@c.d"));
-  page.editButton()->click();
+  personinput::retype(page.box(CompanyPage::kMail), q("ab@c.d"));
+  click(page.editButton());
   EXPECT_TRUE(end->isReadOnly());
   EXPECT_EQ(page.editButton()->text(), q("修改信息"));
   EXPECT_EQ(end->text(), q("1730"));
@@ -159,51 +193,51 @@ TEST_F(StockWindowsTest, TheCompanyPageIsReadOnlyUntilEditedAndSavesWhatIsTyped)
   // An accountant may look, not change.
   auto accountant = context("会计");
   CompanyPage readOnly(*accountant);
+  readOnly.show();
   prompts_.clear();
-  readOnly.editButton()->click();
+  click(readOnly.editButton());
   EXPECT_EQ(prompts_.messages(), std::vector<std::string>{"权限不够！"});
   EXPECT_TRUE(readOnly.box(CompanyPage::kArea)->isReadOnly());
   EXPECT_EQ(readOnly.editButton()->text(), q("修改信息"));
 }
 
 TEST_F(StockWindowsTest, TheAreaWindowFillsEachLevelFromTheServiceAndComposesTheAddress) {
+  using personinput::chooseInCombo;
   AreaWindow window(*app_);
+  window.show();
   ASSERT_EQ(window.list(0)->count(), 34);
   EXPECT_EQ(window.list(0)->currentIndex(), -1);
   EXPECT_EQ(window.idLabel(0)->text(), q("省级ID："));
 
-  emit window.list(0)->activated(11);  // 江苏
+  auto chooseDown = [&] {
+    chooseInCombo(window.list(0), 11);  // 江苏
+    chooseInCombo(window.list(1), q("无锡市"));
+    chooseInCombo(window.list(2), q("梁溪区"));
+    chooseInCombo(window.list(3), q("崇安寺街道"));
+  };
+  chooseInCombo(window.list(0), 11);
   EXPECT_EQ(window.idLabel(0)->text(), q("省级ID：12"));
-  const int wuxi = window.list(1)->findText(q("无锡市"));
-  ASSERT_GE(wuxi, 0);
-  emit window.list(1)->activated(wuxi);
-  const int liangxi = window.list(2)->findText(q("梁溪区"));
-  ASSERT_GE(liangxi, 0);
-  emit window.list(2)->activated(liangxi);
-  const int town = window.list(3)->findText(q("崇安寺街道"));
-  ASSERT_GE(town, 0);
-  emit window.list(3)->activated(town);
+  chooseDown();
   EXPECT_TRUE(window.idLabel(3)->text().startsWith(q("乡镇ID：320213")));
-  window.detailBox()->setText(q("人民中路1号"));
+  personinput::retype(window.detailBox(), q("人民中路1号"));
   saveShot(window, "area_window");
 
   // Another province empties the levels below.
-  emit window.list(0)->activated(0);
+  chooseInCombo(window.list(0), 0);
   EXPECT_EQ(window.list(1)->count(), 1);
   EXPECT_EQ(window.list(2)->count(), 0);
   EXPECT_EQ(window.list(3)->count(), 0);
   EXPECT_EQ(window.idLabel(2)->text(), q("县级ID："));
-  emit window.list(0)->activated(11);
-  emit window.list(1)->activated(window.list(1)->findText(q("无锡市")));
-  emit window.list(2)->activated(window.list(2)->findText(q("梁溪区")));
-  emit window.list(3)->activated(window.list(3)->findText(q("崇安寺街道")));
-  window.okButton()->click();
+  chooseDown();
+  // Enter in the address box is "确定", the window's default button.
+  QTest::keyClick(window.detailBox(), Qt::Key_Return);
   EXPECT_EQ(window.result(), QDialog::Accepted);
   EXPECT_EQ(window.address().value_or(q("(none)")), q("江苏无锡市梁溪区崇安寺街道人民中路1号"));
 
   // "确定" with nothing chosen leaves the target alone.
   AreaWindow empty(*app_);
-  empty.okButton()->click();
+  empty.show();
+  click(empty.okButton());
   EXPECT_FALSE(empty.address());
 
   // A level that can't be fetched is said, not left silently empty.
@@ -211,8 +245,9 @@ TEST_F(StockWindowsTest, TheAreaWindowFillsEachLevelFromTheServiceAndComposesThe
   dead.areaBase = "http://127.0.0.1:1";
   auto offline = context("超级管理员", &dead);
   AreaWindow cut(*offline);
+  cut.show();
   prompts_.clear();
-  emit cut.list(0)->activated(0);
+  chooseInCombo(cut.list(0), 0);
   EXPECT_EQ(cut.list(1)->count(), 0);
   EXPECT_EQ(prompts_.messages(), std::vector<std::string>{AreaPicker::kFetchFailed});
 }
