@@ -20,10 +20,10 @@
 #include "mall/mall_client.h"
 #include "mall/mall_goods.h"
 #include "mall/ui/mall_goods_page.h"
-#include "mall/ui/ui_input.h"
 #include "station/cache_loaders.h"
 #include "station/ui/page_parts.h"
 #include "support/station_fixture.h"
+#include "support/ui_input.h"
 
 namespace {
 
@@ -200,14 +200,14 @@ TEST_F(GoodsPicturesWindowTest, GoodsPageMenuActsOnTheSelectedRow) {
 
   // The right button on the grid, an entry picked with the keys.
   auto choose = [&](const QString& entry, std::optional<QModelIndex> cell) {
-    mallui::MenuPick picked(entry);
+    uiinput::MenuPick picked(entry);
     if (cell) {
-      mallui::rightClickCell(page.goodsView(), *cell);
+      uiinput::rightClickCell(page.goodsView(), *cell);
     } else {
-      mallui::rightClickAt(page.goodsView(), QPoint(20, 20));  // below the rows
+      uiinput::rightClick(page.goodsView()->viewport(), QPoint(20, 20));  // below the rows
     }
     EXPECT_TRUE(picked.wait()) << entry.toStdString();
-    mallui::settle();
+    uiinput::settle();
   };
   choose("预览", std::nullopt);
   choose("图片管理", std::nullopt);

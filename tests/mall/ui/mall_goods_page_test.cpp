@@ -8,11 +8,11 @@
 
 #include "data/clock.h"
 #include "data/ui/text_grid_model.h"
-#include "mall/ui/ui_input.h"
 #include "station/app_context.h"
 #include "station/ui/page_parts.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"
+#include "support/ui_input.h"
 #include "support/workbook_reader.h"
 
 namespace {
@@ -57,10 +57,10 @@ TEST(MallGoodsPage, ExportIsTheReportWorkbookWithTodaysDate) {
   });
   const auto book = dir / "商品.xlsx";
   prompts.answerText(book.string());
-  mallui::MenuPick picked("导出EXCEL");
-  mallui::rightClickCell(page.goodsView(), page.goodsView()->gridModel()->indexOfCell(1, 1));
+  uiinput::MenuPick picked("导出EXCEL");
+  uiinput::rightClickCell(page.goodsView(), page.goodsView()->gridModel()->indexOfCell(1, 1));
   ASSERT_TRUE(picked.wait());
-  mallui::settle();
+  uiinput::settle();
   ASSERT_EQ(opened, std::vector<std::string>{book.string()});
   const auto cells = readCells(book);
   EXPECT_EQ(cells.at("A1"), "城东奶站B2C商城产品");  // the company, though the start time is empty

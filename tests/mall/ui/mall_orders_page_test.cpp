@@ -25,7 +25,6 @@
 
 #include "data/record_file.h"
 #include "data/ui/text_grid_model.h"
-#include "mall/ui/ui_input.h"
 #include "orders/ui/mall_statistics_page.h"
 #include "shell/ui/wait_hook.h"
 #include "station/action_gate.h"
@@ -38,11 +37,12 @@
 #include "support/mall_orders_station.h"
 #include "support/station_fixture.h"
 #include "support/temp_dir.h"
+#include "support/ui_input.h"
 #include "support/window_shots.h"
 
 namespace {
 
-using mallui::settle;
+using uiinput::settle;
 
 // Runs the event loop until `done` or ten seconds have passed.
 template <typename Done>
@@ -129,7 +129,7 @@ TEST_F(MallOrdersPageTest, ControlsQueryAndThePausedRowsColours) {
   ASSERT_TRUE(r.openTable("订单"));
   ASSERT_TRUE(r.append({"7001", "202409010001", "901", "鲜牛奶", "1"}));
   ASSERT_TRUE(r.write("停送日期", "订单", "2024-9-1*2024-9-3|2024-9-5"));
-  mallui::chooseWithKeys(page.stateBox(), 4);
+  uiinput::chooseWithKeys(page.stateBox(), 4);
   QTest::keyClicks(page.staffBox(), "10001x");  // not digits: not sent
   QTest::mouseClick(page.queryButton(), Qt::LeftButton);
   EXPECT_EQ(lastQuery(), "/seller_api/Order/index?status=4&stop=2");
@@ -146,14 +146,14 @@ TEST_F(MallOrdersPageTest, ControlsQueryAndThePausedRowsColours) {
   EXPECT_EQ(shot.pixelColor(at), theme::colour(theme::Colour::StopWithDates));
 
   // The right button on a paused order offers "更新订单".
-  mallui::MenuPick update("更新");
-  mallui::rightClickCell(page.ordersView(), cellOf(page, 2, 1));
+  uiinput::MenuPick update("更新");
+  uiinput::rightClickCell(page.ordersView(), cellOf(page, 2, 1));
   EXPECT_TRUE(update.wait());
   EXPECT_EQ(prompts_.messages().back(), "本地没有这个订单，请先保存订单");
 
   // "配送" is offered only with the new orders.
   EXPECT_FALSE(page.deliverAction()->isVisible());
-  mallui::chooseWithKeys(page.stateBox(), 0);
+  uiinput::chooseWithKeys(page.stateBox(), 0);
   QTest::mouseClick(page.queryButton(), Qt::LeftButton);
   EXPECT_TRUE(page.deliverAction()->isVisible());
   EXPECT_EQ(page.footLine()->text(), "B2B商城新订单：0条");
@@ -222,9 +222,9 @@ TEST_F(MallOrdersPageTest, StatisticsPageButtonsMenuAndSettlement) {
   EXPECT_EQ(page.statisticsGrid().row(1),
             (std::vector<std::string>{"901", "鲜牛奶", "袋", "6", "2.5"}));
   QSignalSpy settled(&page, &MallStatisticsPage::settled);
-  mallui::MenuPick picked("费用结算");
-  mallui::rightClickCell(page.statisticsView(),
-                         page.statisticsView()->gridModel()->indexOfCell(1, 1));
+  uiinput::MenuPick picked("费用结算");
+  uiinput::rightClickCell(page.statisticsView(),
+                          page.statisticsView()->gridModel()->indexOfCell(1, 1));
   ASSERT_TRUE(picked.wait());
   settle();
   ASSERT_EQ(settled.count(), 1);
@@ -286,8 +286,8 @@ TEST_F(MallOrdersPageCloudTest, ThePollersNewsDuringASaveWaitForItToEnd) {
     heldMeanwhile = ActionGate::held();
   });
   meanwhile.start();
-  mallui::MenuPick deliver("配送");
-  mallui::rightClickCell(page.ordersView(), cellOf(page, 1, MallOrders::kName));
+  uiinput::MenuPick deliver("配送");
+  uiinput::rightClickCell(page.ordersView(), cellOf(page, 1, MallOrders::kName));
   ASSERT_TRUE(deliver.wait());
   settle();
   meanwhile.stop();
@@ -321,17 +321,17 @@ TEST_F(MallOrdersPageCloudTest, TheMenuOfARightClickActsOnTheClickedOrder) {
   app_->settings().set(setting::kMallLastOrderNo, second.orderNo);
   MallOrdersPage& page = *page_;
   page.startWatch();
-  mallui::chooseWithKeys(page.stateBox(), 5);  // 申请停送
+  uiinput::chooseWithKeys(page.stateBox(), 5);  // 申请停送
   QTest::mouseClick(page.queryButton(), Qt::LeftButton);
   ASSERT_EQ(listedIds(page), (std::vector<std::string>{first.id, second.id}));
 
-  mallui::MenuPick approve("同意申请", [&] {
+  uiinput::MenuPick approve("同意申请", [&] {
     StoreConnection(cloudAdmin())
         .run("UPDATE `orders` SET `stop_request`=3 WHERE `id`=" + first.id);
     place();
     EXPECT_TRUE(waitFor([&] { return rang_ > 0; }));
   });
-  mallui::rightClickCell(page.ordersView(), cellOf(page, 1, MallOrders::kName));
+  uiinput::rightClickCell(page.ordersView(), cellOf(page, 1, MallOrders::kName));
   ASSERT_TRUE(approve.wait());
   settle();
   EXPECT_EQ(prompts_.messages().back(), "商城没有确认，请稍后再试");
@@ -365,7 +365,7 @@ TEST_F(MallOrdersPageCloudTest, ANewOrderDuringTheStaffPickerLeavesTheChangeOnIt
     return std::vector<std::string>{"502", "陈伟", "配送员", "0", "", "", "", "", "3", chen_};
   });
   prompts_.answer(FakePrompts::Button::Ok);  // "确定要更改配送员吗？"
-  mallui::rightClickCell(page.ordersView(), cellOf(page, 2, MallOrders::kStaff));
+  uiinput::rightClickCell(page.ordersView(), cellOf(page, 2, MallOrders::kStaff));
   settle();
   EXPECT_EQ(listedMeanwhile, (std::vector<std::string>{a.id, b.id, c.id}));
   EXPECT_EQ(prompts_.messages().back(), "修改成功");

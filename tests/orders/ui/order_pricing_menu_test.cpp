@@ -16,11 +16,11 @@
 #include "station/ui/page_parts.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"
-#include "support/user_input.h"
+#include "support/ui_input.h"
 
 namespace {
 
-using namespace userinput;
+using namespace uiinput;
 
 TEST(OrderPricingMenu, ItemsRolesAndPrices) {
   TempDir dir;

@@ -23,13 +23,13 @@
 #include "station/ui/app_font.h"
 #include "station/ui/page_parts.h"
 #include "station/ui/report_print.h"
-#include "support/user_input.h"
+#include "support/ui_input.h"
 #include "support/workbook_reader.h"
 
 namespace {
 
 using orderstest::day;
-using namespace userinput;
+using namespace uiinput;
 
 class OrderReportsWindowTest : public orderstest::OrdersTest {
  protected:

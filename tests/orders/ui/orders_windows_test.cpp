@@ -37,14 +37,14 @@
 #include "station/ui/progress_canvas.h"
 #include "station/ui/qt_prompts.h"
 #include "support/modal_answers.h"
-#include "support/user_input.h"
+#include "support/ui_input.h"
 #include "support/window_shots.h"
 
 namespace {
 
 using orderstest::day;
 using Button = FakePrompts::Button;
-using namespace userinput;
+using namespace uiinput;
 
 void saveShot(QWidget& w, const QString& name) {
   if (qgetenv("MS_SCREENSHOT_DIR").isEmpty()) return;

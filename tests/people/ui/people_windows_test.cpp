@@ -111,9 +111,9 @@ class PeopleWindowsTest : public StationTest {
   // A right click on data row `row`, choosing `entry` on the menu it opens.
   static void menuOnRow(BaseDataWindow& window, int list, int row, const QString& entry) {
     QTableView* v = window.listView(list);
-    const uiinput::MenuChoice choice(entry);
+    const uiinput::MenuPick choice(entry);
     uiinput::rightClick(v->viewport(), v->visualRect(v->model()->index(row - 1, 1)).center());
-    EXPECT_TRUE(choice.chosen()) << entry.toStdString();
+    EXPECT_TRUE(choice.picked()) << entry.toStdString();
   }
   static void search(BaseDataWindow& window, const QString& what) {
     auto* box = window.findChild<QLineEdit*>(QStringLiteral("编辑框1"));

@@ -27,8 +27,8 @@
 #include "retail/ui/supplier_edit_window.h"
 #include "station/app_context.h"
 #include "support/fake_prompts.h"
-#include "support/person_input.h"
 #include "support/temp_dir.h"
+#include "support/ui_input.h"
 
 namespace fs = std::filesystem;
 
@@ -168,8 +168,7 @@ TEST_F(BaseDataWindowTest, OneCallOpenersKeepTheOpeningState) {
     auto* w = qobject_cast<BaseDataWindow*>(QApplication::activeModalWidget());
     ASSERT_NE(w, nullptr);
     rowsShown = w->list(1).dataRowCount();
-    personinput::clickTool(w->findChild<QToolBar*>(QStringLiteral("工具条1")),
-                           QStringLiteral("退出"));
+    uiinput::clickTool(w->findChild<QToolBar*>(QStringLiteral("工具条1")), QStringLiteral("退出"));
   });
   BaseDataWindow::open(app, nullptr, BaseDataKind::Goods);
   EXPECT_EQ(rowsShown, 3);
@@ -276,11 +275,11 @@ TEST_F(BaseDataWindowTest, SyncAsksWhenTheTwoSidesDiffer) {
     // The menu item "同步检测" of a right click on a row runs it too.
     w.show();
     int entries = 0;
-    personinput::whenShown<QMenu>([&](QMenu* menu) {
+    uiinput::whenShown<QMenu>([&](QMenu* menu) {
       entries = menu->actions().size();
-      personinput::chooseInMenu(menu, QStringLiteral("同步检测"));
+      uiinput::chooseInMenu(menu, QStringLiteral("同步检测"));
     });
-    personinput::rightClickRow(w.listView(1), 0, 1);
+    uiinput::rightClickRow(w.listView(1), 0, 1);
     EXPECT_EQ(entries, 1);
     EXPECT_EQ(syncs, 2);
   }
@@ -316,7 +315,7 @@ TEST_F(BaseDataWindowTest, ToolbarButtonsAndTheExport) {
     return opened.size() > 1;  // the file finds no program, the folder opens
   });
   prompts.answer(FakePrompts::Button::Yes);
-  personinput::clickTool(bar, QStringLiteral("Excel"));
+  uiinput::clickTool(bar, QStringLiteral("Excel"));
   EXPECT_TRUE(prompts.messages().empty());
   EXPECT_NE(prompts.last().text.find(w.lastExport()), std::string::npos);
   EXPECT_EQ(opened, (std::vector<std::string>{w.lastExport(),
@@ -328,23 +327,23 @@ TEST_F(BaseDataWindowTest, ToolbarButtonsAndTheExport) {
   // A role that may not edit goods is told so.
   prompts.clear();
   app.session().role = "配送员";
-  personinput::clickTool(bar, QStringLiteral("添加"));
+  uiinput::clickTool(bar, QStringLiteral("添加"));
   EXPECT_EQ(prompts.messages(), std::vector<std::string>{"权限不够！请联系管理员"});
 
   // Search by pinyin code (Enter in the box, or "查找"), then all again.
   auto* search = w.findChild<QLineEdit*>(QStringLiteral("编辑框1"));
-  personinput::retype(search, QStringLiteral("SNN"));
+  uiinput::retype(search, QStringLiteral("SNN"));
   QTest::keyClick(search, Qt::Key_Return);
   ASSERT_EQ(w.list(1).dataRowCount(), 1);
   EXPECT_EQ(w.list(1).cell(1, 1), "酸牛奶");
   EXPECT_TRUE(w.isVisible());  // Enter searched and nothing else
   QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("显示全部")), Qt::LeftButton);
   EXPECT_EQ(w.list(1).dataRowCount(), 3);
-  personinput::retype(search, QStringLiteral("nn"));
+  uiinput::retype(search, QStringLiteral("nn"));
   QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("查找")), Qt::LeftButton);
   EXPECT_EQ(w.list(1).dataRowCount(), 2);
 
-  personinput::clickTool(bar, QStringLiteral("退出"));
+  uiinput::clickTool(bar, QStringLiteral("退出"));
   EXPECT_FALSE(w.isVisible());
 }
 

@@ -30,15 +30,15 @@
 #include "station/app_context.h"
 #include "station/ui/page_index.h"
 #include "support/fake_prompts.h"
-#include "support/person_input.h"
 #include "support/temp_dir.h"
+#include "support/ui_input.h"
 #include "support/window_shots.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using personinput::waitUntil;
+using uiinput::waitUntil;
 
 // The main window with the retail tab and placeholders for the others.
 StationPages withSalePage(AppContext& app) {
@@ -67,6 +67,8 @@ class SalePageTest : public ::testing::Test {
     window.show();
     window.showTab(tab::kSale);  // opens the retail tab
     ASSERT_TRUE(waitUntil([this] { return entry()->hasFocus(); }));
+    // The page has slid into its place, where the mouse finds it.
+    QTest::qWait(MainWindow::kSlideMilliseconds * 2);
   }
 
   void addGood(const std::string& name, double price, const std::string& barcode) {
@@ -219,7 +221,7 @@ TEST_F(SalePageTest, AScanNeverActsAsQuantityKeys) {
   quiet();
   EXPECT_EQ(entry()->text(), "12+34");
   EXPECT_EQ(s.lines()[1].quantity, 100);
-  personinput::retype(entry(), "");
+  uiinput::retype(entry(), "");
   // Typed by a person, the same "/" is a quantity key: 20 yuan of 10 each.
   typeSlowly(entry(), "20/");
   EXPECT_EQ(s.lines()[1].quantity, 200);
@@ -255,9 +257,9 @@ TEST_F(SalePageTest, HoldThenRecallFromTheHeldSalesWindow) {
   EXPECT_EQ(prompts.messages().back(), HeldSales::kHeld);
   EXPECT_FALSE(page.screen().hasSale());
   int listed = 0;
-  personinput::whenShown<HeldSalesWindow>([&](HeldSalesWindow* w) {
+  uiinput::whenShown<HeldSalesWindow>([&](HeldSalesWindow* w) {
     listed = w->findChild<QListWidget*>(QStringLiteral("显示结果列表框"))->count();
-    personinput::click(w->findChild<QPushButton*>(QStringLiteral("提 单")));
+    uiinput::click(w->findChild<QPushButton*>(QStringLiteral("提 单")));
   });
   press(Qt::Key_F5);
   EXPECT_EQ(listed, 1);
@@ -273,15 +275,15 @@ TEST_F(SalePageTest, HoldThenRecallFromTheHeldSalesWindow) {
 TEST_F(SalePageTest, PrintSettingsShowWhatIsStored) {
   app.settings().writeSetting("printf", "default", "Y");
   bool defaultShown = false;
-  personinput::whenShown<PrintSettingsWindow>([&](PrintSettingsWindow* w) {
+  uiinput::whenShown<PrintSettingsWindow>([&](PrintSettingsWindow* w) {
     defaultShown = w->findChild<QCheckBox*>(QStringLiteral("选择默认打印机"))->isChecked();
     EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("title1"))->text(), "禾岚示范奶站");
-    personinput::click(w->findChild<QPushButton*>(QStringLiteral("确定")));
+    uiinput::click(w->findChild<QPushButton*>(QStringLiteral("确定")));
   });
   QTableView* grid = child<QTableView>("高级表格_零售");
-  personinput::rightClick(grid->viewport(), grid->viewport()->rect().center());
+  uiinput::rightClick(grid->viewport(), grid->viewport()->rect().center());
   ASSERT_TRUE(waitUntil([this] { return page.retailMenu()->isVisible(); }));
-  personinput::chooseInMenu(page.retailMenu(), QStringLiteral("打印设置"));
+  uiinput::chooseInMenu(page.retailMenu(), QStringLiteral("打印设置"));
   EXPECT_TRUE(defaultShown);
   EXPECT_EQ(app.settings().readSetting("printf", "default"), "Y");
   EXPECT_EQ(app.settings().readSetting("printf", "device"), device.string());
@@ -295,19 +297,19 @@ TEST_F(SalePageTest, SalesRecordReprintsAndVoids) {
   writeFileBytes(device, "");
   prompts.answer(FakePrompts::Button::Yes);  // the void's question
   QString state;
-  personinput::whenShown<QMenu>([&](QMenu* menu) {
-    personinput::whenShown<SalesRecordWindow>([&](SalesRecordWindow* w) {
+  uiinput::whenShown<QMenu>([&](QMenu* menu) {
+    uiinput::whenShown<SalesRecordWindow>([&](SalesRecordWindow* w) {
       ASSERT_EQ(w->receipts().dataRowCount(), 1);
       EXPECT_EQ(w->lines().dataRowCount(), 1);
-      personinput::click(w->findChild<QPushButton*>(QStringLiteral("补打小票")));
-      personinput::click(w->findChild<QPushButton*>(QStringLiteral("作废")));
+      uiinput::click(w->findChild<QPushButton*>(QStringLiteral("补打小票")));
+      uiinput::click(w->findChild<QPushButton*>(QStringLiteral("作废")));
       state = QString::fromStdString(w->receipts().cell(1, 9));
       saveScreenshot(w->grab().toImage(), "sales_record");
-      personinput::click(w->findChild<QPushButton*>(QStringLiteral("关闭")));
+      uiinput::click(w->findChild<QPushButton*>(QStringLiteral("关闭")));
     });
-    personinput::chooseInMenu(menu, QStringLiteral("销售记录"));
+    uiinput::chooseInMenu(menu, QStringLiteral("销售记录"));
   });
-  personinput::click(child<QWidget>("零售基础资料按钮"));  // the menu's own button
+  uiinput::click(child<QWidget>("零售基础资料按钮"));  // the menu's own button
   EXPECT_NE(readFileBytes(device).find(text::toGbk("补打时间：2024-3-5 9:8:7")), std::string::npos);
   EXPECT_EQ(state, "作废");
   EXPECT_EQ(app.retail().query("select YXX from 单据表").text("YXX"), "N");
@@ -331,14 +333,14 @@ TEST_F(SalePageTest, TheEndOfTheProgramKeepsTheSaleAndCopiesTheDatabase) {
   const fs::path temp = dir / "temp";
   fs::remove_all(temp);
   writeFileBytes(temp, "");  // no folder can be made there
-  personinput::click(window.exitButton());
+  uiinput::click(window.exitButton());
   EXPECT_TRUE(window.isVisible());
   EXPECT_EQ(prompts.messages().back().rfind(SalePage::kCannotHold, 0), 0u);
   EXPECT_EQ(page.screen().lines().size(), 1u);
   EXPECT_FALSE(fs::exists(dir / "date" / "back" / "dat-2024-03-05.mdb"));
 
   fs::remove(temp);
-  personinput::click(window.exitButton());
+  uiinput::click(window.exitButton());
   EXPECT_FALSE(window.isVisible());
   EXPECT_FALSE(page.screen().hasSale());
   const auto held = page.held().list();
@@ -353,9 +355,9 @@ TEST_F(SalePageTest, TheRetailMenuHasItsItems) {
     EXPECT_NE(page.retailMenu()->findChild<QAction*>(QString::fromUtf8(item)), nullptr) << item;
   int goods = 0;
   QObject::connect(&page, &SalePage::goodsListRequested, [&] { ++goods; });
-  personinput::whenShown<QMenu>(
-      [](QMenu* menu) { personinput::chooseInMenu(menu, QStringLiteral("商品资料")); });
-  personinput::click(child<QWidget>("零售基础资料按钮"));
+  uiinput::whenShown<QMenu>(
+      [](QMenu* menu) { uiinput::chooseInMenu(menu, QStringLiteral("商品资料")); });
+  uiinput::click(child<QWidget>("零售基础资料按钮"));
   EXPECT_EQ(goods, 1);
 }
 

@@ -32,15 +32,15 @@
 #include "station/app_context.h"
 #include "station/ui/report_print.h"
 #include "support/fake_prompts.h"
-#include "support/person_input.h"
 #include "support/temp_dir.h"
+#include "support/ui_input.h"
 #include "support/window_shots.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using personinput::click;
+using uiinput::click;
 
 class SalesStatisticsWindowTest : public ::testing::Test {
  protected:
@@ -108,9 +108,9 @@ class SalesStatisticsWindowTest : public ::testing::Test {
 TEST_F(SalesStatisticsWindowTest, OpensFromTheRetailMenuAndFollowsPeriodAndSupplier) {
   ASSERT_FALSE(app.retail().isOpen());
   SalePage page(app);
-  personinput::showActive(&page);
+  uiinput::showActive(&page);
   bool seen = false;
-  personinput::whenShown<SalesStatisticsWindow>([&](SalesStatisticsWindow* w) {
+  uiinput::whenShown<SalesStatisticsWindow>([&](SalesStatisticsWindow* w) {
     seen = true;
     w->resize(1000, 700);
     QApplication::processEvents();
@@ -145,7 +145,7 @@ TEST_F(SalesStatisticsWindowTest, OpensFromTheRetailMenuAndFollowsPeriodAndSuppl
     saveScreenshot(w->grab().toImage(), "sales_statistics_month");
 
     // The supplier keeps to its goods; "其他" belongs to "全部" only.
-    personinput::chooseInCombo(child<QComboBox>(w, "组合框1"), QStringLiteral("蒙牛乳业"));
+    uiinput::chooseInCombo(child<QComboBox>(w, "组合框1"), QStringLiteral("蒙牛乳业"));
     EXPECT_EQ(child<QLabel>(w, "标签2")->text(),
               QStringLiteral("2024年3月份商品销量统计，统计供货商：蒙牛乳业"));
     EXPECT_EQ(column(w->list(), 1), (std::vector<std::string>{"纯牛奶", "礼盒", ""}));
@@ -170,15 +170,15 @@ TEST_F(SalesStatisticsWindowTest, OpensFromTheRetailMenuAndFollowsPeriodAndSuppl
     EXPECT_EQ(w->query().mode, salesstats::Mode::Day);
     EXPECT_EQ(child<QPushButton>(w, "十天按钮")->text(),
               QStringLiteral("查询2024年3月6日到2024年3月15日10天内数据"));
-    personinput::chooseInCombo(child<QComboBox>(w, "组合框1"), QStringLiteral("全部"));
+    uiinput::chooseInCombo(child<QComboBox>(w, "组合框1"), QStringLiteral("全部"));
     click(child<QPushButton>(w, "十天按钮"));
     EXPECT_EQ(w->query().mode, salesstats::Mode::TenDays);
     EXPECT_EQ(w->list().dataRowCount(), 1);  // nothing sold: only 合计 with the box checked
     saveScreenshot(w->grab().toImage(), "sales_statistics_ten_days");
     QTest::keyClick(w, Qt::Key_Escape);
   });
-  personinput::whenShown<QMenu>(
-      [](QMenu* menu) { personinput::chooseInMenu(menu, QStringLiteral("销售统计")); });
+  uiinput::whenShown<QMenu>(
+      [](QMenu* menu) { uiinput::chooseInMenu(menu, QStringLiteral("销售统计")); });
   click(page.findChild<QWidget*>(QStringLiteral("零售基础资料按钮")));
   EXPECT_TRUE(seen);
   EXPECT_TRUE(app.retail().isOpen());
@@ -189,14 +189,14 @@ TEST_F(SalesStatisticsWindowTest, ExportPrintAndTheLinesBehindARow) {
   ASSERT_TRUE(app.retail().open());
   SalesStatisticsWindow w(app, [](const PrintSettings& s) { return makeReceiptPrinter(s); });
   w.resize(900, 600);
-  personinput::showActive(&w);
+  uiinput::showActive(&w);
   click(child<QPushButton>(&w, "查询月份"));
   auto* view = w.findChild<QTableView*>(QStringLiteral("超级列表框2"));
   // The list's menu "导出功能" opens with a right click on a row.
   auto fromMenu = [&](int row, const char* item) {
-    personinput::rightClickRow(view, row, 1);
-    ASSERT_TRUE(personinput::waitUntil([&] { return w.exportMenu()->isVisible(); }));
-    personinput::chooseInMenu(w.exportMenu(), QString::fromUtf8(item));
+    uiinput::rightClickRow(view, row, 1);
+    ASSERT_TRUE(uiinput::waitUntil([&] { return w.exportMenu()->isVisible(); }));
+    uiinput::chooseInMenu(w.exportMenu(), QString::fromUtf8(item));
   };
 
   std::string opened;

@@ -31,11 +31,11 @@
 #include "support/cloud_env.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"
-#include "support/user_input.h"
+#include "support/ui_input.h"
 
 namespace {
 
-using userinput::chooseFromButtonMenu;
+using uiinput::chooseFromButtonMenu;
 
 bool waitFor(const std::function<bool()>& done, int ms = 10000) {
   QElapsedTimer t;
@@ -209,7 +209,7 @@ TEST_F(MainWindowStartupTest, OrderEntryFollowsTheCompanyPagesTimeWindow) {
   type(company->box(CompanyPage::kStart), QStringLiteral("1:00"));
   type(company->box(CompanyPage::kEnd), QStringLiteral("1:01"));
   QTest::mouseClick(company->editButton(), Qt::LeftButton);
-  userinput::settle();  // the notice of the saved hours runs after the click
+  uiinput::settle();  // the notice of the saved hours runs after the click
   EXPECT_EQ(window.orderWindowLabel()->text(),
             QStringLiteral("允许修改订单时间段：1点00分 至 1点01分"));
   EXPECT_FALSE(app_->session().orderEntryAllowed);
@@ -218,7 +218,7 @@ TEST_F(MainWindowStartupTest, OrderEntryFollowsTheCompanyPagesTimeWindow) {
   QTest::mouseClick(company->editButton(), Qt::LeftButton);
   type(company->box(CompanyPage::kEnd), QStringLiteral("2359"));
   QTest::mouseClick(company->editButton(), Qt::LeftButton);
-  userinput::settle();
+  uiinput::settle();
   EXPECT_EQ(app_->session().workhoursPiece(3), "2359");
   EXPECT_EQ(window.orderWindowLabel()->text(),
             QStringLiteral("允许修改订单时间段：1点00分 至 1点01分"));

@@ -30,11 +30,11 @@
 #include "station/ui/progress_canvas.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"
-#include "support/user_input.h"
+#include "support/ui_input.h"
 
 namespace {
 
-using userinput::chooseFromButtonMenu;
+using uiinput::chooseFromButtonMenu;
 
 bool waitFor(const std::function<bool()>& done, int ms = 3000) {
   QElapsedTimer t;

@@ -23,14 +23,14 @@
 #include "stock/ui/bottles_page.h"
 #include "stock/ui/company_page.h"
 #include "stock/ui/stock_page.h"
-#include "support/person_input.h"
 #include "support/station_fixture.h"
+#include "support/ui_input.h"
 #include "support/window_shots.h"
 
 namespace {
 
-using personinput::click;
 using stationtest::StationTest;
+using uiinput::click;
 
 void saveShot(QWidget& w, const QString& name) {
   if (qgetenv("MS_SCREENSHOT_DIR").isEmpty()) return;
@@ -53,7 +53,7 @@ TEST_F(StockWindowsTest, TheLedgerAnswersItsButtonsAndTheFunctionKeysOfTheMainWi
   auto* page = window.pageAs<BottlesPage>(tab::kBottles);
   ASSERT_NE(page, nullptr);
   page->setStaffPicker([] { return BottlesPage::StaffChoice{{"201", "钱一"}}; });
-  personinput::showActive(&window);
+  uiinput::showActive(&window);
   window.showTab(tab::kBottles);
   EXPECT_EQ(page->bottleLabel()->text(), q("总瓶："));
   auto key = [&](Qt::Key k) { QTest::keyClick(page->listView(), k); };
@@ -78,7 +78,7 @@ TEST_F(StockWindowsTest, TheLedgerAnswersItsButtonsAndTheFunctionKeysOfTheMainWi
   EXPECT_EQ(page->bottleLabel()->text(), q("总欠瓶数：6瓶"));
   EXPECT_EQ(page->crateLabel()->text(), q("总欠箱数：2箱"));
   // Choosing the row shows the person's balance again.
-  personinput::clickRow(page->listView(), 0, 2);
+  uiinput::clickRow(page->listView(), 0, 2);
   EXPECT_EQ(page->crateLabel()->text(), q("钱一欠2箱"));
   saveShot(*page, "bottles_page");
 
@@ -97,7 +97,7 @@ TEST_F(StockWindowsTest, TheStockPageEntersThroughItsWindowAndSaves) {
       "'纯牛奶','1','瓶','1','2','100','40','1','1','1','1','1','x','*'," + sqlQuote(user_)));
   ASSERT_EQ(loadProductCache(app_->relay(), user_, app_->productCache()), CacheLoad::Loaded);
   StockPage page(*app_);
-  personinput::showActive(&page);
+  uiinput::showActive(&page);
   page.pageShown();
   TextGridModel* model = page.listView()->gridModel();
   ASSERT_EQ(model->rowCount(), 1);
@@ -110,24 +110,24 @@ TEST_F(StockWindowsTest, TheStockPageEntersThroughItsWindowAndSaves) {
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_EQ(prompts_.messages().back(), "请先在列表中选择要入库的产品");
 
-  personinput::clickRow(page.listView(), 0, 1);
+  uiinput::clickRow(page.listView(), 0, 1);
   EXPECT_EQ(page.nameLabel()->text(), q("纯牛奶"));
   EXPECT_EQ(page.stockLabel()->text(), q("库存：60"));
   int windows = 0;
   prompts_.clear();
-  personinput::whenShown<StockEntryWindow>([&](StockEntryWindow* w) {
+  uiinput::whenShown<StockEntryWindow>([&](StockEntryWindow* w) {
     ++windows;
     EXPECT_EQ(w->windowTitle(), q("产品入库"));
     EXPECT_EQ(w->nameBox()->text(), q("纯牛奶"));
-    EXPECT_TRUE(personinput::waitUntil([w] { return w->quantityBox()->hasFocus(); }));
-    personinput::retype(w->quantityBox(), q("三十"));
+    EXPECT_TRUE(uiinput::waitUntil([w] { return w->quantityBox()->hasFocus(); }));
+    uiinput::retype(w->quantityBox(), q("三十"));
     click(w->okButton());
     EXPECT_TRUE(w->isVisible());  // refused: still open
     QTest::keyClick(w->quantityBox(), Qt::Key_Return);
     EXPECT_TRUE(w->isVisible());
     // Each refusal is said once, whether by "确定" or by Enter.
     EXPECT_EQ(prompts_.messages(), std::vector<std::string>(2, "请输入1到999999之间的整数"));
-    personinput::retype(w->quantityBox(), q("30"));
+    uiinput::retype(w->quantityBox(), q("30"));
     saveShot(*w, "stock_entry_window");
     QTest::keyClick(w->quantityBox(), Qt::Key_Return);
   });
@@ -140,9 +140,9 @@ TEST_F(StockWindowsTest, TheStockPageEntersThroughItsWindowAndSaves) {
   // once, nothing entered, the window still open for another number.
   prompts_.clear();
   prompts_.answer(FakePrompts::Button::Cancel);
-  personinput::whenShown<StockEntryWindow>([&](StockEntryWindow* w) {
+  uiinput::whenShown<StockEntryWindow>([&](StockEntryWindow* w) {
     ++windows;
-    personinput::retype(w->quantityBox(), q("100"));
+    uiinput::retype(w->quantityBox(), q("100"));
     QTest::keyClick(w->quantityBox(), Qt::Key_Return);
     EXPECT_TRUE(w->isVisible());
     QTest::keyClick(w, Qt::Key_Escape);
@@ -164,7 +164,7 @@ TEST_F(StockWindowsTest, TheStockPageEntersThroughItsWindowAndSaves) {
 TEST_F(StockWindowsTest, TheCompanyPageIsReadOnlyUntilEditedAndSavesWhatIsTyped) {
   auto master = context("站长");
   CompanyPage page(*master);
-  personinput::showActive(&page);
+  uiinput::showActive(&page);
   QLineEdit* end = page.box(CompanyPage::kEnd);
   EXPECT_EQ(page.box(CompanyPage::kStart)->text(), q("800"));
   EXPECT_EQ(page.box(CompanyPage::kName)->text(), q("城南奶站"));
@@ -178,12 +178,12 @@ TEST_F(StockWindowsTest, TheCompanyPageIsReadOnlyUntilEditedAndSavesWhatIsTyped)
   EXPECT_EQ(prompts_.balloons(), std::vector<std::string>{CompanyInfo::kTimeBalloon});
   saveShot(page, "company_page_editing");
 
-  personinput::retype(end, q("17:30"));
-  personinput::retype(page.box(CompanyPage::kMail), q("a|b"));
+  uiinput::retype(end, q("17:30"));
+  uiinput::retype(page.box(CompanyPage::kMail), q("a|b"));
   click(page.editButton());
   EXPECT_FALSE(end->isReadOnly());
   EXPECT_EQ(prompts_.messages().back(), "企业邮箱中不能有“|”、“\"”或“\\”");
-  personinput::retype(page.box(CompanyPage::kMail), q("ab@c.d"));
+  uiinput::retype(page.box(CompanyPage::kMail), q("ab@c.d"));
   click(page.editButton());
   EXPECT_TRUE(end->isReadOnly());
   EXPECT_EQ(page.editButton()->text(), q("修改信息"));
@@ -202,7 +202,7 @@ TEST_F(StockWindowsTest, TheCompanyPageIsReadOnlyUntilEditedAndSavesWhatIsTyped)
 }
 
 TEST_F(StockWindowsTest, TheAreaWindowFillsEachLevelFromTheServiceAndComposesTheAddress) {
-  using personinput::chooseInCombo;
+  using uiinput::chooseInCombo;
   AreaWindow window(*app_);
   window.show();
   ASSERT_EQ(window.list(0)->count(), 34);
@@ -219,7 +219,7 @@ TEST_F(StockWindowsTest, TheAreaWindowFillsEachLevelFromTheServiceAndComposesThe
   EXPECT_EQ(window.idLabel(0)->text(), q("省级ID：12"));
   chooseDown();
   EXPECT_TRUE(window.idLabel(3)->text().startsWith(q("乡镇ID：320213")));
-  personinput::retype(window.detailBox(), q("人民中路1号"));
+  uiinput::retype(window.detailBox(), q("人民中路1号"));
   saveShot(window, "area_window");
 
   // Another province empties the levels below.
