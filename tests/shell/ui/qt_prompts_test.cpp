@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <atomic>
 #include <functional>
@@ -33,7 +34,7 @@ void whenBoxOpens(std::function<void(QWidget*)> act) {
 void clickButton(QWidget* box, QMessageBox::StandardButton which) {
   auto* mb = qobject_cast<QMessageBox*>(box);
   ASSERT_NE(mb, nullptr);
-  mb->button(which)->click();
+  QTest::mouseClick(mb->button(which), Qt::LeftButton);
 }
 
 TEST(QtPrompts, TurnsWindowsFiltersIntoQtFilters) {

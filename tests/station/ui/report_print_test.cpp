@@ -20,6 +20,7 @@
 #include "support/fake_prompts.h"
 #include "support/pdf_text.h"
 #include "support/temp_dir.h"
+#include "support/ui_input.h"
 
 namespace {
 
@@ -189,7 +190,7 @@ TEST_F(ReportPrintTest, PreviewOffersPdfAndClosesItself) {
     QAction* pdf = dialog->findChild<QAction*>(QStringLiteral("导出PDF"));
     ASSERT_NE(pdf, nullptr);
     prompts.answerText((dir_ / "预览.pdf").string());
-    pdf->trigger();
+    uiinput::clickTool(pdf);  // its button on the preview's tool bar
     EXPECT_EQ(pdfPages((dir_ / "预览.pdf").string()).size(), 2);
     dialog->close();
   }
