@@ -129,10 +129,10 @@ std::string formatDouble(double v) {
   return out;
 }
 
-// Deeper than this no reply of any service goes; reading such a document
-// back (getJson, getText) would recurse once per level and could run out of
-// stack, so it is refused as not JSON.
-constexpr int kMaxDepth = 256;
+// Reading a document back (getJson, getText) recurses once per level: a
+// document nested absurdly deep could run out of stack, so anything deeper
+// than JsonReader::kMaxDepth is refused.
+constexpr int kMaxDepth = JsonReader::kMaxDepth;
 
 // The deepest nesting of arrays and objects, brackets inside strings not
 // counted; stops counting once past the limit.
@@ -165,7 +165,7 @@ JsonReader::~JsonReader() = default;
 
 bool JsonReader::parse(std::string_view text) {
   doc_.reset();
-  if (nestedTooDeep(text)) return false;
+  if (text.find('\0') != std::string_view::npos || nestedTooDeep(text)) return false;
   try {
     Json value = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (value.is_discarded() || value.is_null()) return false;

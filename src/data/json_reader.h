@@ -17,8 +17,14 @@ class JsonReader {
   JsonReader(const JsonReader&) = delete;
   JsonReader& operator=(const JsonReader&) = delete;
 
+  // Deeper than this no reply of any service goes: a document whose arrays
+  // and objects nest deeper is refused as not JSON.
+  static constexpr int kMaxDepth = 256;
+
   // Replaces the document. False, with no document, when the text is not
-  // JSON or is the literal null.
+  // JSON, is the literal null, nests deeper than kMaxDepth or holds a NUL
+  // byte anywhere (a reply cut at a NUL by one reader and read on by
+  // another would not mean the same to both).
   bool parse(std::string_view text);
 
   // Compact JSON text of the value (strings quoted and escaped, characters

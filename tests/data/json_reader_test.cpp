@@ -44,12 +44,24 @@ TEST(JsonReaderParse, DocumentsNestedTooDeepAreRefused) {
   JsonReader r;
   EXPECT_FALSE(r.parse(nested(100000)));
   EXPECT_FALSE(r.parse(std::string(100000, '[')));  // not even closed
-  EXPECT_FALSE(r.parse(nested(257)));
-  ASSERT_TRUE(r.parse(nested(256)));
+  EXPECT_FALSE(r.parse(nested(JsonReader::kMaxDepth + 1)));
+  ASSERT_TRUE(r.parse(nested(JsonReader::kMaxDepth)));
   EXPECT_FALSE(r.getJson("").empty());
   // Brackets in a string are text.
   ASSERT_TRUE(r.parse("{\"s\":\"" + std::string(1000, '[') + "\\\"]\"}"));
   EXPECT_EQ(r.getText("s"), std::string(1000, '[') + "\"]");
+}
+
+// A NUL byte anywhere refuses the document, also after a complete value:
+// one JSON parser stops at it and another reads on.
+TEST(JsonReaderParse, ANulByteRefusesTheDocument) {
+  JsonReader r;
+  for (const std::string& text :
+       {std::string("1\0", 2), std::string("{\"a\":1}\0", 8), std::string("[\"a\0b\"]", 7),
+        std::string("1\0\t1\0\tER[[[[msg[[[", 17)}) {
+    EXPECT_FALSE(r.parse(text)) << text.size();
+  }
+  EXPECT_TRUE(r.parse("[\"a\\u0000b\"]"));  // an escaped NUL is a character of a string
 }
 
 TEST(JsonReaderParse, QueriesWithoutADocumentAreEmpty) {
