@@ -305,10 +305,18 @@ OrderEntry::Opened OrderEntry::openStaff(const std::string& staffBox, const Loca
   if (!mayDiscard()) return Opened::Kept;
 
   progress(20);
-  if (StopDays(app_.records()).isStopDay(staff, day)) {
-    progress(-1);
-    prompts.message(name + "：选择今日停送");
-    return Opened::Refused;
+  switch (StopDays(app_.records()).isStopDay(staff, day)) {
+    case StopDays::Stop::Delivers:
+      break;
+    case StopDays::Stop::Stopped:
+      progress(-1);
+      prompts.message(name + "：选择今日停送");
+      return Opened::Refused;
+    case StopDays::Stop::Unreadable:
+      // Loading could lead into a renewal of a member who may be stopped.
+      progress(-1);
+      prompts.message(name + "：" + StopDays::kUnreadable + "，没有载入订单");
+      return Opened::Refused;
   }
   grid_.setRowCount(1);
   loaded_.clear();

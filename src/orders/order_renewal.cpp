@@ -86,7 +86,7 @@ RenewalResult OrderRenewal::renewAll(const LocalDateTime& source, const LocalDat
   std::set<std::string> haveOrders;
   for (const StoredOrder& row : existing.rows) haveOrders.insert(row.staff);
   StopDays stops(app_.records());
-  std::map<std::string, bool> stoppedStaff;  // asked once per member
+  std::map<std::string, StopDays::Stop> stoppedStaff;  // asked once per member
   std::set<std::string> skippedWith, skippedStop, renewed;
 
   RenewalResult r;
@@ -100,7 +100,14 @@ RenewalResult OrderRenewal::renewAll(const LocalDateTime& source, const LocalDat
     auto stop = stoppedStaff.find(row.staff);
     if (stop == stoppedStaff.end())
       stop = stoppedStaff.emplace(row.staff, stops.isStopDay(row.staff, target)).first;
-    if (stop->second) {
+    if (stop->second == StopDays::Stop::Unreadable) {
+      // Renewing without knowing who stops would deliver to stopped staff.
+      RenewalResult failed;
+      failed.kind = RenewalResult::Failed;
+      failed.message = std::string(StopDays::kUnreadable) + "，没有续单";
+      return failed;
+    }
+    if (stop->second == StopDays::Stop::Stopped) {
       skippedStop.insert(row.staff);
       continue;
     }

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+
 #include "orders/order_renewal.h"
 #include "orders/stop_days.h"
 #include "orders/test_orders.h"
@@ -235,7 +239,29 @@ TEST_F(OrderEntryTest, AStopDayRefusesTheMemberAndLeavesTheGrid) {
   EXPECT_EQ(prompts_.messages().back(), "刘强：选择今日停送");
   EXPECT_EQ(entry_->staff(), "12");
   EXPECT_EQ(gridRows(), (Rows{{"1", "鲜牛奶", "袋", "9"}}));
-  EXPECT_FALSE(StopDays(app_->records()).isStopDay("11", kBefore));
+  EXPECT_EQ(StopDays(app_->records()).isStopDay("11", kBefore), StopDays::Stop::Delivers);
+}
+
+TEST_F(OrderEntryTest, AnUnreadableStopFileRefusesLoadingAndRenewal) {
+  seed({{day(2024, 6, 1).text(), "11", "1", "鲜牛奶", "袋", 5}});
+  // Something that is not a record file where 停送 belongs: it is refused
+  // and left as it is.
+  const auto path = app_->records().filePath(StopDays::kTable);
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path) << "not a record file";
+  ASSERT_FALSE(app_->records().isOpen(StopDays::kTable));
+
+  EXPECT_EQ(entry_->openStaff("11", kDay, OrderEntry::Source::Picker, {"11", "刘强"}),
+            OrderEntry::Opened::Refused);
+  EXPECT_EQ(prompts_.messages(),
+            (std::vector<std::string>{"刘强：停送记录文件打不开，无法核对是否停送，没有载入订单"}));
+  EXPECT_EQ(entry_->staff(), "");
+
+  const RenewalResult all = OrderRenewal(*app_).renewAll(kBefore, kDay);
+  EXPECT_EQ(all.kind, RenewalResult::Failed);
+  EXPECT_EQ(all.message, "停送记录文件打不开，无法核对是否停送，没有续单");
+  EXPECT_EQ(count("`date`='" + day(2024, 6, 2).text() + "'"), 0);
+  EXPECT_FALSE(StopDays(app_->records()).add("11", kDay, kDay).ok);
 }
 
 TEST_F(OrderEntryTest, AFailedReadIsAnErrorNeverARenewal) {
