@@ -67,8 +67,16 @@ OrderRead readRows(OrderTable& table, const std::string& condition) {
     out.error = reply.error.empty() ? "网络或服务器错误" : reply.error;
     return out;
   }
-  out.ok = true;
   out.rows = parseOrderRows(reply.text, &out.malformed);
+  // A reply that does not read as order rows is no answer: a row left out
+  // would be an order missing from the day, and a reply of nothing but such
+  // rows would read as a day without orders (and offer a renewal).
+  if (out.malformed > 0) {
+    out.rows.clear();
+    out.error = "服务器的回复中有" + std::to_string(out.malformed) + "行不是订单";
+    return out;
+  }
+  out.ok = true;
   return out;
 }
 

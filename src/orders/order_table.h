@@ -25,7 +25,7 @@ struct OrderRead {
   bool ok = false;
   std::string error;  // why the read failed
   std::vector<StoredOrder> rows;
-  int malformed = 0;  // reply rows without seven columns, left out
+  int malformed = 0;  // reply rows without seven columns: the read failed
 };
 
 // The outcome of a bulk insert.
