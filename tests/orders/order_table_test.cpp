@@ -54,7 +54,13 @@ TEST_F(OrderTableTest, BulkInsertRefusesBeforeAnyStatementAndWritesNothing) {
     OrderRow bad;
     std::string says;
   } cases[] = {
-      {row("11", "1", "牛奶😀", 1), "第2行：“牛奶😀”含有GBK无法表示的字符"},
+      {row("11", "1", "牛奶😀", 1), "第2行：“牛奶😀”含有GBK无法表示的字符“😀”"},
+      // Code page 936 has them, the server's GBK does not: the euro sign
+      // and a character of the user-defined areas.
+      {row("11", "1", "欧元€奶", 1), "第2行：“欧元€奶”含有GBK无法表示的字符“€”"},
+      {row("11", "1", "自造\uE000字", 1), "第2行：“自造\uE000字”含有GBK无法表示的字符“\uE000”"},
+      {{day(2024, 6, 2).text(), "11", "1", "鲜牛奶", "瓶€", 1},
+       "第2行：“瓶€”含有GBK无法表示的字符“€”"},
       {row("11a", "1", "鲜牛奶", 1), "第2行：配送员编号只能是数字"},
       {row("11", "", "鲜牛奶", 1), "第2行：乳品编号只能是数字"},
       {row("11", "1", "鲜牛奶", 100000), "第2行：数量应为0到99999的整数"},
