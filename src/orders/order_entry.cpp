@@ -59,6 +59,10 @@ bool OrderEntry::keyDown() {
 bool OrderEntry::keyUp() {
   const int last = grid_.rowCount() - 1;
   if (last < 1 || !grid_.cell(last, kName).empty()) return false;
+  // A stored row (one with an id, a name left empty elsewhere) stays: out
+  // of the grid it would look deleted while the server keeps it. It goes
+  // only with "删除", which deletes it on the server and says so.
+  if (!grid_.cell(last, kId).empty()) return false;
   return grid_.removeRow(last);
 }
 

@@ -71,7 +71,8 @@ class OrderEntry {
   void addRow();
   // Down-arrow on the last row appends an empty row (true when it did).
   bool keyDown();
-  // Up-arrow anywhere removes the last row when its "乳品名称" is empty.
+  // Up-arrow anywhere removes the last row when its "乳品名称" is empty and
+  // it was never saved (a stored row leaves only with "删除").
   bool keyUp();
   // Only "数量" is typed into.
   static bool columnEditable(int column) { return column == kNumber; }

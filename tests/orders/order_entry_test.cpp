@@ -111,6 +111,15 @@ TEST_F(OrderEntryTest, GridRulesForPickingAddingAndArrowKeys) {
   EXPECT_FALSE(entry_->keyUp());
   EXPECT_TRUE(entry_->hasUnsavedChanges());
 
+  // A stored row whose name is empty is no blank row: Up leaves it.
+  seedRaw(day(2024, 6, 3).text(), "11", "3", "", "盒", "2");
+  prompts_.answer(Button::Yes);  // give up the unsaved row
+  ASSERT_EQ(entry_->openStaff("11", {2024, 6, 3}, OrderEntry::Source::Enter),
+            OrderEntry::Opened::Loaded);
+  EXPECT_FALSE(entry_->keyUp());
+  EXPECT_EQ(g.dataRowCount(), 1);
+  EXPECT_FALSE(entry_->hasUnsavedChanges());
+
   // The menu opens only while order entry is allowed.
   EXPECT_TRUE(entry_->menuAllowed());
   app_->session().orderEntryAllowed = false;
