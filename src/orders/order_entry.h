@@ -85,11 +85,15 @@ class OrderEntry {
   void deleteRow();
 
   struct Saved {
-    bool ok = false;  // false: refused before any request
-    int written = 0;  // rows inserted or updated
-    int failed = 0;   // rows the relay did not take; kept in the grid
+    bool ok = false;  // false: nothing was written (refused, or the day could not be read first)
+    int written = 0;  // rows inserted or updated, as the day read back shows
+    int failed = 0;   // rows that did not land; their quantities are kept in the grid
+    int already = 0;  // new rows of a product the day already held: not inserted
   };
-  // "保存（&S）" with the text of the staff box.
+  // "保存（&S）" with the text of the staff box. The answers of the writes
+  // are not trusted: the day is read back, and what did not land (a row
+  // deleted meanwhile, an insert that did not arrive, a quantity the server
+  // does not hold) and what was already there are named in one message.
   Saved save(const std::string& staffBox);
 
   // ---- loading ------------------------------------------------------------
