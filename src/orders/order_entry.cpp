@@ -453,7 +453,8 @@ OrderEntry::Opened OrderEntry::renew(const std::string& staff, const LocalDateTi
     if (!result.message.empty()) prompts.message(result.message);
   } else {
     result = renewal.copyStaff(staff, *sourceDay, day, viaRelay_ && viaRelay_());
-    if (result.kind == RenewalResult::Done || result.message.empty())
+    // "真" only when every source row was copied; otherwise what was and what was not.
+    if (result.message.empty())
       prompts.message(result.kind == RenewalResult::Done);
     else
       prompts.message(result.message);

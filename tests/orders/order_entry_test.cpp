@@ -461,6 +461,26 @@ TEST_F(OrderEntryTest, PersonalRenewalByEitherPathThenTheOrderDayIsShown) {
   EXPECT_EQ(entry_->grid().dataRowCount(), 2);
 }
 
+TEST_F(OrderEntryTest, PersonalRenewalNamesTheRowsItLeftOut) {
+  const std::string src = day(2024, 6, 1).text();
+  seed({{src, "11", "1", "鲜牛奶", "袋", 5}});
+  seedRaw(src, "11", "2", "酸牛奶", "瓶", "100000");
+  seedRaw(src, "11", "", "早餐奶", "盒", "3");
+  for (const bool viaRelay : {false, true}) {
+    SCOPED_TRACE(viaRelay);
+    const LocalDateTime target = viaRelay ? LocalDateTime{2024, 6, 3} : kDay;
+    entry_->setViaRelay([viaRelay] { return viaRelay; });
+    prompts_.clear();
+    prompts_.answerText("2024年6月1日");
+    EXPECT_EQ(entry_->openStaff("11", target, OrderEntry::Source::Enter),
+              OrderEntry::Opened::Renewed);
+    EXPECT_EQ(prompts_.messages().back(),
+              "续单1行\n以下2行没有续单：\n酸牛奶（数量100000）：数量应为0到99999的整数"
+              "\n早餐奶（数量3）：乳品编号只能是数字");
+    EXPECT_EQ(gridRows(), (Rows{{"1", "鲜牛奶", "袋", "5"}}));
+  }
+}
+
 TEST_F(OrderEntryTest, RenewalRefusalsWriteNothing) {
   seed({{day(2024, 6, 1).text(), "11", "1", "鲜牛奶", "袋", 5}});
   struct Case {
