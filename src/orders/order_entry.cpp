@@ -1,5 +1,8 @@
 #include "orders/order_entry.h"
 
+#include <algorithm>
+#include <set>
+
 #include "data/day_time.h"
 #include "data/prompts.h"
 #include "data/relay_client.h"
@@ -59,6 +62,10 @@ bool OrderEntry::keyDown() {
 bool OrderEntry::keyUp() {
   const int last = grid_.rowCount() - 1;
   if (last < 1 || !grid_.cell(last, kName).empty()) return false;
+  // A stored row (one with an id, a name left empty elsewhere) stays: out
+  // of the grid it would look deleted while the server keeps it. It goes
+  // only with "删除", which deletes it on the server and says so.
+  if (!grid_.cell(last, kId).empty()) return false;
   return grid_.removeRow(last);
 }
 
@@ -164,11 +171,13 @@ OrderEntry::Saved OrderEntry::save(const std::string& staffBox) {
     return out;
   }
 
-  // Everything is checked before the first request.
+  // Everything is checked, and taken from the grid, before the first request.
   struct Work {
-    int row;
-    bool update;
+    std::string id;  // empty: a new row
+    std::string product, name, unit;
+    std::string typed;  // the quantity as typed, kept in the grid when it did not land
     long long number;
+    std::optional<std::string> already;  // a new row's product the day holds: its quantity
   };
   std::vector<Work> work;
   for (int r = 1; r < grid_.rowCount(); ++r) {
@@ -191,50 +200,116 @@ OrderEntry::Saved OrderEntry::save(const std::string& staffBox) {
       prompts.message(rowLabel(r) + "的数量应为0到99999的整数");
       return out;
     }
-    work.push_back({r, !id.empty(), *n});
+    work.push_back({id, grid_.cell(r, kProduct), grid_.cell(r, kName), grid_.cell(r, kUnit),
+                    grid_.cell(r, kNumber), *n, std::nullopt});
   }
 
   OrderTable table(app_);
-  const DayStamp day = DayStamp::of(*day_);
-  // What did not go in stays in the grid after the reload.
-  std::vector<std::vector<std::string>> failedNew;
-  std::map<std::string, std::string> failedNumbers;
-  for (const Work& w : work) {
-    const std::string id = grid_.cell(w.row, kId);
-    bool ok;
-    if (w.update) {
-      ok = table.updateNumber(id, staff_, day, w.number);
-      if (!ok) failedNumbers[id] = grid_.cell(w.row, kNumber);
-    } else {
-      ok = table.insert({day.text(), staff_, grid_.cell(w.row, kProduct), grid_.cell(w.row, kName),
-                         grid_.cell(w.row, kUnit), w.number});
-      if (!ok) failedNew.push_back(grid_.row(w.row));
-    }
-    ok ? ++out.written : ++out.failed;
-  }
-
-  std::string error;
   const std::string staff = staff_;
   const LocalDateTime when = *day_;
-  const Load reload = loadStaffOrders(staff, when, &error);
-  if (reload == Load::NoRows) {
-    grid_.setRowCount(1);
-    loaded_.clear();
-  } else if (reload == Load::Failed) {
+  const DayStamp day = DayStamp::of(when);
+
+  // A new row of a product the day already holds is not inserted: the row
+  // there is another workstation's, or the insert of an earlier save whose
+  // answer was lost. So no row is ever inserted twice.
+  std::set<std::string> idsBefore;
+  const bool anyNew =
+      std::any_of(work.begin(), work.end(), [](const Work& w) { return w.id.empty(); });
+  if (anyNew) {
+    const OrderRead before = table.readStaffDay(staff, day);
+    if (!before.ok) {
+      prompts.message("保存前读取订单失败：" + before.error + "\n没有保存任何订单");
+      return out;
+    }
+    for (const StoredOrder& o : before.rows) idsBefore.insert(o.id);
+    for (Work& w : work) {
+      if (!w.id.empty()) continue;
+      for (const StoredOrder& o : before.rows)
+        if (o.product == w.product) w.already = o.number;
+    }
+  }
+
+  for (const Work& w : work) {
+    if (w.already) continue;
+    // The answers are not trusted either way: the day read back below
+    // tells what landed (an update of a row that is gone is answered as a
+    // success, and an answer lost on the way says nothing).
+    if (w.id.empty())
+      table.insert({day.text(), staff, w.product, w.name, w.unit, w.number});
+    else
+      table.updateNumber(w.id, staff, day, w.number);
+  }
+
+  progress(90);
+  const OrderRead after = table.readStaffDay(staff, day);
+  if (!after.ok) {
     // What is in the grid may or may not be stored now: nothing more is
     // saved from it until the member is loaded again.
+    progress(-1);
     grid_.setRowCount(1);
     loaded_.clear();
     staff_.clear();
     day_.reset();
-    prompts.message("订单已提交，但重新读取失败：" + error + "\n请重新选择配送员");
+    prompts.message("订单已提交，但重新读取失败：" + after.error + "\n请重新选择配送员，核对订单");
+    out.ok = true;
+    return out;
   }
-  for (const auto& [id, number] : failedNumbers) {
-    const int r = grid_.findRow(kId, id);
-    if (r >= 1) grid_.setCell(r, kNumber, number);
+  std::vector<std::vector<std::string>> rows;
+  std::map<std::string, std::string> numberOf;  // by id
+  std::map<std::string, int> arrived;           // rows new since the read before, by product
+  for (const StoredOrder& o : after.rows) {
+    rows.push_back({o.id, o.product, o.milkname, o.company, o.number});
+    numberOf[o.id] = o.number;
+    if (anyNew && !idsBefore.count(o.id)) ++arrived[o.product];
   }
-  for (std::vector<std::string>& row : failedNew) grid_.addRow(std::move(row));
-  if (out.failed > 0) prompts.message(std::to_string(out.failed) + " 行未保存");
+  showRows(staff, when, rows);
+  progress(-1);
+
+  std::string notes;
+  auto note = [&](const Work& w, const std::string& what) {
+    notes += "\n" + (w.name.empty() ? "乳品编号" + w.product : w.name) + "（数量" + w.typed +
+             "）：" + what;
+  };
+  for (const Work& w : work) {
+    if (w.already) {
+      ++out.already;
+      note(w, "这一天已有这个乳品的订单（数量" + *w.already + "），没有重复写入");
+      continue;
+    }
+    if (w.id.empty()) {
+      if (arrived[w.product] > 0) {
+        --arrived[w.product];
+        ++out.written;
+        continue;
+      }
+      ++out.failed;
+      grid_.addRow({"", w.product, w.name, w.unit, w.typed});
+      note(w, "没有写入");
+      continue;
+    }
+    auto stored = numberOf.find(w.id);
+    if (stored == numberOf.end()) {
+      // Deleted meanwhile, on another workstation: the quantity stays as a
+      // new row unless the day holds the product again.
+      ++out.failed;
+      const bool held = grid_.findRow(kProduct, w.product) >= 1;
+      if (!held) grid_.addRow({"", w.product, w.name, w.unit, w.typed});
+      note(w, held ? "这一行已被删除，数量没有保存"
+                   : "这一行已被删除，数量没有保存；表格中留作新的一行，保存时重新写入");
+      continue;
+    }
+    if (stored->second == std::to_string(w.number)) {
+      ++out.written;
+      continue;
+    }
+    ++out.failed;
+    note(w, "数量没有保存，服务器上是" + stored->second);
+    const int r = grid_.findRow(kId, w.id);
+    if (r >= 1) grid_.setCell(r, kNumber, w.typed);
+  }
+  if (!notes.empty())
+    prompts.message(out.failed > 0 ? std::to_string(out.failed) + " 行未保存：" + notes
+                                   : notes.substr(1));
   out.ok = true;
   return out;
 }
@@ -305,10 +380,18 @@ OrderEntry::Opened OrderEntry::openStaff(const std::string& staffBox, const Loca
   if (!mayDiscard()) return Opened::Kept;
 
   progress(20);
-  if (StopDays(app_.records()).isStopDay(staff, day)) {
-    progress(-1);
-    prompts.message(name + "：选择今日停送");
-    return Opened::Refused;
+  switch (StopDays(app_.records()).isStopDay(staff, day)) {
+    case StopDays::Stop::Delivers:
+      break;
+    case StopDays::Stop::Stopped:
+      progress(-1);
+      prompts.message(name + "：选择今日停送");
+      return Opened::Refused;
+    case StopDays::Stop::Unreadable:
+      // Loading could lead into a renewal of a member who may be stopped.
+      progress(-1);
+      prompts.message(name + "：" + StopDays::kUnreadable + "，没有载入订单");
+      return Opened::Refused;
   }
   grid_.setRowCount(1);
   loaded_.clear();
@@ -370,7 +453,8 @@ OrderEntry::Opened OrderEntry::renew(const std::string& staff, const LocalDateTi
     if (!result.message.empty()) prompts.message(result.message);
   } else {
     result = renewal.copyStaff(staff, *sourceDay, day, viaRelay_ && viaRelay_());
-    if (result.kind == RenewalResult::Done || result.message.empty())
+    // "真" only when every source row was copied; otherwise what was and what was not.
+    if (result.message.empty())
       prompts.message(result.kind == RenewalResult::Done);
     else
       prompts.message(result.message);

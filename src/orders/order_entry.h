@@ -71,7 +71,8 @@ class OrderEntry {
   void addRow();
   // Down-arrow on the last row appends an empty row (true when it did).
   bool keyDown();
-  // Up-arrow anywhere removes the last row when its "乳品名称" is empty.
+  // Up-arrow anywhere removes the last row when its "乳品名称" is empty and
+  // it was never saved (a stored row leaves only with "删除").
   bool keyUp();
   // Only "数量" is typed into.
   static bool columnEditable(int column) { return column == kNumber; }
@@ -84,11 +85,15 @@ class OrderEntry {
   void deleteRow();
 
   struct Saved {
-    bool ok = false;  // false: refused before any request
-    int written = 0;  // rows inserted or updated
-    int failed = 0;   // rows the relay did not take; kept in the grid
+    bool ok = false;  // false: nothing was written (refused, or the day could not be read first)
+    int written = 0;  // rows inserted or updated, as the day read back shows
+    int failed = 0;   // rows that did not land; their quantities are kept in the grid
+    int already = 0;  // new rows of a product the day already held: not inserted
   };
-  // "保存（&S）" with the text of the staff box.
+  // "保存（&S）" with the text of the staff box. The answers of the writes
+  // are not trusted: the day is read back, and what did not land (a row
+  // deleted meanwhile, an insert that did not arrive, a quantity the server
+  // does not hold) and what was already there are named in one message.
   Saved save(const std::string& staffBox);
 
   // ---- loading ------------------------------------------------------------

@@ -17,12 +17,23 @@ constexpr const char* kCaption = "正在加载订单信息";
 
 // The row of `target` that copies a stored row; nothing when the stored row
 // cannot be written (no product id, a quantity that is no whole number in
-// range).
-std::optional<OrderRow> copyOf(const StoredOrder& stored, const std::string& targetStamp) {
+// range), and then *problem says why.
+std::optional<OrderRow> copyOf(const StoredOrder& stored, const std::string& targetStamp,
+                               std::string* problem = nullptr) {
   OrderRow row{targetStamp,     stored.staff,   stored.product,
                stored.milkname, stored.company, num::readWhole(stored.number)};
-  if (!orderRowProblem(row).empty()) return std::nullopt;
+  std::string why = orderRowProblem(row);
+  if (!why.empty()) {
+    if (problem) *problem = std::move(why);
+    return std::nullopt;
+  }
   return row;
+}
+
+// A source row as the user knows it: its product and quantity.
+std::string describe(const StoredOrder& stored) {
+  const std::string name = stored.milkname.empty() ? "乳品编号" + stored.product : stored.milkname;
+  return name + "（数量" + (stored.number.empty() ? std::string("空") : stored.number) + "）";
 }
 
 std::string dayText(const LocalDateTime& day) { return DateTimeText(day.date()); }
@@ -86,7 +97,7 @@ RenewalResult OrderRenewal::renewAll(const LocalDateTime& source, const LocalDat
   std::set<std::string> haveOrders;
   for (const StoredOrder& row : existing.rows) haveOrders.insert(row.staff);
   StopDays stops(app_.records());
-  std::map<std::string, bool> stoppedStaff;  // asked once per member
+  std::map<std::string, StopDays::Stop> stoppedStaff;  // asked once per member
   std::set<std::string> skippedWith, skippedStop, renewed;
 
   RenewalResult r;
@@ -100,7 +111,14 @@ RenewalResult OrderRenewal::renewAll(const LocalDateTime& source, const LocalDat
     auto stop = stoppedStaff.find(row.staff);
     if (stop == stoppedStaff.end())
       stop = stoppedStaff.emplace(row.staff, stops.isStopDay(row.staff, target)).first;
-    if (stop->second) {
+    if (stop->second == StopDays::Stop::Unreadable) {
+      // Renewing without knowing who stops would deliver to stopped staff.
+      RenewalResult failed;
+      failed.kind = RenewalResult::Failed;
+      failed.message = std::string(StopDays::kUnreadable) + "，没有续单";
+      return failed;
+    }
+    if (stop->second == StopDays::Stop::Stopped) {
       skippedStop.insert(row.staff);
       continue;
     }
@@ -161,27 +179,71 @@ RenewalResult OrderRenewal::copyStaff(const std::string& staff, const LocalDateT
 
   RenewalResult r;
   std::vector<OrderRow> rows;
+  std::vector<std::string> leftOut;  // the source rows not copied, and why
   const std::string stamp = DayStamp::of(target).text();
   for (const StoredOrder& row : from.rows) {
-    if (std::optional<OrderRow> copy = copyOf(row, stamp))
+    std::string problem;
+    if (std::optional<OrderRow> copy = copyOf(row, stamp, &problem)) {
       rows.push_back(std::move(*copy));
-    else
+    } else {
       ++r.skippedRows;
+      leftOut.push_back(describe(row) + "：" + problem);
+    }
   }
+  auto listed = [](const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines) out += "\n" + line;
+    return out;
+  };
+  const std::string notCopied = leftOut.empty() ? std::string()
+                                                : "\n以下" + std::to_string(leftOut.size()) +
+                                                      "行没有续单：" + listed(leftOut);
   if (rows.empty()) {
     r.kind = RenewalResult::Nothing;
-    r.message = dayText(source) + "没有可续的订单";
+    r.message = dayText(source) + "没有可续的订单" + notCopied;
     return r;
   }
   if (viaRelay) {
-    long long in = 0;
-    for (const OrderRow& row : rows) in += table.insert(row);
-    r.rows = in;
-    if (in != static_cast<long long>(rows.size())) {
-      r.kind = RenewalResult::Failed;
-      r.message =
-          "续单未完成：" + std::to_string(rows.size() - static_cast<std::size_t>(in)) + " 行未写入";
-      return r;
+    // Per product: rows confirmed, and the rows whose insert was not.
+    std::map<std::string, int> confirmed;
+    std::vector<const OrderRow*> unconfirmed;
+    for (const OrderRow& row : rows) {
+      if (table.insert(row)) {
+        ++r.rows;
+        ++confirmed[row.product];
+      } else {
+        unconfirmed.push_back(&row);
+      }
+    }
+    if (!unconfirmed.empty()) {
+      // An insert whose answer was lost may have gone in: the order day,
+      // which had no rows of the member before, tells.
+      const OrderRead now = table.readStaffDay(staff, DayStamp::of(target));
+      if (!now.ok) {
+        r.kind = RenewalResult::Failed;
+        r.message = "续单" + std::to_string(rows.size()) + "行中有" +
+                    std::to_string(unconfirmed.size()) +
+                    "行没有收到服务器的确认，重新读取也失败：" + now.error + "\n请重新载入后核对" +
+                    notCopied;
+        return r;
+      }
+      std::map<std::string, int> stored;
+      for (const StoredOrder& o : now.rows) ++stored[o.product];
+      std::vector<std::string> missing;
+      for (const OrderRow* row : unconfirmed) {
+        if (stored[row->product] > confirmed[row->product]) {
+          ++confirmed[row->product];  // it went in; its answer was lost
+          ++r.rows;
+        } else {
+          missing.push_back(row->milkname + "（数量" + std::to_string(row->number) + "）");
+        }
+      }
+      if (!missing.empty()) {
+        r.kind = RenewalResult::Failed;
+        r.message = "续单未完成：已续" + std::to_string(r.rows) + "行，以下" +
+                    std::to_string(missing.size()) + "行未写入：" + listed(missing) + notCopied;
+        return r;
+      }
     }
   } else {
     const BulkInsert written = table.bulkInsert(rows);
@@ -193,5 +255,7 @@ RenewalResult OrderRenewal::copyStaff(const std::string& staff, const LocalDateT
     r.rows = written.rows;
   }
   r.kind = RenewalResult::Done;
+  // Done with every row: the caller says "真". Rows left out are said.
+  if (!leftOut.empty()) r.message = "续单" + std::to_string(r.rows) + "行" + notCopied;
   return r;
 }

@@ -13,11 +13,11 @@ class AppContext;
 
 struct RenewalResult {
   enum Kind {
-    Done,       // every row went in
+    Done,       // every row that can be copied went in; `message` names those that cannot
     Cancelled,  // the user said no at the confirmation, or stopped it before any writing
     Refused,    // a check said no before anything was read or written
     Nothing,    // no row to copy
-    Failed,     // a read or the writing failed; nothing was written
+    Failed,     // a read or the writing failed; `message` says what was written
   } kind = Failed;
   std::string message;        // for the user
   long long rows = 0;         // rows written
@@ -49,8 +49,11 @@ class OrderRenewal {
 
   // Copies one staff member's rows of `source` to `target`: row by row
   // through the relay when `viaRelay` (the tools page's "读取数据网页中转"),
-  // else in one bulk insert. Done only when every row went in. Refused when
-  // the two days are the same or the staff id is not digits.
+  // else in one bulk insert. Done when every row that can be written went
+  // in, with an empty message only when that is every source row; the
+  // message names the rows left out and why. An insert through the relay
+  // whose answer was lost is looked up in the order day afterwards. Refused
+  // when the two days are the same or the staff id is not digits.
   RenewalResult copyStaff(const std::string& staff, const LocalDateTime& source,
                           const LocalDateTime& target, bool viaRelay);
 

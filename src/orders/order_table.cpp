@@ -1,5 +1,7 @@
 #include "orders/order_table.h"
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 
@@ -25,6 +27,59 @@ bool plainName(const std::string& name) {
 // "`id`=N and `staff`='S' and `date`='D'": the row as it was read.
 std::string rowCondition(const std::string& id, const std::string& staff, DayStamp day) {
   return "`id`=" + id + " and `staff`=" + sqlQuote(staff) + " and `date`=" + sqlQuote(day.text());
+}
+
+bool isAscii(std::string_view bytes) {
+  for (char c : bytes)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// The characters of a text (UTF-8), each once, in order of appearance.
+std::vector<std::string> distinctCharacters(std::string_view utf8) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    std::size_t n = 1;
+    while (i + n < utf8.size() && (static_cast<unsigned char>(utf8[i + n]) & 0xC0) == 0x80) ++n;
+    std::string c(utf8.substr(i, n));
+    if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(std::move(c));
+    i += n;
+  }
+  return out;
+}
+
+// Whether the server's GBK holds each text: the GBK bytes the statement
+// will carry, decoded by the server itself and read back as UTF-8, are the
+// text again. The server's table is not the GBK of the local converter: it
+// lacks what Windows code page 936 added (the euro sign at 0x80) and the
+// user-defined areas, and a strict server refuses a whole statement for one
+// such character (a lax one stores "?"). Nothing when the check itself
+// fails; texts are pairs of UTF-8 and GBK bytes.
+std::optional<std::vector<bool>> serverHoldsGbk(
+    MysqlConnection& conn, const std::vector<std::pair<std::string, std::string>>& texts) {
+  std::vector<bool> out;
+  out.reserve(texts.size());
+  constexpr std::size_t kPerStatement = 256;
+  for (std::size_t first = 0; first < texts.size(); first += kPerStatement) {
+    const std::size_t last = std::min(texts.size(), first + kPerStatement);
+    // Hexadecimal both ways, so no character set of the connection touches
+    // the bytes; bytes the server's GBK cannot decode become "?" rather than
+    // an error.
+    std::string sql = "SELECT ";
+    for (std::size_t i = first; i < last; ++i) {
+      if (i > first) sql += ',';
+      sql +=
+          "HEX(CONVERT(CONVERT(X'" + text::toHex(texts[i].second) + "' USING gbk) USING utf8mb4))";
+    }
+    std::vector<MysqlConnection::Row> rows;
+    if (!conn.run(sql, &rows) || rows.size() != 1 || rows[0].size() != last - first)
+      return std::nullopt;
+    for (std::size_t i = first; i < last; ++i) {
+      const std::optional<std::string>& back = rows[0][i - first];
+      out.push_back(back && *back == text::toHex(texts[i].first));
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -67,8 +122,16 @@ OrderRead readRows(OrderTable& table, const std::string& condition) {
     out.error = reply.error.empty() ? "网络或服务器错误" : reply.error;
     return out;
   }
-  out.ok = true;
   out.rows = parseOrderRows(reply.text, &out.malformed);
+  // A reply that does not read as order rows is no answer: a row left out
+  // would be an order missing from the day, and a reply of nothing but such
+  // rows would read as a day without orders (and offer a renewal).
+  if (out.malformed > 0) {
+    out.rows.clear();
+    out.error = "服务器的回复中有" + std::to_string(out.malformed) + "行不是订单";
+    return out;
+  }
+  out.ok = true;
   return out;
 }
 
@@ -136,16 +199,27 @@ BulkInsert OrderTable::bulkInsert(const std::vector<OrderRow>& rows, bool countR
     }
     return &it->second;
   };
+  // "第n行：“value”含有GBK无法表示的字符“c”" for the first row holding
+  // `value`, with the characters of it that `holds` refuses.
+  auto refusal = [&](const std::string& value,
+                     const std::function<bool(const std::string&)>& holds) {
+    std::size_t at = 0;
+    while (at + 1 < rows.size() && rows[at].milkname != value && rows[at].company != value) ++at;
+    std::string chars;
+    for (const std::string& c : distinctCharacters(value))
+      if (!holds(c)) chars += c;
+    return "第" + std::to_string(at + 1) + "行：“" + value + "”含有GBK无法表示的字符" +
+           (chars.empty() ? std::string() : "“" + chars + "”");
+  };
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const OrderRow& row = rows[i];
-    const std::string where = "第" + std::to_string(i + 1) + "行：";
     if (std::string problem = orderRowProblem(row); !problem.empty()) {
-      out.error = where + problem;
+      out.error = "第" + std::to_string(i + 1) + "行：" + problem;
       return out;
     }
     for (const std::string* value : {&row.milkname, &row.company}) {
       if (!toGbk(*value)) {
-        out.error = where + "“" + *value + "”含有GBK无法表示的字符";
+        out.error = refusal(*value, [](const std::string& c) { return exactGbk(c).has_value(); });
         return out;
       }
     }
@@ -169,6 +243,31 @@ BulkInsert OrderTable::bulkInsert(const std::vector<OrderRow>& rows, bool countR
   if (!conn.connect(params)) {
     out.error = "无法连接订单数据库：" + text::fromGbk(conn.error());
     return out;
+  }
+  // The server has the last word on GBK: what it cannot hold is refused
+  // here, named, before any row is written.
+  std::vector<std::pair<std::string, std::string>> wide;
+  for (const auto& [utf8, bytes] : gbk)
+    if (!isAscii(bytes)) wide.emplace_back(utf8, bytes);
+  const std::optional<std::vector<bool>> held = serverHoldsGbk(conn, wide);
+  if (!held) {
+    out.error = "核对订单数据库的字符集失败：" + text::fromGbk(conn.error());
+    return out;
+  }
+  std::unordered_map<std::string, bool> refused;
+  for (std::size_t i = 0; i < wide.size(); ++i)
+    if (!(*held)[i]) refused[wide[i].first] = true;
+  for (std::size_t i = 0; !refused.empty() && i < rows.size(); ++i) {
+    for (const std::string* value : {&rows[i].milkname, &rows[i].company}) {
+      if (!refused.count(*value)) continue;
+      out.error = refusal(*value, [&](const std::string& c) {
+        const std::optional<std::string> bytes = exactGbk(c);
+        if (!bytes || isAscii(*bytes)) return bytes.has_value();
+        const std::optional<std::vector<bool>> one = serverHoldsGbk(conn, {{c, *bytes}});
+        return one && (*one)[0];
+      });
+      return out;
+    }
   }
 
   const std::string head =

@@ -25,7 +25,7 @@ struct OrderRead {
   bool ok = false;
   std::string error;  // why the read failed
   std::vector<StoredOrder> rows;
-  int malformed = 0;  // reply rows without seven columns, left out
+  int malformed = 0;  // reply rows without seven columns: the read failed
 };
 
 // The outcome of a bulk insert.
@@ -65,8 +65,10 @@ class OrderTable {
   // The rows over the direct connection: the deployment's database host and
   // port, user "lx_" + account with the station password, character set GBK
   // (set as the client library's option, so its escaping knows it). Every row
-  // is checked first, and a name or unit that GBK cannot hold is refused, so
-  // nothing is stored as "?"; any refusal writes nothing. Large lists go in
+  // is checked first, and a name or unit that the server's GBK cannot hold
+  // (the server itself decodes each one before any row is written) is
+  // refused with the value and its characters named, so nothing is stored
+  // as "?" and no statement fails on it; any refusal writes nothing. Large lists go in
   // several statements inside one transaction, so a failure leaves nothing
   // half-written. An empty list is true with nothing done. While the
   // statements run, the context's database wait hook keeps the windows

@@ -35,19 +35,25 @@ void StopDays::scan(F&& f) {
   }
 }
 
-bool StopDays::isStopDay(const std::string& staff, const LocalDateTime& day) {
-  if (staff.empty() || !open() || !records_.selectTable(kTable)) return false;
-  // A stop record holds its day at 00:00:00; the record file reads a
-  // date-time back in one text form, so the day is compared as that text.
-  const std::string want = DateTimeText(day.date());
-  // The member's records are looked up by id, not read one by one: the file
-  // keeps every stop ever recorded.
-  if (!records_.first()) return false;
-  while (records_.find(kStaffField, staff)) {
-    if (records_.read(1) == want) return true;
-    if (!records_.next()) break;
-  }
-  return false;
+std::optional<std::unordered_set<std::string>> StopDays::daysOf(const std::string& staff) {
+  if (!open() || !records_.selectTable(kTable)) return std::nullopt;
+  // Only the member's records are handed over, in one read that fails as a
+  // whole when the file cannot be read. A stop record holds its day at
+  // 00:00:00 and the file reads a date-time back in one text form, so the
+  // days are kept as those texts.
+  std::unordered_set<std::string> days;
+  const bool read =
+      records_.forEachRecord({1}, [&](const std::vector<std::string>& r) { days.insert(r[0]); },
+                             std::nullopt, {{kStaffField, RecordFile::Match::Op::Equals, staff}});
+  if (!read) return std::nullopt;
+  return days;
+}
+
+StopDays::Stop StopDays::isStopDay(const std::string& staff, const LocalDateTime& day) {
+  const std::optional<std::unordered_set<std::string>> days = daysOf(staff);
+  if (!days) return Stop::Unreadable;
+  if (staff.empty()) return Stop::Delivers;
+  return days->count(DateTimeText(day.date())) ? Stop::Stopped : Stop::Delivers;
 }
 
 StopDays::Added StopDays::add(const std::string& staff, const LocalDateTime& from,
@@ -66,12 +72,13 @@ StopDays::Added StopDays::add(const std::string& staff, const LocalDateTime& fro
     out.error = "一次最多添加" + std::to_string(kMaxDays) + "天";
     return out;
   }
-  if (!open()) {
+  const std::optional<std::unordered_set<std::string>> recorded = daysOf(staff);
+  if (!recorded) {
     out.error = "停送记录文件打不开";
     return out;
   }
   for (LocalDateTime day = first; day <= last; day = day.addDays(1)) {
-    if (isStopDay(staff, day)) {
+    if (recorded->count(DateTimeText(day))) {
       ++out.already;
       continue;
     }

@@ -4,6 +4,7 @@
 // stop day, and the totals and the renewal leave such a member out.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -33,7 +34,11 @@ class StopDays {
   bool open();
 
   // Whether `staff` is recorded as stopped on the day `day` falls on.
-  bool isStopDay(const std::string& staff, const LocalDateTime& day);
+  // Unreadable when the record file cannot be opened or read: that says
+  // nothing about the member, and a caller never takes it for "delivers".
+  enum class Stop { Delivers, Stopped, Unreadable };
+  Stop isStopDay(const std::string& staff, const LocalDateTime& day);
+  static constexpr const char* kUnreadable = "停送记录文件打不开，无法核对是否停送";
 
   struct Added {
     bool ok = false;
@@ -65,6 +70,9 @@ class StopDays {
   // whose day field is a date; stops early when f returns false.
   template <typename F>
   void scan(F&& f);
+  // The day texts of the member's records; nothing when the file cannot be
+  // opened or read.
+  std::optional<std::unordered_set<std::string>> daysOf(const std::string& staff);
 
   RecordFile& records_;
 };

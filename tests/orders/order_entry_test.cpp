@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+
 #include "orders/order_renewal.h"
 #include "orders/stop_days.h"
 #include "orders/test_orders.h"
@@ -12,6 +16,7 @@
 namespace {
 
 using orderstest::day;
+using orderstest::RelayInFront;
 using Button = FakePrompts::Button;
 using Rows = std::vector<std::vector<std::string>>;
 
@@ -107,6 +112,15 @@ TEST_F(OrderEntryTest, GridRulesForPickingAddingAndArrowKeys) {
   EXPECT_FALSE(entry_->keyUp());
   EXPECT_TRUE(entry_->hasUnsavedChanges());
 
+  // A stored row whose name is empty is no blank row: Up leaves it.
+  seedRaw(day(2024, 6, 3).text(), "11", "3", "", "盒", "2");
+  prompts_.answer(Button::Yes);  // give up the unsaved row
+  ASSERT_EQ(entry_->openStaff("11", {2024, 6, 3}, OrderEntry::Source::Enter),
+            OrderEntry::Opened::Loaded);
+  EXPECT_FALSE(entry_->keyUp());
+  EXPECT_EQ(g.dataRowCount(), 1);
+  EXPECT_FALSE(entry_->hasUnsavedChanges());
+
   // The menu opens only while order entry is allowed.
   EXPECT_TRUE(entry_->menuAllowed());
   app_->session().orderEntryAllowed = false;
@@ -164,9 +178,99 @@ TEST_F(OrderEntryTest, SaveWritesChangesOfTheLoadedMemberAndDayAndKeepsWhatFaile
   g.setCell(g.rowCount() - 1, OrderEntry::kNumber, "7");
   const OrderEntry::Saved partly = entry_->save("11");
   EXPECT_EQ(partly.failed, 1);
-  EXPECT_EQ(prompts_.messages().back(), "1 行未保存");
+  EXPECT_EQ(prompts_.messages().back(), "1 行未保存：\n酸牛奶（数量7）：没有写入");
   EXPECT_EQ(g.row(g.rowCount() - 1), (std::vector<std::string>{"", "2", "酸牛奶", "瓶", "7"}));
   EXPECT_TRUE(entry_->hasUnsavedChanges());
+}
+
+TEST_F(OrderEntryTest, ASaveReadsTheDayBackAndNamesWhatDidNotLandOrWasThere) {
+  seedDay();
+  const std::string d = day(2024, 6, 2).text();
+  ASSERT_EQ(entry_->openStaff("11", kDay, OrderEntry::Source::Enter), OrderEntry::Opened::Loaded);
+  TextGrid& g = entry_->grid();
+  g.setCell(1, OrderEntry::kNumber, "6");  // 鲜牛奶
+  g.setCell(2, OrderEntry::kNumber, "8");  // 酸牛奶
+  entry_->addRow();
+  g.setCurrent(3, OrderEntry::kProduct);
+  ASSERT_EQ(entry_->pickProduct(product("3")), OrderEntry::Picked::Set);
+  g.setCell(3, OrderEntry::kNumber, "12");
+
+  // Meanwhile another workstation deletes 鲜牛奶 and enters 早餐奶 for the
+  // same member and day.
+  auto c = db();
+  ASSERT_TRUE(c->run("DELETE FROM " + table() + " WHERE `staff`='11' AND `product`='1'"));
+  seed({{d, "11", "3", "早餐奶", "盒", 4}});
+
+  const OrderEntry::Saved s = entry_->save("11");
+  EXPECT_TRUE(s.ok);
+  EXPECT_EQ(s.written, 1);
+  EXPECT_EQ(s.failed, 1);
+  EXPECT_EQ(s.already, 1);
+  ASSERT_FALSE(prompts_.messages().empty());
+  EXPECT_EQ(prompts_.messages().back(),
+            "1 行未保存：\n鲜牛奶（数量6）：这一行已被删除，数量没有保存；表格中留作新的一行，"
+            "保存时重新写入\n早餐奶（数量12）：这一天已有这个乳品的订单（数量4），没有重复写入");
+  EXPECT_EQ(stored("`staff`='11'"),
+            (Rows{{d, "11", "2", "酸牛奶", "瓶", "8"}, {d, "11", "3", "早餐奶", "盒", "4"}}));
+  // The grid is the day as stored, and the quantity that did not land.
+  EXPECT_EQ(
+      gridRows(),
+      (Rows{{"2", "酸牛奶", "瓶", "8"}, {"3", "早餐奶", "盒", "4"}, {"1", "鲜牛奶", "袋", "6"}}));
+  EXPECT_TRUE(entry_->hasUnsavedChanges());
+
+  // Saved again, it goes in once, and nothing else is written twice.
+  const OrderEntry::Saved again = entry_->save("11");
+  EXPECT_EQ(again.written, 1);
+  EXPECT_EQ(again.failed + again.already, 0);
+  EXPECT_EQ(stored("`staff`='11'"), (Rows{{d, "11", "2", "酸牛奶", "瓶", "8"},
+                                          {d, "11", "3", "早餐奶", "盒", "4"},
+                                          {d, "11", "1", "鲜牛奶", "袋", "6"}}));
+  EXPECT_FALSE(entry_->hasUnsavedChanges());
+}
+
+TEST_F(OrderEntryTest, AWriteWhoseAnswerWasLostIsLookedUpAndNeverMadeTwice) {
+  seedDay();
+  const std::string d = day(2024, 6, 2).text();
+  // The relay runs every command; the answer to the first insert never
+  // comes back.
+  std::atomic<bool> lost{false};
+  RelayInFront front([&](const std::string& command, std::string*) {
+    if (!RelayInFront::isInsert(command) || lost) return RelayInFront::Action::Forward;
+    lost = true;
+    return RelayInFront::Action::LoseReply;
+  });
+  ASSERT_TRUE(front.started());
+  auto app = contextBehind(front);
+  OrderEntry entry(*app);
+  ASSERT_EQ(entry.openStaff("11", kDay, OrderEntry::Source::Enter), OrderEntry::Opened::Loaded);
+  TextGrid& g = entry.grid();
+  entry.addRow();
+  g.setCurrent(3, OrderEntry::kProduct);
+  ASSERT_EQ(entry.pickProduct(product("3")), OrderEntry::Picked::Set);
+  g.setCell(3, OrderEntry::kNumber, "12");
+
+  const OrderEntry::Saved s = entry.save("11");
+  ASSERT_TRUE(lost);
+  EXPECT_EQ(s.written, 1);
+  EXPECT_EQ(s.failed, 0);
+  EXPECT_TRUE(prompts_.messages().empty());
+  EXPECT_FALSE(entry.hasUnsavedChanges());
+  ASSERT_EQ(g.dataRowCount(), 3);
+  EXPECT_FALSE(g.cell(3, OrderEntry::kId).empty());
+  entry.save("11");
+  EXPECT_EQ(count("`staff`='11' and `product`='3'"), 1);
+
+  // The personal renewal through the relay: a row whose answer was lost is
+  // found in the order day, and "真" is true.
+  lost = false;
+  entry.setViaRelay([] { return true; });
+  prompts_.answerText("2024年6月2日");
+  EXPECT_EQ(entry.openStaff("11", {2024, 6, 3}, OrderEntry::Source::Enter),
+            OrderEntry::Opened::Renewed);
+  ASSERT_TRUE(lost);
+  EXPECT_EQ(prompts_.messages().back(), "真");
+  EXPECT_EQ(count("`date`='" + day(2024, 6, 3).text() + "'"), 3);
+  EXPECT_EQ(entry.grid().dataRowCount(), 3);
 }
 
 TEST_F(OrderEntryTest, DeletingAsksAndOnlyTheLoadedRowGoes) {
@@ -235,7 +339,29 @@ TEST_F(OrderEntryTest, AStopDayRefusesTheMemberAndLeavesTheGrid) {
   EXPECT_EQ(prompts_.messages().back(), "刘强：选择今日停送");
   EXPECT_EQ(entry_->staff(), "12");
   EXPECT_EQ(gridRows(), (Rows{{"1", "鲜牛奶", "袋", "9"}}));
-  EXPECT_FALSE(StopDays(app_->records()).isStopDay("11", kBefore));
+  EXPECT_EQ(StopDays(app_->records()).isStopDay("11", kBefore), StopDays::Stop::Delivers);
+}
+
+TEST_F(OrderEntryTest, AnUnreadableStopFileRefusesLoadingAndRenewal) {
+  seed({{day(2024, 6, 1).text(), "11", "1", "鲜牛奶", "袋", 5}});
+  // Something that is not a record file where 停送 belongs: it is refused
+  // and left as it is.
+  const auto path = app_->records().filePath(StopDays::kTable);
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path) << "not a record file";
+  ASSERT_FALSE(app_->records().isOpen(StopDays::kTable));
+
+  EXPECT_EQ(entry_->openStaff("11", kDay, OrderEntry::Source::Picker, {"11", "刘强"}),
+            OrderEntry::Opened::Refused);
+  EXPECT_EQ(prompts_.messages(),
+            (std::vector<std::string>{"刘强：停送记录文件打不开，无法核对是否停送，没有载入订单"}));
+  EXPECT_EQ(entry_->staff(), "");
+
+  const RenewalResult all = OrderRenewal(*app_).renewAll(kBefore, kDay);
+  EXPECT_EQ(all.kind, RenewalResult::Failed);
+  EXPECT_EQ(all.message, "停送记录文件打不开，无法核对是否停送，没有续单");
+  EXPECT_EQ(count("`date`='" + day(2024, 6, 2).text() + "'"), 0);
+  EXPECT_FALSE(StopDays(app_->records()).add("11", kDay, kDay).ok);
 }
 
 TEST_F(OrderEntryTest, AFailedReadIsAnErrorNeverARenewal) {
@@ -333,6 +459,26 @@ TEST_F(OrderEntryTest, PersonalRenewalByEitherPathThenTheOrderDayIsShown) {
   EXPECT_EQ(prompts_.messages().back(), "真");
   EXPECT_EQ(count("`date`='" + next.text() + "'"), 2);
   EXPECT_EQ(entry_->grid().dataRowCount(), 2);
+}
+
+TEST_F(OrderEntryTest, PersonalRenewalNamesTheRowsItLeftOut) {
+  const std::string src = day(2024, 6, 1).text();
+  seed({{src, "11", "1", "鲜牛奶", "袋", 5}});
+  seedRaw(src, "11", "2", "酸牛奶", "瓶", "100000");
+  seedRaw(src, "11", "", "早餐奶", "盒", "3");
+  for (const bool viaRelay : {false, true}) {
+    SCOPED_TRACE(viaRelay);
+    const LocalDateTime target = viaRelay ? LocalDateTime{2024, 6, 3} : kDay;
+    entry_->setViaRelay([viaRelay] { return viaRelay; });
+    prompts_.clear();
+    prompts_.answerText("2024年6月1日");
+    EXPECT_EQ(entry_->openStaff("11", target, OrderEntry::Source::Enter),
+              OrderEntry::Opened::Renewed);
+    EXPECT_EQ(prompts_.messages().back(),
+              "续单1行\n以下2行没有续单：\n酸牛奶（数量100000）：数量应为0到99999的整数"
+              "\n早餐奶（数量3）：乳品编号只能是数字");
+    EXPECT_EQ(gridRows(), (Rows{{"1", "鲜牛奶", "袋", "5"}}));
+  }
 }
 
 TEST_F(OrderEntryTest, RenewalRefusalsWriteNothing) {

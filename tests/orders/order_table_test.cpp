@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "data/mysql_connection.h"
+#include "orders/order_entry.h"
 #include "orders_fixture.h"
 
 namespace {
 
 using orderstest::day;
+using orderstest::RelayInFront;
 
 class OrderTableTest : public orderstest::OrdersTest {
  protected:
@@ -52,7 +54,13 @@ TEST_F(OrderTableTest, BulkInsertRefusesBeforeAnyStatementAndWritesNothing) {
     OrderRow bad;
     std::string says;
   } cases[] = {
-      {row("11", "1", "牛奶😀", 1), "第2行：“牛奶😀”含有GBK无法表示的字符"},
+      {row("11", "1", "牛奶😀", 1), "第2行：“牛奶😀”含有GBK无法表示的字符“😀”"},
+      // Code page 936 has them, the server's GBK does not: the euro sign
+      // and a character of the user-defined areas.
+      {row("11", "1", "欧元€奶", 1), "第2行：“欧元€奶”含有GBK无法表示的字符“€”"},
+      {row("11", "1", "自造\uE000字", 1), "第2行：“自造\uE000字”含有GBK无法表示的字符“\uE000”"},
+      {{day(2024, 6, 2).text(), "11", "1", "鲜牛奶", "瓶€", 1},
+       "第2行：“瓶€”含有GBK无法表示的字符“€”"},
       {row("11a", "1", "鲜牛奶", 1), "第2行：配送员编号只能是数字"},
       {row("11", "", "鲜牛奶", 1), "第2行：乳品编号只能是数字"},
       {row("11", "1", "鲜牛奶", 100000), "第2行：数量应为0到99999的整数"},
@@ -199,6 +207,47 @@ TEST_F(OrderTableTest, ReadsKeepEmptyColumnsAndTellFailureFromNoRows) {
   EXPECT_FALSE(failed.ok);
   EXPECT_FALSE(failed.error.empty());
   EXPECT_FALSE(OrderTable(*app_).readStaffDay("1 or 1", day(2024, 6, 2)).ok);
+}
+
+TEST_F(OrderTableTest, AReplyThatDoesNotReadAsOrderRowsIsAFailedRead) {
+  // The relay never sends such replies; a stand-in answers in its place.
+  const std::string good = "7*&*1717257600*&*11*&*1*&*鲜牛奶*&*袋*&*5";
+  struct Case {
+    std::string reply;
+    std::string error;
+  } cases[] = {
+      {good + "<br>8*&*1717257600*&*11*&*2", "服务器的回复中有1行不是订单"},
+      {good + "<br>" + good + "*&*x", "服务器的回复中有1行不是订单"},
+      {"<html>请先登录</html><br>x", "服务器的回复中有2行不是订单"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    RelayInFront front([&](const std::string&, std::string* answer) {
+      *answer = c.reply;
+      return RelayInFront::Action::Answer;
+    });
+    ASSERT_TRUE(front.started());
+    auto app = contextBehind(front);
+    const OrderRead read = OrderTable(*app).readStaffDay("11", day(2024, 6, 2));
+    EXPECT_FALSE(read.ok);
+    EXPECT_EQ(read.error, c.error);
+    EXPECT_TRUE(read.rows.empty());
+  }
+
+  // A day that reads as nothing but such rows is no day without orders: no
+  // renewal is offered.
+  RelayInFront front([](const std::string&, std::string* answer) {
+    *answer = "<html>请先登录</html>";
+    return RelayInFront::Action::Answer;
+  });
+  ASSERT_TRUE(front.started());
+  auto app = contextBehind(front);
+  OrderEntry entry(*app);
+  EXPECT_EQ(entry.openStaff("11", {2024, 6, 2}, OrderEntry::Source::Picker, {"11", "刘强"}),
+            OrderEntry::Opened::Failed);
+  EXPECT_EQ(prompts_.messages(),
+            (std::vector<std::string>{"读取订单失败：服务器的回复中有1行不是订单"}));
+  EXPECT_EQ(prompts_.shown().size(), 1u);
 }
 
 }  // namespace

@@ -27,10 +27,11 @@ TEST_F(StopDaysTest, ARangeIsOneRecordPerDayInTheLayoutTheCheckReads) {
   EXPECT_EQ(records_.read(1), "2024年2月29日");
   EXPECT_EQ(records_.read(2), "7");
 
-  EXPECT_TRUE(stops_.isStopDay("7", {2024, 2, 29, 18, 0, 0, 0}));  // any time of that day
-  EXPECT_FALSE(stops_.isStopDay("7", {2024, 3, 2}));
-  EXPECT_FALSE(stops_.isStopDay("70", {2024, 2, 29}));
-  EXPECT_FALSE(stops_.isStopDay("", {2024, 2, 29}));
+  EXPECT_EQ(stops_.isStopDay("7", {2024, 2, 29, 18, 0, 0, 0}),
+            StopDays::Stop::Stopped);  // any time of that day
+  EXPECT_EQ(stops_.isStopDay("7", {2024, 3, 2}), StopDays::Stop::Delivers);
+  EXPECT_EQ(stops_.isStopDay("70", {2024, 2, 29}), StopDays::Stop::Delivers);
+  EXPECT_EQ(stops_.isStopDay("", {2024, 2, 29}), StopDays::Stop::Delivers);
 
   // Recording again adds only the days not yet recorded.
   const StopDays::Added again = stops_.add("7", {2024, 3, 1}, {2024, 3, 2});
@@ -75,7 +76,7 @@ TEST_F(StopDaysTest, ListingFiltersAndRemovingTakesOneRecordPerEntry) {
   // for a range of any length.
   records_.selectTable("停送");
   ASSERT_TRUE(records_.append({"2024-05-02 08:00", "6"}));
-  EXPECT_FALSE(stops_.isStopDay("6", {2024, 5, 2}));
+  EXPECT_EQ(stops_.isStopDay("6", {2024, 5, 2}), StopDays::Stop::Delivers);
   for (const DayStamp first : {DayStamp::ofDate(2024, 5, 2), DayStamp::ofDate(2020, 1, 1)}) {
     const auto keys = stops_.keysBetween(first, DayStamp::ofDate(2024, 6, 1));
     EXPECT_EQ(keys.size(), first.seconds == DayStamp::ofDate(2024, 5, 2).seconds ? 4u : 5u);
@@ -88,9 +89,9 @@ TEST_F(StopDaysTest, ListingFiltersAndRemovingTakesOneRecordPerEntry) {
 
   // Removing: listed entries go, an entry with no record is not counted.
   EXPECT_EQ(stops_.remove({{{2024, 5, 2}, "7"}, {{2024, 5, 2}, "8"}, {{2024, 7, 7}, "7"}}), 2);
-  EXPECT_FALSE(stops_.isStopDay("7", {2024, 5, 2}));
-  EXPECT_TRUE(stops_.isStopDay("7", {2024, 5, 3}));
-  EXPECT_FALSE(stops_.isStopDay("8", {2024, 5, 2}));
+  EXPECT_EQ(stops_.isStopDay("7", {2024, 5, 2}), StopDays::Stop::Delivers);
+  EXPECT_EQ(stops_.isStopDay("7", {2024, 5, 3}), StopDays::Stop::Stopped);
+  EXPECT_EQ(stops_.isStopDay("8", {2024, 5, 2}), StopDays::Stop::Delivers);
   EXPECT_EQ(stops_.list("", {2024, 1, 1}, {2024, 12, 31}).size(), 4u);
 }
 

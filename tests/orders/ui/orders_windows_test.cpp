@@ -478,8 +478,8 @@ TEST_F(OrdersWindowsTest, StopsPageRecordsListsAndRemovesStops) {
   ASSERT_EQ(page.historyGrid().dataRowCount(), 1);
   EXPECT_EQ(page.historyGrid().cell(1, 0), "2024年6月1日");
   StopDays stops(app_->records());
-  EXPECT_TRUE(stops.isStopDay("12", {2024, 6, 1}));
-  EXPECT_FALSE(stops.isStopDay("12", {2024, 6, 3}));
+  EXPECT_EQ(stops.isStopDay("12", {2024, 6, 1}), StopDays::Stop::Stopped);
+  EXPECT_EQ(stops.isStopDay("12", {2024, 6, 3}), StopDays::Stop::Delivers);
 }
 
 }  // namespace
