@@ -88,10 +88,9 @@ class RecordSet {
   // The field of the current record as text: texts as stored, whole numbers
   // in digits, other numbers in their shortest plain decimal form, NULL as
   // empty text. Empty text at the end of records or for an unknown column.
+  // Money is read through this text (retail/money.h readCents), never
+  // through a binary floating-point number.
   std::string text(std::string_view column) const;
-  // The field as a single-precision number (a text is read as a number; what
-  // is not a number reads as 0).
-  float single(std::string_view column) const;
 
  private:
   const Value* field(std::string_view column) const;
