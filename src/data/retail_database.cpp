@@ -267,6 +267,7 @@ RetailDatabase::Opening RetailDatabase::openWithRecovery(const LocalDateTime& no
     return Opening::Failed;
   }
   fs::permissions(live, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
+  setAside_ = setAside.string();
   return Opening::Restored;
 }
 

@@ -136,6 +136,9 @@ class RetailDatabase {
   // and ends the program; the next start uses the restored copy. Any other
   // failure (a lock, no right to read or write) leaves the file alone.
   Opening openWithRecovery(const LocalDateTime& now);
+  // Where the last openWithRecovery() that answered Restored put the damaged
+  // file (empty before).
+  const std::string& setAsidePath() const { return setAside_; }
   bool isOpen() const { return db_ != nullptr; }
   void close();
 
@@ -188,6 +191,7 @@ class RetailDatabase {
   sqlite3* db_ = nullptr;
   std::unordered_map<std::string, sqlite3_stmt*> statements_;
   std::string lastError_;
+  std::string setAside_;
   bool yearSummary_ = false;
   StepProgress progress_;
 };
