@@ -184,9 +184,10 @@ GoodsEditor::Outcome GoodsEditor::submit() {
     return Outcome::Close;
   }
 
-  if (!db_.execute("update 商品资料 set 名称=?,规格=?,单位=?,单价=?,拼音码=?,备注=?,供货商=? "
-                   "where 名称=?",
-                   {f.name, f.spec, f.unit, money::toReal(price), f.code, f.barcode, supplier, oldName_})) {
+  if (!db_.execute(
+          "update 商品资料 set 名称=?,规格=?,单位=?,单价=?,拼音码=?,备注=?,供货商=? "
+          "where 名称=?",
+          {f.name, f.spec, f.unit, money::toReal(price), f.code, f.barcode, supplier, oldName_})) {
     prompts_.message("修改商品失败");
     return Outcome::Refused;
   }

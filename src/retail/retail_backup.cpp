@@ -167,8 +167,7 @@ void RetailBackup::prune(const LocalDateTime& now) const {
   const long long oldest = now.date().dayNumber() - kKeepDays;
   const std::vector<Copy> copies = list();
   for (std::size_t i = kKeepAtLeast; i < copies.size(); ++i) {
-    if (i >= static_cast<std::size_t>(kKeepAtMost) ||
-        copies[i].day.date().dayNumber() < oldest) {
+    if (i >= static_cast<std::size_t>(kKeepAtMost) || copies[i].day.date().dayNumber() < oldest) {
       std::error_code ec;
       fs::remove(copies[i].path, ec);
     }

@@ -39,9 +39,9 @@ RetailOpening ensureRetailDatabase(RetailDatabase& db, Prompts& prompts, const L
       // The damaged file was set aside and a copy put in its place; the next
       // start uses it.
       const std::string outcome = offerNewestCopy(db, prompts);
-      prompts.message(std::string(kRecovered) + "\r\n损坏的数据库文件已另存为：" +
-                          db.setAsidePath() + outcome,
-                      "错误", Prompts::Icon::Information);
+      prompts.message(
+          std::string(kRecovered) + "\r\n损坏的数据库文件已另存为：" + db.setAsidePath() + outcome,
+          "错误", Prompts::Icon::Information);
       return RetailOpening::EndProgram;
     }
     case RetailDatabase::Opening::Failed:

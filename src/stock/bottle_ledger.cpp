@@ -215,10 +215,9 @@ bool BottleLedger::record(Movement m, int row, long long n) {
   const auto was = owedIn(before->front());
   const auto wanted = was ? counts::add(*was, delta) : std::nullopt;
   if (!wanted) {
-    app_.prompts().message("保存失败：这位员工的欠数" +
-                           (was ? "加上这次" + word + "后" : std::string("在云端")) +
-                           "超出了范围（最多" + std::to_string(counts::kMostTotal) +
-                           "），欠数没有改变");
+    app_.prompts().message(
+        "保存失败：这位员工的欠数" + (was ? "加上这次" + word + "后" : std::string("在云端")) +
+        "超出了范围（最多" + std::to_string(counts::kMostTotal) + "），欠数没有改变");
     return false;
   }
   const bool replied = app_.relay().update(
@@ -249,10 +248,10 @@ bool BottleLedger::record(Movement m, int row, long long n) {
       app_.prompts().message(kNotChanged);
       return false;
     case counts::WriteOutcome::ChangedMeanwhile:
-      app_.prompts().message("保存结果不明：服务器没有回复，期间这位员工的欠数又被其他电脑改过（保存前" +
-                             std::to_string(*was) + "，现在" + std::to_string(now->front()) +
-                             "），无法确定这次" + word + std::to_string(n) +
-                             textsOf(m).unit + "是否已经保存。请核对后再决定是否重新录入");
+      app_.prompts().message(
+          "保存结果不明：服务器没有回复，期间这位员工的欠数又被其他电脑改过（保存前" +
+          std::to_string(*was) + "，现在" + std::to_string(now->front()) + "），无法确定这次" +
+          word + std::to_string(n) + textsOf(m).unit + "是否已经保存。请核对后再决定是否重新录入");
       return false;
     case counts::WriteOutcome::Unknown:
       app_.prompts().message("保存结果不明：服务器没有回复，也无法读回欠数，这次" + word +

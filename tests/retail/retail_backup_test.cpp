@@ -104,9 +104,9 @@ TEST_F(RetailBackupTest, CopiesAreKeptThirtyDays) {
   ASSERT_TRUE(backup.backupNow(today));
   std::vector<std::string> labels;
   for (const auto& c : backup.list()) labels.push_back(c.label);
-  EXPECT_EQ(labels, (std::vector<std::string>{"2024-03-05", "2024-02-08", "2024-02-07",
-                                              "2024-02-06", "2024-02-05", "2024-02-04",
-                                              "2024-02-03"}));
+  EXPECT_EQ(labels,
+            (std::vector<std::string>{"2024-03-05", "2024-02-08", "2024-02-07", "2024-02-06",
+                                      "2024-02-05", "2024-02-04", "2024-02-03"}));
   // The installed copy and other files are never touched.
   EXPECT_TRUE(fs::exists(dir / "date" / "back" / "dat.mdb"));
   EXPECT_TRUE(fs::exists(dir / "date" / "back" / "notes.txt"));

@@ -461,7 +461,8 @@ TEST_F(BottleLedgerTest, AWriteWhoseReplyWasLostIsToldAsWhatReallyHappened) {
        "服务器没有回复，但读回的欠数表明这次领瓶已经保存"},
       {"the request is lost", W::LoseRequest, false, false, false, "5", BottleLedger::kNotChanged},
       {"the reply is lost and another workstation took some meanwhile", W::LoseReply, true, false,
-       false, "19", "保存结果不明：服务器没有回复，期间这位员工的欠数又被其他电脑改过（保存前5，现在19）"},
+       false, "19",
+       "保存结果不明：服务器没有回复，期间这位员工的欠数又被其他电脑改过（保存前5，现在19）"},
       {"the reply is lost and station-cloud stops", W::LoseReply, false, true, false, "9",
        "保存结果不明：服务器没有回复，也无法读回欠数"},
   };
@@ -474,14 +475,14 @@ TEST_F(BottleLedgerTest, AWriteWhoseReplyWasLostIsToldAsWhatReallyHappened) {
     setOwed(id, "5");
     prompts.clear();
     prompts.answerText("4");
-    proxy.nextWrite(
-        c.how,
-        c.otherTakes ? std::function<void()>([&] {
-          EXPECT_TRUE(app_->relay().update("hrdb", "recovery", "`recovery_p`=`recovery_p`+10",
-                                           "`staff_id`=" + sqlQuote(id) + " and `shop_id`=" + uid_));
-        })
-                     : nullptr,
-        c.cutOff);
+    proxy.nextWrite(c.how,
+                    c.otherTakes ? std::function<void()>([&] {
+                      EXPECT_TRUE(app_->relay().update(
+                          "hrdb", "recovery", "`recovery_p`=`recovery_p`+10",
+                          "`staff_id`=" + sqlQuote(id) + " and `shop_id`=" + uid_));
+                    })
+                                 : nullptr,
+                    c.cutOff);
     ledger.list().setCurrent(rowOf(ledger, id), 0);
     EXPECT_EQ(ledger.move(Movement::TakeBottles), c.stored);
     EXPECT_EQ(owed(id)[0], c.owed);

@@ -230,8 +230,8 @@ TEST_F(StockBookTest, ASaveWhoseReplyWasLostIsToldAsWhatReallyHappened) {
   struct Case {
     const char* what;
     W how;
-    bool otherSaves;  // another workstation receives 7 meanwhile
-    bool cutOff;      // station-cloud is out of reach from then on
+    bool otherSaves;      // another workstation receives 7 meanwhile
+    bool cutOff;          // station-cloud is out of reach from then on
     const char* totalIn;  // in the cloud afterwards (10 before, 5 received)
     const char* left;     // the entry left in the list
     std::string said;
@@ -262,13 +262,13 @@ TEST_F(StockBookTest, ASaveWhoseReplyWasLostIsToldAsWhatReallyHappened) {
     proxy.cutOff(false);
     const std::string id = ids[i];
     ASSERT_TRUE(book.enter(StockBook::Kind::Receipt, rowOf(book, id), "5"));
-    proxy.nextWrite(c.how,
-                    c.otherSaves ? std::function<void()>([&] {
-                      EXPECT_TRUE(app_->relay().update("hrdb", "product", "`tockr`=`tockr`+7",
-                                                       "`id`=" + id));
-                    })
-                                 : nullptr,
-                    c.cutOff);
+    proxy.nextWrite(
+        c.how,
+        c.otherSaves ? std::function<void()>([&] {
+          EXPECT_TRUE(app_->relay().update("hrdb", "product", "`tockr`=`tockr`+7", "`id`=" + id));
+        })
+                     : nullptr,
+        c.cutOff);
     prompts.clear();
     book.save();
     EXPECT_EQ(totals(id)[0], c.totalIn);
@@ -297,10 +297,10 @@ TEST_F(StockBookTest, TotalsBeyondTheirBoundAreRefusedAndSaid) {
   prompts_.clear();
   ASSERT_TRUE(book.load());
   EXPECT_EQ(rowOf(book, huge), -1);
-  EXPECT_EQ(prompts_.messages(),
-            std::vector<std::string>{
-                "以下产品的入库或出库总数超出范围（最多999999999999），没有列出，"
-                "请在产品资料中改正：巨量"});
+  EXPECT_EQ(
+      prompts_.messages(),
+      std::vector<std::string>{"以下产品的入库或出库总数超出范围（最多999999999999），没有列出，"
+                               "请在产品资料中改正：巨量"});
   EXPECT_EQ(book.stockLabel(rowOf(book, full)), "库存：999999999999");
   ASSERT_TRUE(book.enter(StockBook::Kind::Receipt, rowOf(book, full), "1"));
   prompts_.clear();

@@ -28,9 +28,8 @@ class RelayProxy {
   enum class Write { PassOn, LoseReply, LoseRequest };
 
   explicit RelayProxy(Deployment real)
-      : real_(std::move(real)), server_([this](const std::string& request) {
-          return answer(request);
-        }) {}
+      : real_(std::move(real)),
+        server_([this](const std::string& request) { return answer(request); }) {}
 
   // The deployment whose relay is this proxy.
   Deployment deployment() const {
@@ -78,8 +77,8 @@ class RelayProxy {
     const std::size_t end = request.find(' ', space + 1);
     const std::string target = request.substr(space + 1, end - space - 1);
     const std::string cmd = command(target);
-    const bool write = cmd.find("| |UPD| |") != std::string::npos ||
-                       cmd.find("| |SQL| |") != std::string::npos;
+    const bool write =
+        cmd.find("| |UPD| |") != std::string::npos || cmd.find("| |SQL| |") != std::string::npos;
     Write how = Write::PassOn;
     std::function<void()> meanwhile, before;
     bool cutAfter = false;

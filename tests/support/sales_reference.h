@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "data/day_time.h"
-#include "data/text.h"
 #include "data/retail_database.h"
+#include "data/text.h"
 #include "retail/money.h"
 #include "retail/sales_statistics.h"
 

@@ -5,6 +5,7 @@
 #include "retail/ui/sales_statistics_window.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAbstractBarSeries>
 #include <QAction>
@@ -24,8 +25,6 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
-
-#include <unistd.h>
 
 #include "data/retail_database.h"
 #include "data/text.h"

@@ -145,7 +145,8 @@ TEST_F(StockWindowsTest, TheStockPageEntersThroughItsWindowAndSaves) {
     ++windows;
     // The caption says it is an issue; the quantity box keeps its label.
     EXPECT_EQ(w->windowTitle(), q("产品出库"));
-    auto* label = qobject_cast<QLabel*>(w->findChild<QFormLayout*>()->labelForField(w->quantityBox()));
+    auto* label =
+        qobject_cast<QLabel*>(w->findChild<QFormLayout*>()->labelForField(w->quantityBox()));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), q("产品入库"));
     uiinput::retype(w->quantityBox(), q("100"));
