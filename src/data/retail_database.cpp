@@ -186,15 +186,6 @@ std::string RecordSet::text(std::string_view column) const {
   return {};
 }
 
-float RecordSet::single(std::string_view column) const {
-  const Value* v = field(column);
-  if (!v) return 0.0f;
-  if (const auto* s = std::get_if<std::string>(v)) return static_cast<float>(num::readNumber(*s));
-  if (const auto* n = std::get_if<long long>(v)) return static_cast<float>(*n);
-  if (const auto* d = std::get_if<double>(v)) return static_cast<float>(*d);
-  return 0.0f;
-}
-
 // ---- RetailDatabase --------------------------------------------------------
 
 RetailDatabase::RetailDatabase(std::string path) : path_(std::move(path)) {}
@@ -276,6 +267,7 @@ RetailDatabase::Opening RetailDatabase::openWithRecovery(const LocalDateTime& no
     return Opening::Failed;
   }
   fs::permissions(live, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
+  setAside_ = setAside.string();
   return Opening::Restored;
 }
 

@@ -88,10 +88,9 @@ class RecordSet {
   // The field of the current record as text: texts as stored, whole numbers
   // in digits, other numbers in their shortest plain decimal form, NULL as
   // empty text. Empty text at the end of records or for an unknown column.
+  // Money is read through this text (retail/money.h readCents), never
+  // through a binary floating-point number.
   std::string text(std::string_view column) const;
-  // The field as a single-precision number (a text is read as a number; what
-  // is not a number reads as 0).
-  float single(std::string_view column) const;
 
  private:
   const Value* field(std::string_view column) const;
@@ -137,6 +136,9 @@ class RetailDatabase {
   // and ends the program; the next start uses the restored copy. Any other
   // failure (a lock, no right to read or write) leaves the file alone.
   Opening openWithRecovery(const LocalDateTime& now);
+  // Where the last openWithRecovery() that answered Restored put the damaged
+  // file (empty before).
+  const std::string& setAsidePath() const { return setAside_; }
   bool isOpen() const { return db_ != nullptr; }
   void close();
 
@@ -189,6 +191,7 @@ class RetailDatabase {
   sqlite3* db_ = nullptr;
   std::unordered_map<std::string, sqlite3_stmt*> statements_;
   std::string lastError_;
+  std::string setAside_;
   bool yearSummary_ = false;
   StepProgress progress_;
 };

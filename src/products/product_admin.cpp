@@ -11,6 +11,7 @@
 #include "station/roles.h"
 #include "station/settings.h"
 #include "station/station_rows.h"
+#include "stock/counts.h"
 
 ProductAdmin::ProductAdmin(AppContext& app) : app_(app) {}
 
@@ -91,7 +92,7 @@ CacheLoad ProductAdmin::reloadCache() {
 
 std::optional<std::string> ProductAdmin::formFault(const ProductForm& f) {
   using K = FieldRule::Kind;
-  return checkForm({
+  auto fault = checkForm({
       {{"品名", K::Text, true, 200}, f.name},
       {{"规格", K::Text, false, 100}, f.spec},
       {{"进价", K::Money, false, 30}, f.buy},
@@ -105,6 +106,16 @@ std::optional<std::string> ProductAdmin::formFault(const ProductForm& f) {
       {{"出库数量", K::Whole, false, 30}, f.tockc},
       {{"厂家编号", K::Text, false, 100}, f.code},
   });
+  if (fault) return fault;
+  // The stock totals are counts the stock page adds to: beyond its bound a
+  // sum could no longer be exact.
+  const std::pair<const char*, const std::string*> totals[] = {{"入库数量", &f.tockr},
+                                                               {"出库数量", &f.tockc}};
+  for (const auto& [label, value] : totals) {
+    if (!counts::readCount(*value))
+      return std::string(label) + "最多 " + std::to_string(counts::kMostTotal);
+  }
+  return std::nullopt;
 }
 
 bool ProductAdmin::checkRoleAndUnit(const ProductForm& form) {

@@ -46,3 +46,7 @@ std::string exportWorkbookPath(const std::string& title, const LocalDateTime& no
     path = folder / (name + "-" + stamp + "-" + std::to_string(n) + ".xlsx");
   return path.string();
 }
+
+std::string exportFailedText(const std::string& path) {
+  return path.empty() ? std::string(kExportNoFolder) : "导出失败：无法写入文件 " + path;
+}

@@ -18,3 +18,8 @@ std::string privateExportFolder();
 // and the time, ".xlsx"; empty when there is no private folder. The
 // station's "temp/" is not used: every file there counts as a held sale.
 std::string exportWorkbookPath(const std::string& title, const LocalDateTime& now);
+
+// What an export that could not be written says: no folder to write it in
+// (`path` empty), or the file named.
+inline constexpr const char* kExportNoFolder = "导出失败：没有可以写入的临时文件夹";
+std::string exportFailedText(const std::string& path);

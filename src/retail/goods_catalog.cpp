@@ -4,6 +4,7 @@
 #include "data/prompts.h"
 #include "data/retail_database.h"
 #include "data/text_grid.h"
+#include "retail/money.h"
 #include "retail/numbered_list.h"
 #include "retail/retail_text.h"
 #include "retail/supplier_catalog.h"
@@ -24,7 +25,9 @@ std::vector<Goods> GoodsCatalog::read(RecordSet rows) {
     g.name = rows.text("名称");
     g.spec = rows.text("规格");
     g.unit = rows.text("单位");
-    g.price = num::writeNumber6(rows.single("单价"));
+    // Exactly as stored, to the fen: what the view shows is what "修改"
+    // writes back.
+    g.price = money::centsText(money::readCents(rows.text("单价")));
     g.code = rows.text("拼音码");
     g.barcode = rows.text("备注");
     g.supplier = rows.text("供货商");
@@ -142,12 +145,15 @@ GoodsEditor::Outcome GoodsEditor::submit() {
   f.spec = SqlSafeTextTrimmed(f.spec);
   f.barcode = SqlSafeTextTrimmed(f.barcode);
   f.unit = SqlSafeTextTrimmed(f.unit);
-  const double price = num::readNumber(f.price);
-  f.price = num::writeNumber(price);
+  // The price in fen, as the counter charges it; stored as the REAL of that
+  // figure, so it reads back as the same text.
+  const money::Cents price = money::readCents(f.price);
+  f.price = money::centsText(price);
 
   const bool chosen =
       f.supplierIndex >= 0 && f.supplierIndex < static_cast<int>(f.suppliers.size());
-  if (!(price > 0)) return refuse("单价不许小于等于0", Field::Price);
+  if (price <= 0) return refuse("单价不许小于等于0", Field::Price);
+  if (price > kMostPrice) return refuse(kPriceTooHigh, Field::Price);
   if (f.name.empty()) return refuse("商品名称不能为空", Field::Name);
   if (f.code.empty()) return refuse(kEmptyCode, Field::Code);
   if (f.spec.empty()) return refuse("规格不能为空", Field::Spec);
@@ -164,7 +170,7 @@ GoodsEditor::Outcome GoodsEditor::submit() {
   if (mode_ == Mode::Add) {
     if (!db_.execute("insert into 商品资料(名称,规格,单位,单价,拼音码,备注,供货商) values "
                      "(?,?,?,?,?,?,?)",
-                     {f.name, f.spec, f.unit, price, f.code, f.barcode, supplier})) {
+                     {f.name, f.spec, f.unit, money::toReal(price), f.code, f.barcode, supplier})) {
       prompts_.message("添加商品失败");
       return Outcome::Refused;
     }
@@ -178,9 +184,10 @@ GoodsEditor::Outcome GoodsEditor::submit() {
     return Outcome::Close;
   }
 
-  if (!db_.execute("update 商品资料 set 名称=?,规格=?,单位=?,单价=?,拼音码=?,备注=?,供货商=? "
-                   "where 名称=?",
-                   {f.name, f.spec, f.unit, price, f.code, f.barcode, supplier, oldName_})) {
+  if (!db_.execute(
+          "update 商品资料 set 名称=?,规格=?,单位=?,单价=?,拼音码=?,备注=?,供货商=? "
+          "where 名称=?",
+          {f.name, f.spec, f.unit, money::toReal(price), f.code, f.barcode, supplier, oldName_})) {
     prompts_.message("修改商品失败");
     return Outcome::Refused;
   }

@@ -33,8 +33,8 @@ class GoodsCatalog {
   // text.
   std::vector<Goods> pickerMatches(const std::string& text);
 
-  // The list's rows := the goods, numbered 1..n; the price with at most 6
-  // significant digits of its single-precision value.
+  // The list's rows := the goods, numbered 1..n; the price exactly as
+  // stored, to the fen ("12345.67", "0.1", "3").
   static void fill(TextGrid& list, const std::vector<Goods>& goods);
   static std::vector<std::string> listRow(int number, const Goods& good);
   // The good of a list row.
@@ -67,6 +67,10 @@ class GoodsEditor {
   };
 
   static constexpr const char* kNoRight = "权限不够！请联系管理员";
+  // A unit price beyond this (in fen) is refused: no counter sells at it,
+  // and every figure below it is stored and read back to the fen.
+  static constexpr long long kMostPrice = 9'999'999'999;
+  static constexpr const char* kPriceTooHigh = "单价不能超过99999999.99";
   static constexpr const char* kEmptyCode = "拼音码不能为空，请输入商品名称的拼音首字母";
   // The unit choice's entries.
   static const std::vector<std::string>& unitChoices();

@@ -1,5 +1,7 @@
 #include "retail/receipt.h"
 
+#include <algorithm>
+
 #include "data/text.h"
 
 namespace {
@@ -70,11 +72,14 @@ int normalWidth(int width) {
 }
 
 std::string centred(const std::string& title, int width) {
-  if (title.empty()) return blanks(width / 2 + 1) + blanks(width / 2 + 1);
   const int length = columnsOf(title);
-  if (length > width) return title;
-  const std::string side = blanks((width - length) / 2 + 1);
-  return side + title + side;
+  if (length >= width) return title;
+  // Never past the paper: a receipt printer breaks a longer line, and the
+  // title's last character would stand alone on the next one.
+  const int side = (width - length) / 2 + 1;
+  const int left = std::min(side, width - length);
+  const int right = std::min(side, width - length - left);
+  return blanks(left) + title + blanks(right);
 }
 
 std::string field(const std::string& s, int width) {

@@ -5,9 +5,11 @@
 // The default layout is 30 columns wide (what the station's receipts have
 // always looked like); 32 columns suit 58 mm printers and 48 columns 80 mm
 // ones. Layout at width W:
-//   title1, title2   centred: a title of L <= W columns gets floor((W-L)/2)+1
-//                    blanks on each side, a longer one is printed as it is,
-//                    an empty one is a line of W/2+1 blanks on each side
+//   title1, title2   centred: a title of L < W columns gets floor((W-L)/2)+1
+//                    blanks on each side, as many as the line holds without
+//                    passing W columns (those on the right are left out
+//                    first); one of W columns or more is printed as it is,
+//                    so a title exactly as wide as the paper stays one line
 //   (empty line)
 //   销售时间：<time>
 //   单据编号：<number>

@@ -54,12 +54,48 @@ std::string RetailBackup::dailyPath(const LocalDateTime& day) const {
   return (fs::path(folder()) / ("dat-" + dayName(day) + ".mdb")).string();
 }
 
+std::string RetailBackup::keptPath(const LocalDateTime& now) const {
+  return (fs::path(folder()) / ("dat-" + dayName(now) + "-" + two(now.hour) + two(now.minute) +
+                                two(now.second) + ".mdb"))
+      .string();
+}
+
 bool RetailBackup::backupNow(const LocalDateTime& now, std::string* error) {
   std::error_code ec;
   fs::create_directories(folder(), ec);
-  const bool ok = RetailDatabase::backupFile(live_, dailyPath(now), error);
+  const std::string daily = dailyPath(now);
+  // The new copy is made beside the day's copy first, so the two can be
+  // compared before one takes the other's name.
+  const std::string fresh = daily + ".new";
+  bool ok = RetailDatabase::backupFile(live_, fresh, error);
+  if (ok) ok = replaceDaily(fresh, daily, now, error);
+  std::error_code removeEc;
+  fs::remove(fresh, removeEc);
   prune(now);
   return ok;
+}
+
+bool RetailBackup::replaceDaily(const std::string& fresh, const std::string& daily,
+                                const LocalDateTime& now, std::string* error) const {
+  std::error_code oldEc, newEc, ec;
+  const auto oldSize = fs::file_size(daily, oldEc);
+  const auto newSize = fs::file_size(fresh, newEc);
+  if (!oldEc && (newEc || newSize < oldSize)) {
+    // Smaller than what the day's copy holds: the database was replaced
+    // since that copy was made. The earlier copy keeps its content under a
+    // name of its own (its write time, and so its place in the list, stays).
+    const std::string kept = keptPath(now);
+    if (fs::exists(kept, ec) || (fs::rename(daily, kept, ec), ec)) {
+      if (error) *error = "cannot keep the earlier copy of the day " + daily + " as " + kept;
+      return false;
+    }
+  }
+  fs::rename(fresh, daily, ec);
+  if (ec) {
+    if (error) *error = "cannot name the copy " + daily + ": " + ec.message();
+    return false;
+  }
+  return true;
 }
 
 void RetailBackup::afterPosting(const LocalDateTime& now) {
@@ -120,21 +156,27 @@ std::vector<RetailBackup::Copy> RetailBackup::list() const {
   return copies;
 }
 
+std::optional<RetailBackup::Copy> RetailBackup::newestDaily() const {
+  for (const Copy& c : list()) {
+    if (c.label.size() == dayName(c.day).size()) return c;
+  }
+  return std::nullopt;
+}
+
 void RetailBackup::prune(const LocalDateTime& now) const {
   const long long oldest = now.date().dayNumber() - kKeepDays;
-  for (const Copy& c : list()) {
-    if (c.day.date().dayNumber() < oldest) {
+  const std::vector<Copy> copies = list();
+  for (std::size_t i = kKeepAtLeast; i < copies.size(); ++i) {
+    if (i >= static_cast<std::size_t>(kKeepAtMost) || copies[i].day.date().dayNumber() < oldest) {
       std::error_code ec;
-      fs::remove(c.path, ec);
+      fs::remove(copies[i].path, ec);
     }
   }
 }
 
 bool RetailBackup::restore(RetailDatabase& db, const Copy& copy, Prompts& prompts,
                            const LocalDateTime& now) {
-  const std::string keep = (fs::path(folder()) / ("dat-" + dayName(now) + "-" + two(now.hour) +
-                                                  two(now.minute) + two(now.second) + ".mdb"))
-                               .string();
+  const std::string keep = keptPath(now);
   if (!prompts.yesNo("确定要用【" + copy.label + "】的备份恢复零售数据库吗？\r\n" +
                          "之后录入的商品和销售记录将不再显示；当前数据库会先另存为\r\n" + keep,
                      "询问？", Prompts::Icon::Question))

@@ -14,6 +14,13 @@ enum class RetailOpening {
   EndProgram,  // it was damaged and has been replaced; the user was told to start again
 };
 
+namespace retailopening {
+// The caption of the question that offers the newest daily copy.
+inline constexpr const char* kOfferCaption = "恢复最近的备份…";
+}  // namespace retailopening
+
 // Opens `db` unless it is open. A damaged file is set aside and the installed
-// copy takes its place; the program must then end ("单击确定，然后重新运行本系统").
+// copy takes its place, or the newest daily copy (retail/retail_backup.h)
+// when the user takes it; the message says where the damaged file went, and
+// the program must then end ("单击确定，然后重新运行本系统").
 RetailOpening ensureRetailDatabase(RetailDatabase& db, Prompts& prompts, const LocalDateTime& now);

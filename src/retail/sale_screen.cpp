@@ -168,8 +168,8 @@ SaleScreen::Lookup SaleScreen::enterPressed(const std::string& text) {
 void SaleScreen::addPicked(const std::vector<std::string>& row) {
   auto cell = [&](std::size_t i) { return i < row.size() ? row[i] : std::string(); };
   const std::string name = cell(1), supplier = cell(2), spec = cell(3), unit = cell(4);
-  // The list shows prices with six significant digits; the stored price is
-  // the one that is charged.
+  // The stored price is the one that is charged, whatever the picker's row
+  // says.
   money::Cents price = money::readCents(cell(5));
   RecordSet stored = db_.query("select * from 商品资料 where 名称 = ?", {name});
   for (stored.moveFirst(); !stored.eof(); stored.moveNext()) {

@@ -201,12 +201,7 @@ std::string posText(const Statistics& s, const Query& q, const std::string& titl
     for (int i = 0; i < w / 2; ++i) r += "━";
     return r;
   }();
-  // The centred titles keep their blanks inside the paper.
-  auto centred = [&](const std::string& t) {
-    std::string c = receipt::centred(t, w);
-    while (columns(c) > w && !c.empty() && c.back() == ' ') c.pop_back();
-    add(c);
-  };
+  auto centred = [&](const std::string& t) { add(receipt::centred(t, w)); };
   centred(title1);
   centred("商品销售统计");
   add("统计时间:");
@@ -359,11 +354,13 @@ std::optional<Statistics> Reader::compute(const Query& q) {
       r.takings = it->second.takings;
     }
     r.listAmount = money::lineAmount(r.quantity, r.price);
+    // Two goods of one name both show that name's sales; "合计" counts the
+    // sales once, 总金额 at the price of the first of them.
     if (listed.insert(key).second) {
       st.quantity += r.quantity;
       st.takings += r.takings;
+      st.listAmount += r.listAmount;
     }
-    st.listAmount += r.listAmount;
     if (r.quantity == 0 && q.hideUnsold) continue;
     st.rows.push_back(std::move(r));
   }

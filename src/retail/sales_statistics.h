@@ -7,7 +7,8 @@
 // marked "N"; a line whose receipt row is missing is not counted). The
 // receipt is tested with EXISTS, so a receipt number stored twice never
 // counts its lines twice. Goods are matched to their lines by name, as the
-// lines carry no other key.
+// lines carry no other key: two goods of the same name both show the sales
+// of that name, and "合计" counts them once (总金额 at the first one's 单价).
 //
 // Each period is computed with one grouped query over the sale lines (sums
 // per goods name), one read of the goods and one of the period's receipts,

@@ -38,8 +38,8 @@ const Movement kMovements[] = {Movement::TakeBottles, Movement::ReturnBottles, M
                                Movement::ReturnCrates};
 
 std::string balanceText(const std::string& name, const std::string& owed, const char* unit) {
-  const long long n = num::readWhole(owed);
-  return name + (n < 0 ? "剩余" + std::to_string(-n) : "欠" + owed) + unit;
+  const auto n = counts::readCount(owed);
+  return name + (n && *n < 0 ? "剩余" + std::to_string(-*n) : "欠" + owed) + unit;
 }
 
 }  // namespace
@@ -108,7 +108,10 @@ bool BottleLedger::load() {
     app_.prompts().message("瓶箱台账读取失败，请检查网络后重试");
     return false;
   }
+  // No row is selected after loading: the labels say no one's balance.
   list_.setRowCount(1);
+  bottleLabel_ = "总瓶：";
+  crateLabel_ = "总箱：";
   bool todayRead = true;
   for (const CloudRow& cloud : *rows) {
     const int row = list_.addRow();
@@ -192,57 +195,116 @@ bool BottleLedger::record(Movement m, int row, long long n) {
   }
   const std::string condition = "`staff_id`=" + sqlQuote(staffId) + " and " + stationCondition();
   const char* field = isBottles(m) ? "recovery_p" : "recovery_x";
+  const std::string word = textsOf(m).word;
   const long long delta = isTaking(m) ? n : -n;
-  if (!app_.relay().update("hrdb", "recovery",
-                           counts::addTo(field, delta) + ", `modification time`=CURRENT_TIMESTAMP",
-                           condition)) {
-    app_.prompts().message("保存失败：网络或服务器错误，欠数没有改变");
+  auto owedIn = [&](const CloudRow& r) {
+    return counts::readCount(isBottles(m) ? r.bottles : r.crates);
+  };
+
+  // The owed count right before the write: a write whose reply never comes
+  // is judged against it.
+  const auto before = readRows(condition);
+  if (!before) {
+    app_.prompts().message(kNotChanged);
     return false;
   }
-  const bool logged = movement_log::logLedgerMove(app_, staffId, name, m, n);
+  if (before->empty()) {
+    app_.prompts().message(kNoCloudRow);
+    return false;
+  }
+  const auto was = owedIn(before->front());
+  const auto wanted = was ? counts::add(*was, delta) : std::nullopt;
+  if (!wanted) {
+    app_.prompts().message(
+        "保存失败：这位员工的欠数" + (was ? "加上这次" + word + "后" : std::string("在云端")) +
+        "超出了范围（最多" + std::to_string(counts::kMostTotal) + "），欠数没有改变");
+    return false;
+  }
+  const bool replied = app_.relay().update(
+      "hrdb", "recovery", counts::addTo(field, delta) + ", `modification time`=CURRENT_TIMESTAMP",
+      condition);
   // The owed counts as the cloud holds them now, with what other
   // workstations stored since the list was loaded.
   const auto back = readRows(condition);
   if (back && back->empty()) {
-    app_.prompts().message("云端没有这位员工的瓶箱记录，请重新加载瓶箱台账");
+    // The update reached no row (the relay says "1" all the same): the row
+    // was removed meanwhile, and nothing was stored.
+    app_.prompts().message(kNoCloudRow);
     return false;
   }
+  std::optional<std::vector<long long>> now;
+  if (back) {
+    if (const auto owed = owedIn(back->front())) now = std::vector<long long>{*owed};
+  }
+  const counts::WriteOutcome outcome = counts::judge(replied, {*was}, now, {delta});
+
   // The waits are over: the person's row is found again by the staff id.
   row = list_.findRow(kStaffId, staffId);
-  if (row >= 1 && back) {
-    fillRow(row, back->front());
-  } else if (row >= 1) {
-    const int owed = owedColumn(m);
-    list_.setCell(row, owed, std::to_string(num::readWhole(list_.cell(row, owed)) + delta));
+  if (row >= 1 && back) fillRow(row, back->front());
+  switch (outcome) {
+    case counts::WriteOutcome::Applied:
+      break;
+    case counts::WriteOutcome::NotApplied:
+      app_.prompts().message(kNotChanged);
+      return false;
+    case counts::WriteOutcome::ChangedMeanwhile:
+      app_.prompts().message(
+          "保存结果不明：服务器没有回复，期间这位员工的欠数又被其他电脑改过（保存前" +
+          std::to_string(*was) + "，现在" + std::to_string(now->front()) + "），无法确定这次" +
+          word + std::to_string(n) + textsOf(m).unit + "是否已经保存。请核对后再决定是否重新录入");
+      return false;
+    case counts::WriteOutcome::Unknown:
+      app_.prompts().message("保存结果不明：服务器没有回复，也无法读回欠数，这次" + word +
+                             std::to_string(n) + textsOf(m).unit +
+                             "可能已经保存。请稍后重新加载瓶箱台账核对欠数，不要直接重新录入");
+      return false;
   }
+  if (row >= 1 && !back) list_.setCell(row, owedColumn(m), std::to_string(*wanted));
+  // Stored: only now is the movement logged.
+  const bool logged = movement_log::logLedgerMove(app_, staffId, name, m, n);
 
+  // Today's count goes into the list only once the day file holds it.
   DayFile today(DayFile::pathFor(app_.stationFolder(), app_.clock().now()));
-  const auto before = today.value(staffId, dayKey(m));
-  const long long count = (before ? num::readWhole(*before) : 0) + n;
+  const auto dayBefore = today.value(staffId, dayKey(m));
+  const long long count = (dayBefore ? num::readWhole(*dayBefore) : 0) + n;
+  if (!dayBefore || !today.write(staffId, dayKey(m), std::to_string(count))) {
+    app_.prompts().message("欠数已经保存，但今天的" + word + "数量没有写进记录文件：" +
+                           today.path());
+    return false;
+  }
   if (row >= 1) {
     list_.setCell(row, dayColumn(m), std::to_string(count));
     list_.setCell(row, savedColumn(m), "真");
   }
-  if (!before || !today.write(staffId, dayKey(m), std::to_string(count))) {
-    app_.prompts().message("欠数已经保存，但今天的" + std::string(textsOf(m).word) +
-                           "数量没有写进记录文件：" + today.path());
-    return false;
-  }
+  std::string note;
+  if (!replied) note = "服务器没有回复，但读回的欠数表明这次" + word + "已经保存";
   if (!logged) {
-    app_.prompts().message("欠数已经保存，但这次" + std::string(textsOf(m).word) +
-                           "没有记进云端的领还流水");
+    note += std::string(note.empty() ? "" : "；") + "欠数已经保存，但这次" + word +
+            "没有记进云端的领还流水";
   }
+  if (!note.empty()) app_.prompts().message(note);
   return true;
 }
 
 void BottleLedger::totals() {
-  long long bottles = 0, crates = 0;
-  for (int row = 1; row < list_.rowCount(); ++row) {
-    bottles += num::readWhole(list_.cell(row, kOwedBottles));
-    crates += num::readWhole(list_.cell(row, kOwedCrates));
-  }
-  bottleLabel_ = "总欠瓶数：" + std::to_string(bottles) + "瓶";
-  crateLabel_ = "总欠箱数：" + std::to_string(crates) + "箱";
+  // Each count is bounded, so the sums stay exact; a cell beyond the bound
+  // is left out and said.
+  auto sum = [&](int column, const char* head, const char* unit) {
+    long long total = 0;
+    int left = 0;
+    for (int row = 1; row < list_.rowCount(); ++row) {
+      const auto v = counts::readCount(list_.cell(row, column));
+      const auto s = v ? counts::add(total, *v) : std::nullopt;
+      if (s)
+        total = *s;
+      else
+        ++left;
+    }
+    return head + std::to_string(total) + unit +
+           (left ? "（" + std::to_string(left) + "行超出范围，没有计入）" : "");
+  };
+  bottleLabel_ = sum(kOwedBottles, "总欠瓶数：", "瓶");
+  crateLabel_ = sum(kOwedCrates, "总欠箱数：", "箱");
 }
 
 void BottleLedger::showBalance(int row) {

@@ -18,7 +18,15 @@
 //    read again at each movement, so a list loaded yesterday or a day file
 //    changed since cannot make a count add up wrongly;
 //  - a count the cloud did not take changes nothing on screen or on disk; a
-//    day file that could not be written is said.
+//    day file that could not be written is said, and the day column and its
+//    "真" follow the file, not the attempt;
+//  - a write whose reply never came is judged by reading the row again and
+//    comparing it with the count read right before the write: stored (then
+//    it goes on as any stored movement), not stored ("欠数没有改变"), or
+//    unknown (another workstation changed the count meanwhile, or the row
+//    could not be read again): said as unknown, nothing logged or written to
+//    the day file, so that the user checks before entering it again;
+//  - the movement is logged in the cloud only once it is known to be stored.
 #pragma once
 
 #include <optional>
@@ -48,6 +56,8 @@ class BottleLedger {
   static constexpr const char* kAddFailed = "添加失败";
   static constexpr const char* kBadNumber = "请输入0到9999之间的整数";
   static constexpr long long kMostAtOnce = 9999;
+  static constexpr const char* kNotChanged = "保存失败：网络或服务器错误，欠数没有改变";
+  static constexpr const char* kNoCloudRow = "云端没有这位员工的瓶箱记录，请重新加载瓶箱台账";
 
   explicit BottleLedger(AppContext& app);
 
@@ -64,9 +74,10 @@ class BottleLedger {
   bool move(Movement m);
   // Stores a movement of n (n may be negative to correct a slip, as long as
   // today's count stays at 0 or more; the caller checked that) for a row:
-  // the cloud first, then the row (found again by its staff id after the
-  // waits), then today's day file. False when it was not (fully) stored;
-  // what went wrong has been said.
+  // the cloud first (read before and after the write), then the row (found
+  // again by its staff id after the waits), the log, then today's day file.
+  // False when it was not (fully or knowingly) stored; what happened has
+  // been said.
   bool record(Movement m, int row, long long n);
   // LedgerTotals: the sums of the owed columns into the labels.
   void totals();

@@ -1,5 +1,6 @@
 #include "stock/counts.h"
 
+#include "data/numbers.h"
 #include "data/text.h"
 
 namespace counts {
@@ -20,10 +21,39 @@ std::optional<long long> readTyped(std::string_view text, long long lowest, long
   return value;
 }
 
+std::optional<long long> readCount(std::string_view text) {
+  const long long value = num::readWhole(text);
+  if (value > kMostTotal || value < -kMostTotal) return std::nullopt;
+  return value;
+}
+
+std::optional<long long> add(long long a, long long b) {
+  long long sum = 0;
+  if (__builtin_add_overflow(a, b, &sum) || sum > kMostTotal || sum < -kMostTotal)
+    return std::nullopt;
+  return sum;
+}
+
 std::string addTo(std::string_view column, long long delta) {
   const std::string c = "`" + std::string(column) + "`";
   return c + "=COALESCE(CAST(NULLIF(REGEXP_SUBSTR(TRIM(" + c + "), '^[-+]?[0-9]{1,15}'), '') AS " +
          "SIGNED), 0)+(" + std::to_string(delta) + ")";
+}
+
+WriteOutcome judge(bool replied, const std::vector<long long>& before,
+                   const std::optional<std::vector<long long>>& after,
+                   const std::vector<long long>& delta) {
+  if (replied) return WriteOutcome::Applied;
+  if (!after || after->size() != before.size() || delta.size() != before.size())
+    return WriteOutcome::Unknown;
+  bool moved = true, same = true;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    moved = moved && (*after)[i] == before[i] + delta[i];
+    same = same && (*after)[i] == before[i];
+  }
+  if (moved && !same) return WriteOutcome::Applied;
+  if (same && !moved) return WriteOutcome::NotApplied;
+  return WriteOutcome::ChangedMeanwhile;
 }
 
 }  // namespace counts

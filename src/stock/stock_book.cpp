@@ -1,6 +1,7 @@
 #include "stock/stock_book.h"
 
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "data/numbers.h"
@@ -21,6 +22,14 @@ std::string dateText(const LocalDateTime& t) {
 }
 
 long long whole(const std::string& text) { return num::readWhole(text); }
+
+// "入库30、出库4": an entry as the message names it.
+std::string entryText(const std::string& in, const std::string& out) {
+  std::string t;
+  if (!in.empty()) t = "入库" + in;
+  if (!out.empty()) t += (t.empty() ? "" : "、") + std::string("出库") + out;
+  return t;
+}
 
 }  // namespace
 
@@ -47,16 +56,22 @@ bool StockBook::load() {
   const std::string selectedId =
       list_.hasCurrentDataRow() ? list_.cell(list_.currentRow(), kId) : "";
   list_.setRowCount(1);
+  std::vector<std::string> refused;
   for (const ProductRow& p : *products) {
     // A cloud row the cache could not read (an empty column) has no id to
     // store anything for.
     if (p.id.empty()) continue;
+    const auto received = counts::readCount(p.tockr), issued = counts::readCount(p.tockc);
+    if (!received || !issued) {
+      refused.push_back(p.name);
+      continue;
+    }
     std::vector<std::string> cells(kColumns);
     cells[kId] = p.id;
     cells[kName] = p.name;
     cells[kTotalIn] = p.tockr;
     cells[kTotalOut] = p.tockc;
-    cells[kStock] = std::to_string(whole(p.tockr) - whole(p.tockc));
+    cells[kStock] = std::to_string(*received - *issued);
     if (auto it = pending.find(p.id); it != pending.end()) {
       for (int c : {kIn, kOut, kDate, kBy}) cells[c] = it->second[c];
     }
@@ -64,6 +79,13 @@ bool StockBook::load() {
   }
   if (!selectedId.empty()) {
     if (const int row = list_.findRow(kId, selectedId); row >= 1) list_.setCurrent(row, 0);
+  }
+  if (!refused.empty()) {
+    std::string names;
+    for (const std::string& n : refused) names += (names.empty() ? "" : "、") + n;
+    app_.prompts().message("以下产品的入库或出库总数超出范围（最多" +
+                           std::to_string(counts::kMostTotal) +
+                           "），没有列出，请在产品资料中改正：" + names);
   }
   return true;
 }
@@ -117,17 +139,17 @@ void StockBook::save() {
   // What is saved is taken from the list before the first wait; the rows are
   // found again by their product ids afterwards.
   struct Entry {
-    std::string id, name, in, out, totalIn, totalOut;
+    std::string id, name, in, out;
   };
   std::vector<Entry> entries;
   for (int row = 1; row < list_.rowCount(); ++row) {
     const std::string in = list_.cell(row, kIn);
     const std::string out = list_.cell(row, kOut);
     if (in.empty() && out.empty()) continue;
-    entries.push_back({list_.cell(row, kId), list_.cell(row, kName), in, out,
-                       list_.cell(row, kTotalIn), list_.cell(row, kTotalOut)});
+    entries.push_back({list_.cell(row, kId), list_.cell(row, kName), in, out});
   }
   std::vector<std::string> failed;
+  std::vector<std::string> unknown;   // perhaps stored: taken out of the list
   std::vector<std::string> unlogged;  // stored, but not in the stock log
   std::size_t done = 0;
   bool stopped = false;
@@ -143,8 +165,17 @@ void StockBook::save() {
       }
       const Entry& e = entries[done];
       app_.progress().set(static_cast<long>(done), "正在保存库存：" + e.name);
-      if (!saveEntry(e.id, e.name, e.in, e.out, e.totalIn, e.totalOut, &unlogged))
-        failed.push_back(e.name);
+      std::string why;
+      switch (saveEntry(e.id, e.name, e.in, e.out, &unlogged, &why)) {
+        case Saved::Stored:
+          break;
+        case Saved::NotStored:
+          failed.push_back(e.name + (why.empty() ? "" : "（" + why + "）"));
+          break;
+        case Saved::Unknown:
+          unknown.push_back(e.name + "（" + why + "；" + entryText(e.in, e.out) + "）");
+          break;
+      }
     }
   }
   std::string message = "系统启动后添加" + std::to_string(savedCount_) + "条信息";
@@ -160,48 +191,101 @@ void StockBook::save() {
   if (!failed.empty()) {
     message += "\n以下产品没有保存成功，入库出库数量仍保留在列表中，请稍后再保存：" + named(failed);
   }
+  if (!unknown.empty()) {
+    message +=
+        "\n以下产品的保存结果不明，可能已经保存；入库出库数量已从列表中移出，请重新加载库存核对"
+        "后再决定是否重新录入：" +
+        named(unknown);
+  }
   if (!unlogged.empty()) message += "\n以下产品已经保存，但没有记进出入库流水：" + named(unlogged);
   app_.prompts().message(message);
 }
 
-bool StockBook::saveEntry(const std::string& id, const std::string& name, const std::string& in,
-                          const std::string& out, const std::string& totalIn,
-                          const std::string& totalOut, std::vector<std::string>* unlogged) {
-  if (!isDigits(id)) return false;
+StockBook::Saved StockBook::saveEntry(const std::string& id, const std::string& name,
+                                      const std::string& in, const std::string& out,
+                                      std::vector<std::string>* unlogged, std::string* why) {
+  if (!isDigits(id)) return Saved::NotStored;
+  const long long received = whole(in), issued = whole(out);
   std::string assignments;
-  if (!in.empty()) assignments = counts::addTo("tockr", whole(in));
+  if (!in.empty()) assignments = counts::addTo("tockr", received);
   if (!out.empty()) {
-    assignments += (assignments.empty() ? "" : ", ") + counts::addTo("tockc", whole(out));
+    assignments += (assignments.empty() ? "" : ", ") + counts::addTo("tockc", issued);
   }
   const std::string condition = station_rows::ownIdCondition(app_, "product", id);
-  if (!app_.relay().update("hrdb", "product", assignments, condition)) return false;
-  // The totals as the cloud holds them now, other workstations' saves
-  // included; the sums of our own entries when they can't be read.
-  std::string newIn = std::to_string(whole(totalIn) + whole(in));
-  std::string newOut = std::to_string(whole(totalOut) + whole(out));
-  const RelayRead back = app_.relay().query("hrdb", "product", "`tockr`, `tockc`", condition);
-  if (back.ok) {
-    // The update reached no row: the product is gone from the cloud.
-    if (text::trim(back.text).empty()) return false;
-    const auto rows = RelayClient::rows(back.text, 2);
-    if (rows.size() == 1) {
-      newIn = rows[0][0];
-      newOut = rows[0][1];
-    }
+  // The totals as the cloud holds them, read again: right before the write
+  // (a write whose reply never comes is judged against them) and after it.
+  auto readTotals = [&]() -> std::optional<std::vector<std::string>> {
+    const RelayRead read = app_.relay().query("hrdb", "product", "`tockr`, `tockc`", condition);
+    if (!read.ok) return std::nullopt;
+    const auto rows = RelayClient::rows(read.text, 2);
+    if (rows.size() == 1) return rows[0];
+    if (text::trim(read.text).empty()) return std::vector<std::string>{};
+    return std::nullopt;
+  };
+  auto asCounts = [](const std::optional<std::vector<std::string>>& totals)
+      -> std::optional<std::vector<long long>> {
+    if (!totals || totals->size() != 2) return std::nullopt;
+    const auto a = counts::readCount((*totals)[0]), b = counts::readCount((*totals)[1]);
+    if (!a || !b) return std::nullopt;
+    return std::vector<long long>{*a, *b};
+  };
+  const auto before = readTotals();
+  if (!before) return Saved::NotStored;
+  if (before->empty()) {
+    *why = "云端已没有这个产品";
+    return Saved::NotStored;
   }
-  ++savedCount_;
-  if (!movement_log::logStockSave(app_, id, name, whole(in), whole(out))) unlogged->push_back(name);
-  // The entry saved is taken out of the row; one typed again meanwhile stays.
-  if (const int row = list_.findRow(kId, id); row >= 1) {
+  const auto was = asCounts(before);
+  if (!was || !counts::add((*was)[0], received) || !counts::add((*was)[1], issued)) {
+    *why = "库存数字超出范围（最多" + std::to_string(counts::kMostTotal) + "）";
+    return Saved::NotStored;
+  }
+  const bool replied = app_.relay().update("hrdb", "product", assignments, condition);
+  const auto back = readTotals();
+  // The relay says "1" also for an update that reached no row: the product
+  // is gone from the cloud, and nothing was stored.
+  if (back && back->empty()) {
+    *why = "云端已没有这个产品";
+    return Saved::NotStored;
+  }
+  const auto now = asCounts(back);
+  const counts::WriteOutcome outcome = counts::judge(replied, *was, now, {received, issued});
+  if (outcome == counts::WriteOutcome::NotApplied) return Saved::NotStored;
+
+  // The row (found again by its id) and the cache show the totals as the
+  // cloud holds them now, other workstations' saves included; the sums of
+  // our own entries when they can't be read.
+  std::string newIn, newOut;
+  if (now) {
+    newIn = std::to_string((*now)[0]);
+    newOut = std::to_string((*now)[1]);
+  } else if (outcome == counts::WriteOutcome::Applied) {
+    newIn = std::to_string((*was)[0] + received);
+    newOut = std::to_string((*was)[1] + issued);
+  }
+  const int row = list_.findRow(kId, id);
+  if (row >= 1 && !newIn.empty()) {
     list_.setCell(row, kTotalIn, newIn);
     list_.setCell(row, kTotalOut, newOut);
     list_.setCell(row, kStock, std::to_string(whole(newIn) - whole(newOut)));
+  }
+  if (!newIn.empty()) updateCache(id, newIn, newOut);
+  // The entry sent is taken out of the row, stored or perhaps stored: kept,
+  // a second save could count it twice. One typed again meanwhile stays.
+  if (row >= 1) {
     if (list_.cell(row, kIn) == in) list_.setCell(row, kIn, "");
     if (list_.cell(row, kOut) == out) list_.setCell(row, kOut, "");
-    list_.setCell(row, kSaved, "真");
   }
-  updateCache(id, newIn, newOut);
-  return true;
+  if (outcome != counts::WriteOutcome::Applied) {
+    *why = outcome == counts::WriteOutcome::ChangedMeanwhile
+               ? "服务器没有回复，期间库存又被其他电脑改过"
+               : "服务器没有回复，也无法读回库存";
+    return Saved::Unknown;
+  }
+  ++savedCount_;
+  if (row >= 1) list_.setCell(row, kSaved, "真");
+  if (!movement_log::logStockSave(app_, id, name, received, issued)) unlogged->push_back(name);
+  return Saved::Stored;
 }
 
 void StockBook::updateCache(const std::string& id, const std::string& in, const std::string& out) {

@@ -13,7 +13,14 @@
 // another saved never loses the first, and two workstations saving the same
 // product both count. After a product was stored its totals are read back,
 // its entries folded into them and cleared, and the product cache follows;
-// a product that was not stored keeps its entries and is named.
+// a product that was not stored keeps its entries and is named. A save whose
+// reply never came is judged by reading the totals again (see saveEntry):
+// one that may have been stored is named as such and keeps no entries.
+//
+// Every count is bounded where it enters: a typed entry from 1 to
+// kMostAtOnce, a total read from the cloud within counts::kMostTotal (a
+// product whose totals are beyond it is left out of the list and named, and
+// a save that would pass it is refused), so no sum here can overflow.
 #pragma once
 
 #include <string>
@@ -71,11 +78,16 @@ class StockBook {
   int savedCount() const { return savedCount_; }
 
  private:
+  enum class Saved { Stored, NotStored, Unknown };
   // Stores one product's entries relative to the cloud's totals, then folds
-  // them into its row (found by id) and the cache. False when not stored.
-  bool saveEntry(const std::string& id, const std::string& name, const std::string& in,
-                 const std::string& out, const std::string& totalIn, const std::string& totalOut,
-                 std::vector<std::string>* unlogged);
+  // them into its row (found by id) and the cache. A write whose reply never
+  // came is judged by the totals read again against those read right before
+  // it: NotStored keeps the entries; Unknown (another workstation changed
+  // them meanwhile, or they could not be read again) takes the entries out
+  // of the row, so a second save does not count them twice. *why says what
+  // went wrong.
+  Saved saveEntry(const std::string& id, const std::string& name, const std::string& in,
+                  const std::string& out, std::vector<std::string>* unlogged, std::string* why);
   void updateCache(const std::string& id, const std::string& in, const std::string& out);
 
   AppContext& app_;

@@ -33,8 +33,7 @@ TEST(RetailDatabase, MissingFileIsCreatedWithItsTables) {
   EXPECT_EQ(tableNames(db), (std::vector<std::string>{"供货商", "单据年汇总", "单据表", "商品资料",
                                                       "销售年汇总", "销售日汇总", "销售表"}));
 
-  // A receipt written without YXX carries "Y"; numbers read as text and as
-  // single precision.
+  // A receipt written without YXX carries "Y"; numbers read as text.
   ASSERT_TRUE(db.execute(
       "insert into 单据表(单据编号,付款,找零,总金额,优惠,GZSJ,备注) values(?,?,?,?,?,?,?)",
       {"LX1709600887", 20.0, 7.5, 12.5, 0.0, "2024-3-5 9:8:7", ""}));
@@ -43,7 +42,7 @@ TEST(RetailDatabase, MissingFileIsCreatedWithItsTables) {
   EXPECT_EQ(rs.text("YXX"), "Y");
   EXPECT_EQ(rs.text("找零"), "7.5");
   EXPECT_EQ(rs.text("优惠"), "0");
-  EXPECT_FLOAT_EQ(rs.single("总金额"), 12.5f);
+  EXPECT_EQ(rs.text("总金额"), "12.5");
   EXPECT_EQ(rs.text("no such column"), "");
   rs.moveNext();
   EXPECT_TRUE(rs.eof());

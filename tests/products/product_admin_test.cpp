@@ -104,6 +104,33 @@ TEST_F(ProductAdminTest, UnitIsCheckedBeforeTheRoleAndRefusalsStoreNothing) {
   EXPECT_EQ(prompts_.last().caption, "警告");
 }
 
+// The stock totals are counts the stock page adds to: a total beyond what
+// a sum keeps exactly is refused by the form, and nothing is stored.
+TEST_F(ProductAdminTest, StockTotalsBeyondTheirBoundAreRefused) {
+  struct Case {
+    const char* in;
+    const char* out;
+    std::optional<std::string> fault;
+  } cases[] = {
+      {"999999999999", "0", std::nullopt},
+      {"1000000000000", "0", "入库数量最多 999999999999"},
+      {"123456789012345678901234567890", "0", "入库数量最多 999999999999"},
+      {"5", "1000000000000", "出库数量最多 999999999999"},
+  };
+  for (const Case& c : cases) {
+    ProductForm f = product("大数");
+    f.tockr = c.in;
+    f.tockc = c.out;
+    EXPECT_EQ(ProductAdmin::formFault(f), c.fault) << c.in << " " << c.out;
+  }
+  ProductForm f = product("三十位");
+  f.tockr = cases[2].in;
+  prompts_.clear();
+  EXPECT_EQ(ProductAdmin(*app_).add(f), ProductAdmin::Outcome::Refused);
+  EXPECT_EQ(prompts_.messages(), std::vector<std::string>{"入库数量最多 999999999999"});
+  EXPECT_TRUE(rows("product", "`id`", 1).empty());
+}
+
 TEST_F(ProductAdminTest, ModifyKeepsTheMallIdAndStoresTextsAsTyped) {
   const std::string id = addProduct(product("纯牛奶"));
   // The mall has given the product an id meanwhile.

@@ -59,8 +59,10 @@ TEST_F(GoodsTest, ListsAndSearchesByPinyinCodeOrForThePicker) {
   GoodsCatalog goods(db, prompts);
   loadList();
   ASSERT_EQ(list.dataRowCount(), 3);
+  // A price stored with more than two decimals shows what the counter
+  // charges for it, to the fen.
   EXPECT_EQ(list.row(1), (std::vector<std::string>{"1", "鲜牛奶250ml", "本店", "250ml", "瓶",
-                                                   "3.45679", "xnn250ml", "6901234567890"}));
+                                                   "3.46", "xnn250ml", "6901234567890"}));
   EXPECT_EQ(list.cell(3, 0), "3");
 
   // The search box text becomes a pinyin code first: Chinese text finds too.
@@ -217,7 +219,7 @@ TEST_F(GoodsTest, ModifyKeepsItsOwnNameButNotAnothersName) {
   EXPECT_TRUE(prompts.messages().empty());
   RecordSet rs = db.query("select * from 商品资料 where 名称=?", {"鲜牛奶"});
   ASSERT_EQ(rs.recordCount(), 1);
-  EXPECT_FLOAT_EQ(rs.single("单价"), 3.8f);
+  EXPECT_EQ(rs.text("单价"), "3.8");
   EXPECT_EQ(list.cell(1, 5), "3.8");
 
   // Renamed to the other good's name: refused, nothing changes.

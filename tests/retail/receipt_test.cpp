@@ -37,8 +37,8 @@ ReceiptData sale() {
 }
 
 TEST(ReceiptText, TheThirtyColumnLayoutLineByLine) {
-  const std::string expected = std::string(10, ' ') + "禾岚示范奶站" + std::string(10, ' ') +
-                               "\r\n" + std::string(32, ' ') + "\r\n" +
+  const std::string expected = std::string(10, ' ') + "禾岚示范奶站" + std::string(8, ' ') +
+                               "\r\n" + std::string(30, ' ') + "\r\n" +
                                "\r\n"
                                "销售时间：2024-3-5 9:8:7\r\n"
                                "单据编号：LX1709600887\r\n" +
@@ -68,21 +68,31 @@ TEST(ReceiptText, ADiscountIsPrintedBetweenTotalAndPayable) {
   EXPECT_EQ(ReceiptText(sale()).find("优惠"), std::string::npos);
 }
 
+// A centred title never passes the paper: one exactly as wide as the paper
+// gets no blank at all, so the printer does not break it.
 TEST(ReceiptText, TitlesAreCentredByGbkColumns) {
   struct Case {
     std::string title;
     int width;
     std::string line;
   } cases[] = {
-      {"ABCDEFGHIJ", 30, std::string(11, ' ') + "ABCDEFGHIJ" + std::string(11, ' ')},
-      {"", 30, std::string(32, ' ')},
-      {"", 48, std::string(50, ' ')},
-      {"一二三四五六七八九十一二三四五", 30,
-       " 一二三四五六七八九十一二三四五 "},  // 30 columns: one blank each side
-      {"一二三四五六七八九十一二三四五六", 30, "一二三四五六七八九十一二三四五六"},
-      {"奶站", 48, std::string(23, ' ') + "奶站" + std::string(23, ' ')},
+      {"ABCDEFGHIJ", 30, std::string(11, ' ') + "ABCDEFGHIJ" + std::string(9, ' ')},
+      {"", 30, std::string(30, ' ')},
+      {"", 48, std::string(48, ' ')},
+      {"一二三四五六七八九十一二三四", 30, "  一二三四五六七八九十一二三四"},        // 28 columns
+      {"一二三四五六七八九十一二三四A", 30, " 一二三四五六七八九十一二三四A"},       // 29
+      {"一二三四五六七八九十一二三四五", 30, "一二三四五六七八九十一二三四五"},      // 30
+      {"一二三四五六七八九十一二三四五六", 30, "一二三四五六七八九十一二三四五六"},  // 32
+      {"奶站", 48, std::string(23, ' ') + "奶站" + std::string(21, ' ')},
   };
   for (const Case& c : cases) EXPECT_EQ(receipt::centred(c.title, c.width), c.line) << c.title;
+
+  // On the printer: a 32-column title on 32-column paper is one line.
+  ReceiptData d = sale();
+  d.title1 = "一二三四五六七八九十一二三四五六";
+  const std::string printed =
+      escpos::encode(ReceiptText(d, receipt::k58mmWidth), escpos::Options{32, false});
+  EXPECT_NE(printed.find("\x1C\x26" + text::toGbk(d.title1) + "\n\n\n"), std::string::npos);
 }
 
 // A sale line that does not fit its columns is never cut: the name gets a
@@ -167,7 +177,7 @@ TEST(EscPos, LinesWiderThanThePrinterBreakBetweenCharacters) {
   EXPECT_NE(bytes.find(gbk("A一二三四五六七八九十一二三四五") + "\n" + gbk("六") + "\n"),
             std::string::npos);
   // The usual 30-column layout prints on 58 mm paper without a break, its
-  // 32-blank empty title included (trailing blanks are not sent).
+  // blank empty title included (trailing blanks are not sent).
   const std::string receipt = ReceiptText(sale());
   const std::string printed = escpos::encode(receipt, escpos::Options{32, false});
   EXPECT_NE(printed.find("\x1C\x26" + gbk(std::string(10, ' ') + "禾岚示范奶站") + "\n\n\n"),

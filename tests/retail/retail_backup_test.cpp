@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "data/day_time.h"
 #include "data/retail_database.h"
+#include "retail/retail_opening.h"
 #include "station/app_context.h"
 #include "station/progress_counter.h"
 #include "support/fake_prompts.h"
@@ -94,14 +96,17 @@ TEST_F(RetailBackupTest, SalesGoOnWhileACopyIsMade) {
 }
 
 TEST_F(RetailBackupTest, CopiesAreKeptThirtyDays) {
-  ASSERT_TRUE(backup.backupNow(LocalDateTime{2024, 2, 3, 9, 0, 0, 0}));
-  ASSERT_TRUE(backup.backupNow(LocalDateTime{2024, 2, 4, 9, 0, 0, 0}));
+  // Eight days of copies in February, then March 5th: February 4th is 30
+  // days back. The newest seven stay whatever their day.
+  for (int d = 1; d <= 8; ++d) ASSERT_TRUE(backup.backupNow(LocalDateTime{2024, 2, d, 9, 0, 0, 0}));
   ASSERT_TRUE(RetailDatabase::createFile((dir / "date" / "back" / "dat.mdb").string()));
   writeFileBytes(dir / "date" / "back" / "notes.txt", "x");
-  ASSERT_TRUE(backup.backupNow(today));  // March 5th: February 4th is 30 days back
+  ASSERT_TRUE(backup.backupNow(today));
   std::vector<std::string> labels;
   for (const auto& c : backup.list()) labels.push_back(c.label);
-  EXPECT_EQ(labels, (std::vector<std::string>{"2024-03-05", "2024-02-04"}));
+  EXPECT_EQ(labels,
+            (std::vector<std::string>{"2024-03-05", "2024-02-08", "2024-02-07", "2024-02-06",
+                                      "2024-02-05", "2024-02-04", "2024-02-03"}));
   // The installed copy and other files are never touched.
   EXPECT_TRUE(fs::exists(dir / "date" / "back" / "dat.mdb"));
   EXPECT_TRUE(fs::exists(dir / "date" / "back" / "notes.txt"));
@@ -178,6 +183,98 @@ TEST_F(RetailBackupTest, ARestoreShowsItsProgressAndStopsCleanly) {
   prompts.answer(FakePrompts::Button::Yes);
   ASSERT_TRUE(backup.restore(app.retail(), copy, prompts, {2024, 3, 5, 17, 31, 0, 0}));
   EXPECT_EQ(countIn(live, "单据表"), 0);
+}
+
+// Pruning goes by count as well as by date: a clock set years ahead leaves
+// the newest copies, and a clock set back does not let copies pile up.
+TEST(RetailBackupPrune, TheNewestCopiesStayAndNoMoreThanTheMostAreKept) {
+  TempDir dir;
+  const std::string live = RetailDatabase::pathIn(dir.str());
+  RetailBackup backup(live);
+  fs::create_directories(backup.folder());
+  const LocalDateTime first{2024, 1, 1, 9, 0, 0, 0};
+  auto make = [&](int days) {
+    for (int i = 0; i < days; ++i)
+      writeFileBytes(backup.dailyPath(first.addDays(i)), "copy " + std::to_string(i));
+  };
+  struct Case {
+    const char* what;
+    int copies;
+    LocalDateTime now;
+    std::size_t left;
+  } cases[] = {
+      {"a clock years ahead", 10, LocalDateTime{2031, 6, 1, 9, 0, 0, 0},
+       RetailBackup::kKeepAtLeast},
+      {"a clock years back", RetailBackup::kKeepAtMost + 5, LocalDateTime{2019, 6, 1, 9, 0, 0, 0},
+       RetailBackup::kKeepAtMost},
+      {"the clock right", 40, first.addDays(39), 31},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(backup.folder());
+    fs::create_directories(backup.folder());
+    make(c.copies);
+    backup.prune(c.now);
+    const auto kept = backup.list();
+    EXPECT_EQ(kept.size(), c.left) << c.what;
+    // The copies of the latest days are the ones kept.
+    ASSERT_FALSE(kept.empty()) << c.what;
+    EXPECT_EQ(kept.front().day.date(), first.addDays(c.copies - 1).date()) << c.what;
+  }
+}
+
+// After a recovery the installed copy holds no sales: the day's copy made at
+// the end of the day does not put the morning's copy out of reach, the
+// newest daily copy is offered first, and the message says where the damaged
+// file went, as an error with an information icon.
+TEST(RetailRecovery, TheDaysCopySurvivesARecoveryAndIsOfferedFirst) {
+  for (bool take : {false, true}) {
+    SCOPED_TRACE(take ? "the newest copy taken" : "the installed copy kept");
+    TempDir dir;
+    const std::string live = RetailDatabase::pathIn(dir.str());
+    ASSERT_TRUE(RetailDatabase::createFile(RetailDatabase::backupPathOf(live)));
+    RetailBackup backup(live);
+    const LocalDateTime morning{2024, 3, 5, 9, 0, 0, 0};
+    {
+      RetailDatabase db(live);
+      ASSERT_TRUE(db.open());
+      for (int i = 1; i <= 200; ++i) ASSERT_TRUE(insertSale(db, i));
+      ASSERT_TRUE(backup.backupNow(morning));
+    }
+    writeFileBytes(live, std::string(8192, 'x'));  // damaged at noon
+
+    FakePrompts prompts;
+    prompts.answer(take ? FakePrompts::Button::Yes : FakePrompts::Button::No);
+    RetailDatabase db(live);
+    const LocalDateTime noon{2024, 3, 5, 12, 0, 0, 0};
+    EXPECT_EQ(ensureRetailDatabase(db, prompts, noon), RetailOpening::EndProgram);
+    const std::string setAside = (dir / "date" / (DateTimeText(noon) + ".mdb")).string();
+    EXPECT_EQ(readFileBytes(setAside), std::string(8192, 'x'));
+    const auto shown = prompts.shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].kind, FakePrompts::Kind::YesNo);
+    EXPECT_EQ(shown[0].caption, "恢复最近的备份…");
+    EXPECT_NE(shown[0].text.find("【2024-03-05】"), std::string::npos);
+    EXPECT_NE(shown[0].text.find(setAside), std::string::npos);
+    EXPECT_EQ(shown[1].kind, FakePrompts::Kind::Message);
+    EXPECT_EQ(shown[1].caption, "错误");
+    EXPECT_EQ(shown[1].icon, Prompts::Icon::Information);
+    EXPECT_EQ(shown[1].text.rfind("连接数据库失败,系统将会关闭并尝试使用备份的数据库。\r\n"
+                                  "单击确定，然后重新运行本系统。\r\n损坏的数据库文件已另存为：" +
+                                      setAside,
+                                  0),
+              0u);
+
+    // The next start, and the end of that day.
+    ASSERT_EQ(ensureRetailDatabase(db, prompts, noon), RetailOpening::Open);
+    EXPECT_EQ(db.query("select count(*) as n from 单据表").text("n"), take ? "200" : "0");
+    db.close();
+    ASSERT_TRUE(backup.atExit(LocalDateTime{2024, 3, 5, 18, 0, 0, 0}));
+    EXPECT_EQ(countIn(backup.dailyPath(morning), "单据表"), take ? 200 : 0);
+    int kept = 0;
+    for (const RetailBackup::Copy& c : backup.list())
+      if (countIn(c.path, "单据表") == 200) ++kept;
+    EXPECT_EQ(kept, 1) << "the morning's sales are in exactly one copy";
+  }
 }
 
 // A damaged file goes aside with whatever log it left: the installed copy

@@ -121,8 +121,7 @@ TEST_F(SaleScreenTest, TheSameCodeTwiceGivesTwoLinesOfOneGood) {
   EXPECT_EQ(screen.change(), "0");
 }
 
-// The picker's list shows six significant digits; the line takes the stored
-// price.
+// The line takes the stored price, not the text of the picker's row.
 TEST_F(SaleScreenTest, APickedGoodIsChargedItsStoredPrice) {
   addGood("礼盒装", 12345.67, "");
   screen.addPicked({"1", "礼盒装", "光明乳业", "250ml", "瓶", "12345.7", "lhz", ""});

@@ -13,6 +13,8 @@
 #include "data/numbers.h"
 #include "data/text.h"
 #include "stock/day_file.h"
+#include "stock/movement_log.h"
+#include "support/relay_proxy.h"
 #include "support/station_fixture.h"
 
 namespace {
@@ -342,12 +344,17 @@ TEST_F(BottleLedgerTest, DayFilesAreGbkIniFilesAndAFailedWriteIsSaid) {
   ASSERT_EQ(prompts_.messages().size(), 1u);
   EXPECT_NE(prompts_.messages()[0].find("无法读取"), std::string::npos);
   EXPECT_EQ(owed("107")[0], "-5");
-  // A write that fails after the cloud took the count says so.
+  // A write that fails after the cloud took the count says so, and the day
+  // column and its saved flag stay as the day file has them.
+  const std::vector<std::string> shown = ledger->list().row(row);
   prompts_.clear();
   EXPECT_FALSE(ledger->record(Movement::ReturnBottles, row, 2));
   ASSERT_EQ(prompts_.messages().size(), 1u);
   EXPECT_NE(prompts_.messages()[0].find("没有写进记录文件"), std::string::npos);
   EXPECT_EQ(owed("107")[0], "-7");
+  EXPECT_EQ(ledger->list().cell(row, 4), shown[4]);
+  EXPECT_EQ(ledger->list().cell(row, 10), shown[10]);
+  EXPECT_EQ(ledger->list().cell(row, 7), "-7");
 }
 
 TEST_F(BottleLedgerTest, AStaffMemberIsAddedOnceAndOnlyWithTheCloudRowReadBack) {
@@ -425,6 +432,108 @@ TEST_F(BottleLedgerTest, AFailedWriteChangesNothingAndAnotherStationIsOutOfReach
   EXPECT_EQ(cut.list().row(1)[3], "");
   EXPECT_EQ(cut.list().row(1)[7], "5");
   EXPECT_FALSE(std::filesystem::exists(DayFile::pathFor(otherDir.str(), clock_.now())));
+}
+
+// Every relay request can time out after the relay ran it. A movement whose
+// reply never came is judged by the row read again against the count read
+// right before the write: stored, not stored, or unknown; the count moves
+// once, and only a movement known to be stored is logged and counted for
+// the day.
+TEST_F(BottleLedgerTest, AWriteWhoseReplyWasLostIsToldAsWhatReallyHappened) {
+  RelayProxy proxy(cloudDeployment());
+  TempDir folder;
+  FakePrompts prompts;
+  AppContext app(folder.str(), proxy.deployment(), clock_, prompts);
+  app.session().assign(app_->session());
+  BottleLedger ledger(app);
+  ASSERT_TRUE(ledger.load());
+  using W = RelayProxy::Write;
+  struct Case {
+    const char* what;
+    W how;
+    bool otherTakes;  // another workstation takes 10 meanwhile
+    bool cutOff;      // station-cloud is out of reach from then on
+    bool stored;
+    const char* owed;  // in the cloud afterwards (5 before)
+    std::string said;  // the beginning of the last message
+  } cases[] = {
+      {"the reply is lost after the relay stored it", W::LoseReply, false, false, true, "9",
+       "服务器没有回复，但读回的欠数表明这次领瓶已经保存"},
+      {"the request is lost", W::LoseRequest, false, false, false, "5", BottleLedger::kNotChanged},
+      {"the reply is lost and another workstation took some meanwhile", W::LoseReply, true, false,
+       false, "19",
+       "保存结果不明：服务器没有回复，期间这位员工的欠数又被其他电脑改过（保存前5，现在19）"},
+      {"the reply is lost and station-cloud stops", W::LoseReply, false, true, false, "9",
+       "保存结果不明：服务器没有回复，也无法读回欠数"},
+  };
+  int staff = 120;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    proxy.cutOff(false);
+    const std::string id = std::to_string(++staff);
+    ASSERT_TRUE(ledger.addStaff(id, "员工" + id));
+    setOwed(id, "5");
+    prompts.clear();
+    prompts.answerText("4");
+    proxy.nextWrite(c.how,
+                    c.otherTakes ? std::function<void()>([&] {
+                      EXPECT_TRUE(app_->relay().update(
+                          "hrdb", "recovery", "`recovery_p`=`recovery_p`+10",
+                          "`staff_id`=" + sqlQuote(id) + " and `shop_id`=" + uid_));
+                    })
+                                 : nullptr,
+                    c.cutOff);
+    ledger.list().setCurrent(rowOf(ledger, id), 0);
+    EXPECT_EQ(ledger.move(Movement::TakeBottles), c.stored);
+    EXPECT_EQ(owed(id)[0], c.owed);
+    ASSERT_FALSE(prompts.messages().empty());
+    EXPECT_EQ(prompts.messages().back().rfind(c.said, 0), 0u) << prompts.messages().back();
+    const int row = rowOf(ledger, id);
+    EXPECT_EQ(ledger.list().cell(row, 3), c.stored ? "4" : "");
+    EXPECT_EQ(ledger.list().cell(row, 9), c.stored ? "真" : "");
+    EXPECT_EQ(DayFile(DayFile::pathFor(folder.str(), clock_.now())).value(id, "lp").value_or("?"),
+              c.stored ? "4" : "");
+    const auto moves = movement_log::ledgerMoves(*app_, clock_.now(), clock_.now());
+    ASSERT_TRUE(moves);
+    int logged = 0;
+    for (const auto& mv : *moves) logged += mv.staffId == id;
+    EXPECT_EQ(logged, c.stored ? 1 : 0);
+  }
+  proxy.cutOff(false);
+
+  // The row removed by another workstation between the read and the write:
+  // the relay answers "1" for an update that reached no row. Nothing is
+  // stored, and nothing is logged.
+  const std::string id = std::to_string(++staff);
+  ASSERT_TRUE(ledger.addStaff(id, "员工" + id));
+  prompts.clear();
+  prompts.answerText("4");
+  proxy.beforeNextWrite([&] {
+    EXPECT_TRUE(app_->relay().remove("hrdb", "recovery",
+                                     "`staff_id`=" + sqlQuote(id) + " and `shop_id`=" + uid_));
+  });
+  ledger.list().setCurrent(rowOf(ledger, id), 0);
+  EXPECT_FALSE(ledger.move(Movement::TakeBottles));
+  EXPECT_EQ(prompts.messages(), std::vector<std::string>{BottleLedger::kNoCloudRow});
+  const auto moves = movement_log::ledgerMoves(*app_, clock_.now(), clock_.now());
+  ASSERT_TRUE(moves);
+  for (const auto& mv : *moves) EXPECT_NE(mv.staffId, id);
+  EXPECT_EQ(ledger.list().cell(rowOf(ledger, id), 9), "");
+}
+
+// Loaded again, the list has no row selected: the labels say no one's
+// balance.
+TEST_F(BottleLedgerTest, ReloadingForgetsTheBalanceOfTheRowThatWasSelected) {
+  auto ledger = ledgerWith("113", "蒋");
+  setOwed("113", "7", "2");
+  ASSERT_TRUE(ledger->load());
+  ledger->list().setCurrent(rowOf(*ledger, "113"), 0);
+  ledger->showBalance(rowOf(*ledger, "113"));
+  EXPECT_EQ(ledger->bottleLabel(), "蒋欠7瓶");
+  ASSERT_TRUE(ledger->load());
+  EXPECT_FALSE(ledger->list().hasCurrentDataRow());
+  EXPECT_EQ(ledger->bottleLabel(), "总瓶：");
+  EXPECT_EQ(ledger->crateLabel(), "总箱：");
 }
 
 TEST_F(BottleLedgerTest, TotalsSumWhatEveryoneOwes) {

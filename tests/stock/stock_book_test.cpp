@@ -6,6 +6,7 @@
 
 #include "station/cache_loaders.h"
 #include "station/progress_counter.h"
+#include "support/relay_proxy.h"
 #include "support/station_fixture.h"
 
 namespace {
@@ -213,6 +214,103 @@ TEST_F(StockBookTest, AFailedSaveNamesTheProductsAndKeepsTheirEntries) {
   stale.save();
   EXPECT_NE(prompts_.messages()[0].find("系统启动后添加0条信息"), std::string::npos);
   EXPECT_EQ(stale.list().cell(rowOf(stale, id), StockBook::kIn), "1");
+}
+
+// A save whose reply never came is judged by the totals read again against
+// those read right before the write: stored (counted, folded in), not stored
+// (the entry kept for another save), or unknown (the entry taken out of the
+// list and named, so that saving again cannot count it twice).
+TEST_F(StockBookTest, ASaveWhoseReplyWasLostIsToldAsWhatReallyHappened) {
+  RelayProxy proxy(cloudDeployment());
+  TempDir folder;
+  FakePrompts prompts;
+  AppContext app(folder.str(), proxy.deployment(), clock_, prompts);
+  app.session().assign(app_->session());
+  using W = RelayProxy::Write;
+  struct Case {
+    const char* what;
+    W how;
+    bool otherSaves;      // another workstation receives 7 meanwhile
+    bool cutOff;          // station-cloud is out of reach from then on
+    const char* totalIn;  // in the cloud afterwards (10 before, 5 received)
+    const char* left;     // the entry left in the list
+    std::string said;
+  } cases[] = {
+      {"the reply is lost after the relay stored it", W::LoseReply, false, false, "15", "",
+       "系统启动后添加1条信息"},
+      {"the reply is lost and another workstation saved meanwhile", W::LoseReply, true, false, "22",
+       "",
+       "系统启动后添加1条信息\n以下产品的保存结果不明，可能已经保存；入库出库数量已从列表中移出，"
+       "请重新加载库存核对后再决定是否重新录入：产品2（服务器没有回复，期间库存又被其他电脑改过；"
+       "入库5）"},
+      {"the reply is lost and station-cloud stops", W::LoseReply, false, true, "15", "",
+       "系统启动后添加1条信息\n以下产品的保存结果不明，可能已经保存；入库出库数量已从列表中移出，"
+       "请重新加载库存核对后再决定是否重新录入：产品3（服务器没有回复，也无法读回库存；入库5）"},
+      // Last: its entry stays for the save below.
+      {"the request is lost", W::LoseRequest, false, false, "10", "5",
+       "系统启动后添加1条信息\n以下产品没有保存成功，入库出库数量仍保留在列表中，请稍后再保存："
+       "产品4"},
+  };
+  std::vector<std::string> ids;
+  for (int i = 1; i <= 4; ++i) ids.push_back(addProduct("产品" + std::to_string(i), "10", "0"));
+  loadCache(app);
+  StockBook book(app);
+  ASSERT_TRUE(book.load());
+  for (std::size_t i = 0; i < 4; ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    proxy.cutOff(false);
+    const std::string id = ids[i];
+    ASSERT_TRUE(book.enter(StockBook::Kind::Receipt, rowOf(book, id), "5"));
+    proxy.nextWrite(
+        c.how,
+        c.otherSaves ? std::function<void()>([&] {
+          EXPECT_TRUE(app_->relay().update("hrdb", "product", "`tockr`=`tockr`+7", "`id`=" + id));
+        })
+                     : nullptr,
+        c.cutOff);
+    prompts.clear();
+    book.save();
+    EXPECT_EQ(totals(id)[0], c.totalIn);
+    EXPECT_EQ(book.list().cell(rowOf(book, id), StockBook::kIn), c.left);
+    EXPECT_EQ(prompts.messages(), std::vector<std::string>{c.said});
+  }
+  proxy.cutOff(false);
+  // Saving again stores the one kept, and nothing more for the others.
+  prompts.clear();
+  book.save();
+  EXPECT_EQ(totals(ids[0])[0], "15");
+  EXPECT_EQ(totals(ids[1])[0], "22");
+  EXPECT_EQ(totals(ids[2])[0], "15");
+  EXPECT_EQ(totals(ids[3])[0], "15");
+  EXPECT_EQ(prompts.messages(), std::vector<std::string>{"系统启动后添加2条信息"});
+}
+
+// Totals beyond their bound are refused where they enter: a product whose
+// cloud totals are beyond it is left out of the list and named, and a
+// receipt that would carry a total past it is not saved.
+TEST_F(StockBookTest, TotalsBeyondTheirBoundAreRefusedAndSaid) {
+  const std::string huge = addProduct("巨量", "99999999999999999999", "0");
+  const std::string full = addProduct("满仓", "999999999999", "0");
+  loadCache(*app_);
+  StockBook book(*app_);
+  prompts_.clear();
+  ASSERT_TRUE(book.load());
+  EXPECT_EQ(rowOf(book, huge), -1);
+  EXPECT_EQ(
+      prompts_.messages(),
+      std::vector<std::string>{"以下产品的入库或出库总数超出范围（最多999999999999），没有列出，"
+                               "请在产品资料中改正：巨量"});
+  EXPECT_EQ(book.stockLabel(rowOf(book, full)), "库存：999999999999");
+  ASSERT_TRUE(book.enter(StockBook::Kind::Receipt, rowOf(book, full), "1"));
+  prompts_.clear();
+  book.save();
+  EXPECT_EQ(totals(full)[0], "999999999999");
+  EXPECT_EQ(book.list().cell(rowOf(book, full), StockBook::kIn), "1");
+  EXPECT_EQ(prompts_.messages(),
+            std::vector<std::string>{
+                "系统启动后添加0条信息\n以下产品没有保存成功，入库出库数量仍保留在列表中，请稍后再"
+                "保存：满仓（库存数字超出范围（最多999999999999））"});
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include "data/day_time.h"
 #include "data/retail_database.h"
+#include "data/text.h"
 #include "retail/money.h"
 #include "retail/sales_statistics.h"
 
@@ -91,6 +92,7 @@ inline salesstats::Statistics compute(RetailDatabase& db, const salesstats::Quer
                         ? db.query("select * from 商品资料 ")
                         : db.query("select * from 商品资料 where 供货商=?", {q.supplier});
   int number = 0;
+  std::set<std::string> counted;  // a name of two goods is summed once
   for (goods.moveFirst(); !goods.eof(); goods.moveNext()) {
     salesstats::GoodsRow r;
     r.number = ++number;
@@ -105,9 +107,11 @@ inline salesstats::Statistics compute(RetailDatabase& db, const salesstats::Quer
     r.quantity = sums.quantity;
     r.takings = sums.takings;
     r.listAmount = money::lineAmount(r.quantity, r.price);
-    st.quantity += r.quantity;
-    st.listAmount += r.listAmount;
-    st.takings += r.takings;
+    if (counted.insert(text::toLowerAscii(r.name)).second) {
+      st.quantity += r.quantity;
+      st.listAmount += r.listAmount;
+      st.takings += r.takings;
+    }
     if (r.quantity == 0 && q.hideUnsold) continue;
     st.rows.push_back(r);
   }
@@ -175,8 +179,13 @@ inline const std::vector<std::string>& suppliers() {
 }
 
 inline std::string goodName(int i) {
-  // One name with Latin letters, sold now and then under another case.
-  return i == 0 ? std::string("Milk A") : "商品" + std::to_string(i);
+  // One name with Latin letters, sold now and then under another case; two
+  // goods that share a name with another (one in another case), as a goods
+  // table allows.
+  if (i == 0) return "Milk A";
+  if (i == 7) return "商品6";
+  if (i == 11) return "MILK A";
+  return "商品" + std::to_string(i);
 }
 
 // Fills an open, empty database. Returns the number of sale lines written.

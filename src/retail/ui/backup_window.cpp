@@ -16,7 +16,8 @@ BackupWindow::BackupWindow(std::vector<RetailBackup::Copy> copies, QWidget* pare
   resize(460, 340);
   auto* layout = new QVBoxLayout(this);
   auto* note =
-      new QLabel(QStringLiteral("每天第一次过账和退出程序时自动备份零售数据库，保留30天。\n"
+      new QLabel(QStringLiteral("每天第一次过账和退出程序时自动备份零售数据库，保留30天"
+                                "（最近的7份总会保留）。\n"
                                 "选择一份备份恢复；恢复前当前数据库会另存为一份新的备份。"),
                  this);
   note->setProperty("role", "note");

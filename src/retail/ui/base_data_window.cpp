@@ -408,8 +408,7 @@ void BaseDataWindow::exportToExcel() {
   const std::string path = exportWorkbookPath(title, app_.clock().now());
   const bool written = writeListWorkbook(path, title, viewList());
   if (!written) {
-    app_.prompts().message(path.empty() ? std::string(kExportNoFolder)
-                                        : "导出失败：无法写入文件 " + path);
+    app_.prompts().message(exportFailedText(path));
     return;
   }
   lastExport_ = path;

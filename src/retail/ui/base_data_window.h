@@ -105,7 +105,6 @@ class BaseDataWindow : public QDialog {
   static constexpr const char* kNothingFound = "<font>没有检索到相应的商品资料</font>";
   static constexpr const char* kSyncQuestion =
       "您已选择数据同步，同步时间需要1-10分钟，需要立即同步吗？";
-  static constexpr const char* kExportNoFolder = "导出失败：没有可以写入的临时文件夹";
 
   static void open(AppContext& app, QWidget* parent, BaseDataKind view);
   static BaseDataPick pick(AppContext& app, QWidget* parent, BaseDataKind view, std::string target,

@@ -35,7 +35,6 @@
 
 namespace {
 
-constexpr const char* kExcelFailed = "调用Excel功能失败，您的电脑没有安装Excel！";
 constexpr std::size_t kTopGoods = 10;
 
 using pageparts::fromQDate;
@@ -327,9 +326,14 @@ void SalesStatisticsWindow::renderCharts() {
 std::string SalesStatisticsWindow::exportToExcel() {
   const std::string title = ss(caption_->text());
   const std::string path = exportWorkbookPath(title, app_.clock().now());
-  const bool written = !path.empty() && writeListWorkbook(path, title, list_);
-  if (!written || !openWorkbook_ || !openWorkbook_(path)) app_.prompts().message(kExcelFailed);
-  return written ? path : std::string();
+  if (path.empty() || !writeListWorkbook(path, title, list_)) {
+    app_.prompts().message(exportFailedText(path));
+    return {};
+  }
+  // Written: opened with the spreadsheet program, or its place is said and
+  // its folder offered.
+  reportprint::openWorkbook(app_.prompts(), openWorkbook_, path);
+  return path;
 }
 
 Report SalesStatisticsWindow::report() const {

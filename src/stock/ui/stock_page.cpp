@@ -37,7 +37,9 @@ StockEntryWindow::StockEntryWindow(StockBook& book, StockBook::Kind kind, int ro
   form->setContentsMargins(20, 18, 20, 6);
   form->setVerticalSpacing(10);
   form->addRow(new QLabel(QStringLiteral("产品名称"), this), name_);
-  form->addRow(new QLabel(caption, this), quantity_);
+  // The quantity box is labelled "产品入库" for an issue as well: the
+  // window's caption says which kind the entry is.
+  form->addRow(new QLabel(QStringLiteral("产品入库"), this), quantity_);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 14);
   layout->addLayout(form);

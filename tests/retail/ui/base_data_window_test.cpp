@@ -407,6 +407,46 @@ TEST_F(BaseDataWindowTest, GoodsEditWindowInModifyModeHidesTheAddingParts) {
   EXPECT_FALSE(window.importButton()->isVisible());
 }
 
+// A price goes from the view into the edit window and back to the fen:
+// "修改" stores what the view shows, and the view shows what is stored.
+TEST_F(BaseDataWindowTest, PricesKeepEveryFenThroughTheViewTheEditWindowAndBack) {
+  const std::vector<std::string> prices = {"0.1", "0.2", "12345.67", "99999.99"};
+  for (const std::string& p : prices) addGood("礼盒" + p, std::stod(p), "");
+  setOpening(BaseDataKind::Goods, false);
+  BaseDataWindow w(app);
+  ASSERT_TRUE(w.prepare());
+  uiinput::showActive(&w);
+  auto* bar = w.findChild<QToolBar*>(QStringLiteral("工具条1"));
+  for (const std::string& p : prices) {
+    SCOPED_TRACE(p);
+    const std::string name = "礼盒" + p;
+    const int row = w.list(1).findRow(1, name);
+    ASSERT_GE(row, 1);
+    EXPECT_EQ(w.list(1).cell(row, 5), p);
+    uiinput::clickRow(w.listView(1), row - 1, 1);
+    int edited = 0;
+    uiinput::whenShown<GoodsEditWindow>([&](GoodsEditWindow* e) {
+      ++edited;
+      EXPECT_EQ(e->priceBox()->text().toStdString(), p);
+      uiinput::retype(e->specBox(), QStringLiteral("500ml"));
+      uiinput::click(e->submitButton());
+    });
+    uiinput::clickTool(bar, QStringLiteral("修改"));
+    EXPECT_EQ(edited, 1);
+    const int after = w.list(1).findRow(1, name);
+    EXPECT_EQ(w.list(1).cell(after, 3), "500ml");
+    EXPECT_EQ(w.list(1).cell(after, 5), p);
+    RecordSet stored = app.retail().query("select * from 商品资料 where 名称=?", {name});
+    EXPECT_EQ(stored.text("单价"), p);
+    EXPECT_EQ(stored.text("规格"), "500ml");
+  }
+  // Read again from the database, the view shows the same.
+  QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("显示全部")), Qt::LeftButton);
+  for (const std::string& p : prices)
+    EXPECT_EQ(w.list(1).cell(w.list(1).findRow(1, "礼盒" + p), 5), p);
+  EXPECT_TRUE(prompts.messages().empty());
+}
+
 TEST_F(BaseDataWindowTest, SupplierEditWindowStoresTheMainBusinessWithoutLineBreaks) {
   TextGrid list(SupplierCatalog::columns());
   SupplierEditor editor(app.retail(), prompts, list);

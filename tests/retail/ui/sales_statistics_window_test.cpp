@@ -5,6 +5,7 @@
 #include "retail/ui/sales_statistics_window.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAbstractBarSeries>
 #include <QAction>
@@ -27,6 +28,7 @@
 
 #include "data/retail_database.h"
 #include "data/text.h"
+#include "retail/excel_export.h"
 #include "retail/ui/sale_page.h"
 #include "retail/ui/system_receipt_printer.h"
 #include "station/app_context.h"
@@ -199,16 +201,40 @@ TEST_F(SalesStatisticsWindowTest, ExportPrintAndTheLinesBehindARow) {
     uiinput::chooseInMenu(w.exportMenu(), QString::fromUtf8(item));
   };
 
-  std::string opened;
+  // The workbook is written; no program takes it: where it is is said and
+  // its folder offered, and nothing claims that it failed.
+  std::vector<std::string> opened;
   w.setWorkbookOpener([&](const std::string& path) {
-    opened = path;
-    return true;
+    opened.push_back(path);
+    return opened.size() > 1;  // the file finds no program, the folder opens
   });
+  prompts.answer(FakePrompts::Button::Yes);
   fromMenu(0, "导出到Excel");
-  ASSERT_FALSE(opened.empty());
-  EXPECT_EQ(readFileBytes(opened).rfind("PK", 0), 0u);
-  EXPECT_NE(opened.find("2024年3月份商品销量统计"), std::string::npos);
-  fs::remove(opened);
+  ASSERT_EQ(opened.size(), 2u);
+  const std::string workbook = opened[0];
+  EXPECT_EQ(readFileBytes(workbook).rfind("PK", 0), 0u);
+  EXPECT_NE(workbook.find("2024年3月份商品销量统计"), std::string::npos);
+  EXPECT_EQ(opened[1], fs::path(workbook).parent_path().string());
+  EXPECT_TRUE(prompts.messages().empty());
+  EXPECT_NE(prompts.last().text.find(workbook), std::string::npos);
+  fs::remove(workbook);
+
+  // No folder to write it in: said as such, and no program is started.
+  {
+    const QByteArray tmp = qgetenv("TMPDIR");
+    fs::create_directories(dir / "tmp");
+    writeFileBytes(dir / "tmp" / ("milkstation-" + std::to_string(::getuid())), "not a folder");
+    qputenv("TMPDIR", QByteArray::fromStdString((dir / "tmp").string()));
+    opened.clear();
+    fromMenu(0, "导出到Excel");
+    if (tmp.isNull())
+      qunsetenv("TMPDIR");
+    else
+      qputenv("TMPDIR", tmp);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(prompts.messages(), std::vector<std::string>{kExportNoFolder});
+    prompts.clear();
+  }
 
   fromMenu(0, "打印到POS小票机");
   const std::string printed = text::fromGbk(readFileBytes(device));

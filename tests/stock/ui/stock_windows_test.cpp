@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -142,6 +143,12 @@ TEST_F(StockWindowsTest, TheStockPageEntersThroughItsWindowAndSaves) {
   prompts_.answer(FakePrompts::Button::Cancel);
   uiinput::whenShown<StockEntryWindow>([&](StockEntryWindow* w) {
     ++windows;
+    // The caption says it is an issue; the quantity box keeps its label.
+    EXPECT_EQ(w->windowTitle(), q("产品出库"));
+    auto* label =
+        qobject_cast<QLabel*>(w->findChild<QFormLayout*>()->labelForField(w->quantityBox()));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), q("产品入库"));
     uiinput::retype(w->quantityBox(), q("100"));
     QTest::keyClick(w->quantityBox(), Qt::Key_Return);
     EXPECT_TRUE(w->isVisible());
