@@ -19,8 +19,8 @@ constexpr const char* kOrders = "订单";
 constexpr std::size_t kSoldItems = 9;
 
 // Fields of 订单 the statistics read.
-constexpr int kIdField = 1, kGoodsField = 3, kNameField = 4, kQuantityField = 5, kFirstField = 7, kLastField = 8,
-              kStatusField = 10, kStaffField = 15, kStopField = 17;
+constexpr int kIdField = 1, kGoodsField = 3, kNameField = 4, kQuantityField = 5, kFirstField = 7,
+              kLastField = 8, kStatusField = 10, kStaffField = 15, kStopField = 17;
 
 // The local copy's state of a cancelled order, and the mall's sold-line state
 // of one: neither is delivered.
@@ -89,10 +89,10 @@ std::optional<MallStatistics::Filter> MallStatistics::currentFilter() {
 }
 
 MallStatistics::Units MallStatistics::contribution(const Filter& f, const std::string& status,
-                                                  const std::string& staff,
-                                                  const std::string& quantity,
-                                                  const std::string& first,
-                                                  const std::string& last) {
+                                                   const std::string& staff,
+                                                   const std::string& quantity,
+                                                   const std::string& first,
+                                                   const std::string& last) {
   Units u;
   if (status == kCancelledLocal) return u;
   if (!f.staff.empty() && f.staff != staff) return u;
@@ -172,8 +172,8 @@ bool MallStatistics::scanRecords(bool byIndex) {
     return false;
   }
   if (!refused.empty()) {
-    app_.prompts().message("以下订单的数量超出范围" + rangeText() +
-                           "，没有统计：" + namedRecords(refused));
+    app_.prompts().message("以下订单的数量超出范围" + rangeText() + "，没有统计：" +
+                           namedRecords(refused));
   }
   return true;
 }

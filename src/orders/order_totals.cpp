@@ -105,8 +105,8 @@ OrderTotals sumOrders(std::string_view reply, const std::unordered_set<std::stri
       if (out.outOfRange++ == 0) {
         const auto stamp = DayStamp::parse(cols[1]);
         out.firstOutOfRange = "配送员" + std::string(cols[0]) + "，" +
-                              (stamp ? DateTimeText(stamp->date()) : std::string(cols[1])) +
-                              "，" + std::string(cols[3]) + "，数量" + std::string(cols[5]);
+                              (stamp ? DateTimeText(stamp->date()) : std::string(cols[1])) + "，" +
+                              std::string(cols[3]) + "，数量" + std::string(cols[5]);
       }
       return;
     }

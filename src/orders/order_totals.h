@@ -73,8 +73,8 @@ struct OrderTotals {
 
 // Adds up a reply of kTotalsFields rows (rows at "<br>", columns at "*&*",
 // empty columns kept). A quantity is read as a whole number (a text that is
-// not a number reads as 0) and must be one an order may hold. A row whose staff member and day form a key of
-// `stopped` (StopDays::key) is left out and counted.
+// not a number reads as 0) and must be one an order may hold. A row whose staff member and day form
+// a key of `stopped` (StopDays::key) is left out and counted.
 OrderTotals sumOrders(std::string_view reply,
                       const std::unordered_set<std::string>* stopped = nullptr);
 

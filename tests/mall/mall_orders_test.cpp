@@ -569,13 +569,11 @@ TEST_F(MallOrdersTest, OnlineStatisticsCountTheMallsLines) {
 
   // A quantity no order may hold refuses the whole answer (the stand-in
   // takes no such order, so its line is changed through the store).
-  const Placed huge = place({{"staff", liu_},
-                             {"first", std::to_string(day(1))},
-                             {"last", std::to_string(day(10))}});
+  const Placed huge = place(
+      {{"staff", liu_}, {"first", std::to_string(day(1))}, {"last", std::to_string(day(10))}});
   {
     StoreConnection c(cloudAdmin());
-    ASSERT_TRUE(
-        c.run("UPDATE `order_line` SET `quantity`=100000 WHERE `order_id`=" + huge.id));
+    ASSERT_TRUE(c.run("UPDATE `order_line` SET `quantity`=100000 WHERE `order_id`=" + huge.id));
   }
   EXPECT_FALSE(stats.onlineStatistics());
   EXPECT_EQ(prompts_.messages().back(),

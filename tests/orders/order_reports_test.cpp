@@ -114,8 +114,7 @@ TEST_F(OrderReportsTest, HandoutSheetsOnePerStaffMemberWithOrdersAndBalance) {
                                    "`staff_id`='11' and `shop_id`=" + uid_));
   const auto surplus = orderreports::buildHandoutSheets(*app_, {2024, 6, 2}, "11");
   ASSERT_TRUE(surplus.ok) << surplus.message;
-  EXPECT_EQ(surplus.sheets.at(0).notes,
-            (std::vector<std::string>{"瓶箱余数：剩余5瓶，欠0箱"}));
+  EXPECT_EQ(surplus.sheets.at(0).notes, (std::vector<std::string>{"瓶箱余数：剩余5瓶，欠0箱"}));
 
   // A quantity no order may hold makes no sheet that would hand out a
   // wrong count.
@@ -123,7 +122,8 @@ TEST_F(OrderReportsTest, HandoutSheetsOnePerStaffMemberWithOrdersAndBalance) {
   const auto wrong = orderreports::buildHandoutSheets(*app_, {2024, 6, 2}, "");
   EXPECT_FALSE(wrong.ok);
   EXPECT_EQ(wrong.message,
-            "订单的数量超出范围（0到99999），共1行，无法合计：配送员12，2024年6月2日，鲜牛奶，数量100000");
+            "订单的数量超出范围（0到99999），共1行，无法合计：配送员12，2024年6月2日，鲜牛奶，数量1"
+            "00000");
   EXPECT_TRUE(wrong.sheets.empty());
 
   // A failed read of the orders is no "nothing to deliver".

@@ -88,8 +88,10 @@ TEST(OrderTotals, AQuantityNoOrderMayHoldRefusesTheReply) {
         sumOrders(good + "12*&*1567267200*&*2*&*酸牛奶*&*瓶*&*" + number + "<br>" + good);
     EXPECT_FALSE(t.ok()) << number;
     EXPECT_TRUE(t.lines.empty()) << number;  // no total that leaves a row out
-    EXPECT_EQ(t.refusal(), "订单的数量超出范围（0到99999），共1行，无法合计：配送员12，2019年9月1日，酸牛奶，数量" +
-                               std::string(number));
+    EXPECT_EQ(
+        t.refusal(),
+        "订单的数量超出范围（0到99999），共1行，无法合计：配送员12，2019年9月1日，酸牛奶，数量" +
+            std::string(number));
   }
 }
 

@@ -51,9 +51,9 @@ const char kDateKey = 0;
 const char kLockKey = 0;
 
 // How the grid's cells are typed into while order entry is allowed.
-constexpr QAbstractItemView::EditTriggers kTyping =
-    QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-    QAbstractItemView::AnyKeyPressed;
+constexpr QAbstractItemView::EditTriggers kTyping = QAbstractItemView::DoubleClicked |
+                                                    QAbstractItemView::EditKeyPressed |
+                                                    QAbstractItemView::AnyKeyPressed;
 
 }  // namespace
 

@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QStatusBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "orders/ui/mall_statistics_page.h"

@@ -11,8 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTest>
 #include <QTableView>
+#include <QTest>
 #include <QToolButton>
 
 #include "data/clock.h"
@@ -246,7 +246,8 @@ TEST_F(MainWindowStartupTest, TheServiceWindowsTimeLockLiftsWhenEntryIsAllowedAg
   // open window locks its grid.
   clock_.set({2024, 5, 1, 17, 30, 0});
   ASSERT_TRUE(waitFor([&] {
-    return service->timeWindowLabel()->text() == QStringLiteral("允许修改数据时间段：8:30至17:00（已锁定）");
+    return service->timeWindowLabel()->text() ==
+           QStringLiteral("允许修改数据时间段：8:30至17:00（已锁定）");
   }));
   EXPECT_EQ(service->gridView()->editTriggers(), QAbstractItemView::NoEditTriggers);
 

@@ -29,8 +29,8 @@
 #include "shell/ui/home_page.h"
 #include "shell/ui/tools_page.h"
 #include "station/app_context.h"
-#include "station/ui/page_parts.h"
 #include "station/ui/page_index.h"
+#include "station/ui/page_parts.h"
 #include "station/ui/progress_canvas.h"
 #include "station/ui/theme.h"
 #include "support/fake_prompts.h"
@@ -112,8 +112,8 @@ TEST_F(MainWindowTest, TheSettlementOfTheStatisticsShowsInTheStatusLineInRed) {
   RecordFile& records = app.records();
   ASSERT_TRUE(records.openTable("订单"));
   // An order running on every day the date box offers.
-  ASSERT_TRUE(records.append({"1", "n1", "901", "鲜牛奶", "3", "0", "1000051200", "9999993600",
-                              "1", "4", "", "", "", "", "", "2.5"}));
+  ASSERT_TRUE(records.append({"1", "n1", "901", "鲜牛奶", "3", "0", "1000051200", "9999993600", "1",
+                              "4", "", "", "", "", "", "2.5"}));
   MainWindow window(app);
   window.show();
   window.setOrderWindowText(QStringLiteral("允许修改订单时间段：8点00分 至 17点00分"));
