@@ -34,6 +34,13 @@ struct DayStamp {
   DayStamp addDays(long long days) const { return {seconds + days * 86400}; }
 };
 
+// The first and the last day whose stamp has ten digits (2001-9-10 and
+// 2286-11-21). The order table keeps its days as stamp texts and compares
+// them as texts, which agree with the days' order only within these days:
+// a date box whose day becomes a stamp offers no other.
+inline constexpr LocalDateTime kFirstStampDay{2001, 9, 10};
+inline constexpr LocalDateTime kLastStampDay{2286, 11, 21};
+
 std::string DateTimeText(const LocalDateTime& t);
 std::string SaleTimeText(const LocalDateTime& t);
 

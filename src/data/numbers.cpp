@@ -73,6 +73,24 @@ long long readWhole(std::string_view text) {
   return negative ? -v : v;
 }
 
+std::optional<long long> readWholeWithin(std::string_view text, long long lo, long long hi) {
+  const long long v = readWhole(text);
+  if (v < lo || v > hi) return std::nullopt;
+  return v;
+}
+
+std::optional<long long> addWhole(long long a, long long b) {
+  long long sum = 0;
+  if (__builtin_add_overflow(a, b, &sum)) return std::nullopt;
+  return sum;
+}
+
+std::optional<long long> mulWhole(long long a, long long b) {
+  long long product = 0;
+  if (__builtin_mul_overflow(a, b, &product)) return std::nullopt;
+  return product;
+}
+
 bool isNumber(std::string_view text) {
   const Span span = leadingNumber(text);
   if (span.length == 0) return false;

@@ -18,6 +18,7 @@
 // amount is positive when it exceeds 0.0000001.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,15 @@ double readNumber(std::string_view text);
 // it skipped), "12.7" gives 12, anything else 0; saturates at the limits of
 // long long.
 long long readWhole(std::string_view text);
+// A quantity from outside (a service's answer, a shared row, a typed box),
+// read as readWhole reads it and taken only within [lo, hi]; nothing when it
+// lies beyond (a text too long for long long is beyond every bound). A text
+// that is not a number still reads as 0.
+std::optional<long long> readWholeWithin(std::string_view text, long long lo, long long hi);
+// Sums and products of whole numbers that say when the result does not fit
+// in long long: nothing in place of a wrapped value.
+std::optional<long long> addWhole(long long a, long long b);
+std::optional<long long> mulWhole(long long a, long long b);
 // True when the whole text, blanks around it not counted, is one number in
 // the form readNumber accepts.
 bool isNumber(std::string_view text);

@@ -9,6 +9,7 @@
 #include "mall/mall_client.h"
 #include "mall/mall_lists.h"
 #include "orders/money.h"
+#include "orders/order_row.h"
 #include "station/app_context.h"
 #include "station/roles.h"
 
@@ -18,8 +19,8 @@ constexpr const char* kOrders = "订单";
 constexpr std::size_t kSoldItems = 9;
 
 // Fields of 订单 the statistics read.
-constexpr int kGoodsField = 3, kNameField = 4, kQuantityField = 5, kFirstField = 7, kLastField = 8,
-              kStatusField = 10, kStaffField = 15, kStopField = 17;
+constexpr int kIdField = 1, kGoodsField = 3, kNameField = 4, kQuantityField = 5, kFirstField = 7,
+              kLastField = 8, kStatusField = 10, kStaffField = 15, kStopField = 17;
 
 // The local copy's state of a cancelled order, and the mall's sold-line state
 // of one: neither is delivered.
@@ -27,6 +28,21 @@ constexpr const char* kCancelledLocal = "13";
 constexpr const char* kCancelledOnline = "2";
 
 const std::vector<std::string> kHeaders = {"ID", "品名", "单位", "数量", "单价"};
+
+const std::string& rangeText() {
+  static const std::string text = "（0到" + std::to_string(kMaxQuantity) + "）";
+  return text;
+}
+
+// The refused records named in a message, the first few of them.
+std::string namedRecords(const std::vector<std::string>& records) {
+  constexpr std::size_t kNamed = 10;
+  std::string out;
+  for (std::size_t i = 0; i < records.size() && i < kNamed; ++i)
+    out += (out.empty() ? "" : "、") + records[i];
+  if (records.size() > kNamed) out += "等" + std::to_string(records.size()) + "条";
+  return out;
+}
 
 }  // namespace
 
@@ -72,32 +88,44 @@ std::optional<MallStatistics::Filter> MallStatistics::currentFilter() {
   return f;
 }
 
-std::optional<long long> MallStatistics::contribution(const Filter& f, const std::string& status,
-                                                      const std::string& staff,
-                                                      const std::string& quantity,
-                                                      const std::string& first,
-                                                      const std::string& last) {
-  if (status == kCancelledLocal) return std::nullopt;
-  if (!f.staff.empty() && f.staff != staff) return std::nullopt;
+MallStatistics::Units MallStatistics::contribution(const Filter& f, const std::string& status,
+                                                   const std::string& staff,
+                                                   const std::string& quantity,
+                                                   const std::string& first,
+                                                   const std::string& last) {
+  Units u;
+  if (status == kCancelledLocal) return u;
+  if (!f.staff.empty() && f.staff != staff) return u;
   const long long c = num::readWhole(first), d = num::readWhole(last);
-  const long long q = num::readWhole(quantity);
+  long long days = 1;
   if (!f.range) {
-    if (c <= f.t1 && d >= f.t1) return q;
-    return std::nullopt;
+    if (c > f.t1 || d < f.t1) return u;
+  } else {
+    days = activeDays(f.t1, f.t2, c, d);
+    if (days <= 0) return u;
   }
-  const long long days = activeDays(f.t1, f.t2, c, d);
-  if (days <= 0) return std::nullopt;
-  return q * days;
+  u.counts = true;
+  const auto q = num::readWholeWithin(quantity, 0, kMaxQuantity);
+  const auto units = q ? num::mulWhole(*q, days) : std::nullopt;
+  if (!units) {
+    u.outOfRange = true;
+    return u;
+  }
+  u.units = *units;
+  return u;
 }
 
-void MallStatistics::add(const std::string& goodsId, const std::string& name, long long units) {
+bool MallStatistics::add(const std::string& goodsId, const std::string& name, long long units) {
   auto it = lineOf_.find(goodsId);
   if (it != lineOf_.end()) {
-    lines_[it->second].quantity += units;
-    return;
+    const auto sum = num::addWhole(lines_[it->second].quantity, units);
+    if (!sum) return false;
+    lines_[it->second].quantity = *sum;
+    return true;
   }
   lineOf_.emplace(goodsId, lines_.size());
   lines_.push_back({goodsId, name, units});
+  return true;
 }
 
 std::vector<RecordFile::Match> MallStatistics::countedOnly() const {
@@ -121,15 +149,33 @@ bool MallStatistics::scanRecords(bool byIndex) {
   // One pass that reads only the fields the statistic needs, of the records
   // that the file does not already know cannot count; each record handed
   // over is still checked in full.
+  std::vector<std::string> refused;
+  bool fits = true;
   const bool read = r.forEachRecord(
-      {kGoodsField, kNameField, kQuantityField, kFirstField, kLastField, kStatusField, kStaffField},
-      [this](const std::vector<std::string>& v) {
-        const auto units = contribution(filter_, v[5], v[6], v[2], v[3], v[4]);
-        if (units) add(v[0], v[1], *units);
+      {kGoodsField, kNameField, kQuantityField, kFirstField, kLastField, kStatusField, kStaffField,
+       kIdField},
+      [&](const std::vector<std::string>& v) {
+        const Units u = contribution(filter_, v[5], v[6], v[2], v[3], v[4]);
+        if (u.outOfRange) {
+          refused.push_back(v[7] + "（" + v[1] + "，数量" + v[2] + "）");
+        } else if (u.counts && fits) {
+          fits = add(v[0], v[1], u.units);
+        }
       },
       from, countedOnly());
-  if (!read) app_.prompts().message("本地订单文件读取失败");
-  return read;
+  if (!read) {
+    app_.prompts().message("本地订单文件读取失败");
+    return false;
+  }
+  if (!fits) {
+    app_.prompts().message("统计的数量超出范围，无法统计");
+    return false;
+  }
+  if (!refused.empty()) {
+    app_.prompts().message("以下订单的数量超出范围" + rangeText() + "，没有统计：" +
+                           namedRecords(refused));
+  }
+  return true;
 }
 
 bool MallStatistics::beginStatistic() {
@@ -184,14 +230,28 @@ bool MallStatistics::onlineStatistics() {
   for (const auto& s : *sold) {
     if (s[7] == kCancelledOnline) continue;
     if (!filter_.staff.empty() && filter_.staff != s[8]) continue;
-    long long units = num::readWhole(s[4]);
+    long long days = 1;
     if (filter_.range) {
-      const long long days =
-          activeDays(filter_.t1, filter_.t2, num::readWhole(s[5]), num::readWhole(s[6]));
+      days = activeDays(filter_.t1, filter_.t2, num::readWhole(s[5]), num::readWhole(s[6]));
       if (days <= 0) continue;
-      units *= days;
     }
-    add(s[2], s[3], units);
+    // A quantity beyond what an order may hold makes the answer wrong as a
+    // whole: nothing of it is counted.
+    const auto quantity = num::readWholeWithin(s[4], 0, kMaxQuantity);
+    const auto units = quantity ? num::mulWhole(*quantity, days) : std::nullopt;
+    if (!units) {
+      lines_.clear();
+      lineOf_.clear();
+      app_.prompts().message("在线统计失败：商城返回的数量超出范围" + rangeText() + "：" + s[3] +
+                             "，数量" + s[4]);
+      return false;
+    }
+    if (!add(s[2], s[3], *units)) {
+      lines_.clear();
+      lineOf_.clear();
+      app_.prompts().message("在线统计失败：统计的数量超出范围");
+      return false;
+    }
   }
   source_ = Source::Online;
   fillGrid();
@@ -269,6 +329,7 @@ bool MallStatistics::deductStops() {
   for (int row = 1; row < grid_.rowCount(); ++row) rowOf.emplace(grid_.cell(row, 0), row);
   const long long w1 = filter_.t1, w2 = filter_.range ? filter_.t2 : filter_.t1;
   std::map<int, long long> off;
+  bool fits = true;
   RecordFile& r = app_.records();
   if (!r.openTable(kOrders)) {
     prompts.message("本地订单文件打不开");
@@ -284,31 +345,50 @@ bool MallStatistics::deductStops() {
         if (v[0].empty()) return;
         const auto row = rowOf.find(v[1]);
         if (row == rowOf.end()) return;
-        if (!contribution(filter_, v[5], v[6], "1", v[3], v[4])) return;
+        // Only what the statistic counted: a refused quantity was not.
+        const Units counted = contribution(filter_, v[5], v[6], v[2], v[3], v[4]);
+        if (!counted.counts || counted.outOfRange) return;
         const auto period = mall::parseStopDates(v[0]);
         if (!period) return;
         const long long lo = std::max({period->from.seconds, num::readWhole(v[3]), w1});
         const long long hi = std::min({period->to.seconds, num::readWhole(v[4]), w2});
         const long long days = hi < lo ? 0 : (hi - lo) / 86400 + 1;
-        if (days > 0) off[row->second] += num::readWhole(v[2]) * days;
+        if (days <= 0 || !fits) return;
+        const auto units = num::mulWhole(num::readWhole(v[2]), days);
+        const auto sum = units ? num::addWhole(off[row->second], *units) : std::nullopt;
+        if (sum) off[row->second] = *sum;
+        fits = fits && sum;
       },
       std::nullopt, where);
   if (!read) {
     prompts.message("本地订单文件读取失败");
     return false;
   }
-  long long total = 0;
+  // Everything is worked out before the grid changes.
+  std::optional<long long> total = 0;
+  std::map<int, long long> left;
   for (const auto& [row, units] : off) {
-    grid_.setCell(row, 3, std::to_string(num::readWhole(grid_.cell(row, 3)) - units));
-    total += units;
+    const auto rest = num::addWhole(num::readWhole(grid_.cell(row, 3)), -units);
+    total = total ? num::addWhole(*total, units) : std::nullopt;
+    if (!rest || !total) break;
+    left[row] = *rest;
   }
+  if (!fits || !total || left.size() != off.size()) {
+    prompts.message("停送的数量超出范围，没有扣除");
+    return false;
+  }
+  for (const auto& [row, rest] : left) grid_.setCell(row, 3, std::to_string(rest));
   deducted_ = true;
-  prompts.message("已扣除停送" + std::to_string(total) + "份");
+  prompts.message("已扣除停送" + std::to_string(*total) + "份");
   return true;
 }
 
 std::optional<long long> MallStatistics::settleCosts() {
   Prompts& prompts = app_.prompts();
+  if (source_ == Source::None) {
+    prompts.message("请先统计，再结算费用");
+    return std::nullopt;
+  }
   if (grid_.columnCount() < 5) {
     prompts.message("没有单价，请先在菜单中选择“显示单价”");
     return std::nullopt;
@@ -323,29 +403,40 @@ std::optional<long long> MallStatistics::settleCosts() {
     prompts.message("以下商品没有单价，无法结算：" + names);
     return std::nullopt;
   }
+  // Every amount is worked out before the grid changes.
+  std::vector<long long> amounts;
+  std::optional<long long> total = 0;
+  for (int row = 1; row < grid_.rowCount() && total; ++row) {
+    const auto amount =
+        num::mulWhole(num::readWhole(grid_.cell(row, 3)), *money::readFen(grid_.cell(row, 4)));
+    total = amount ? num::addWhole(*total, *amount) : std::nullopt;
+    if (amount) amounts.push_back(*amount);
+  }
+  if (!total) {
+    prompts.message("金额超出范围，无法结算");
+    return std::nullopt;
+  }
   // The amounts get a column of their own.
   if (grid_.columnCount() < 6) grid_.setColumnCount(6);
   grid_.setCell(0, 5, "金额");
-  long long total = 0;
-  for (int row = 1; row < grid_.rowCount(); ++row) {
-    const long long amount =
-        num::readWhole(grid_.cell(row, 3)) * *money::readFen(grid_.cell(row, 4));
-    grid_.setCell(row, 5, money::yuanText(amount));
-    total += amount;
-  }
+  for (int row = 1; row < grid_.rowCount(); ++row)
+    grid_.setCell(row, 5, money::yuanText(amounts[static_cast<std::size_t>(row - 1)]));
   grid_.fitColumnsToTexts();
   const std::string days = filter_.range ? DateTimeText(DayStamp{filter_.t1}.date()) + "到" +
                                                DateTimeText(DayStamp{filter_.t2}.date())
                                          : DateTimeText(DayStamp{filter_.t1}.date());
-  settlementLine_ = days + "合计：" + money::yuanText(total) + "元";
-  prompts.message(money::yuanText(total) + "元");
+  settlementLine_ = days + "合计：" + money::yuanText(*total) + "元";
+  prompts.message(money::yuanText(*total) + "元");
   return total;
 }
 
 std::optional<std::string> MallStatistics::askPriceLevel(AppContext& app) {
   // The role is checked before the level is asked for: a refused clerk is
   // not made to type a level first.
-  if (!checkDuty(app.prompts(), app.session().role, Duty::TypePriceLevel)) return std::nullopt;
+  if (!mayDo(app.session().role, Duty::TypePriceLevel)) {
+    app.prompts().message(kNoRightToTypeLevel);
+    return std::nullopt;
+  }
   const auto typed = app.prompts().input(
       "输入1表示零售价，输入2表示VIP等级2产品价格对应单价1."
       "以此类推，输入7表示成本价，需要管理员权限",

@@ -13,7 +13,10 @@
 // the orders that the statistic counted (same state, staff and day filters),
 // and only once per statistic; a missing price column or price is named, not
 // counted as 0; money is summed in whole fen; an end day before the start
-// day and a failed online read are said.
+// day and a failed online read are said. A quantity beyond what an order may
+// hold refuses its record (named) or the mall's answer, and a sum that would
+// not fit is refused, never wrapped; "费用结算" settles only a statistic
+// that ran.
 #pragma once
 
 #include <map>
@@ -72,8 +75,10 @@ class MallStatistics {
   // The price field of a price level "1".."7" of a product (empty text for
   // any other level).
   static std::string priceOfLevel(const ProductRow& p, const std::string& level);
+  // What a role that may not type a price level is told.
+  static constexpr const char* kNoRightToTypeLevel = "权限不够";
   // Asks for a typed price level after checking the role may type one;
-  // nothing when refused or cancelled.
+  // nothing when refused (kNoRightToTypeLevel) or cancelled.
   static std::optional<std::string> askPriceLevel(AppContext& app);
 
  private:
@@ -91,12 +96,20 @@ class MallStatistics {
   // Takes the current filter and forgets the last statistic; false when the
   // filter is not valid.
   bool beginStatistic();
-  // How many units a record of 订单 adds; nothing when it does not count.
-  static std::optional<long long> contribution(const Filter& f, const std::string& status,
-                                               const std::string& staff,
-                                               const std::string& quantity,
-                                               const std::string& first, const std::string& last);
-  void add(const std::string& goodsId, const std::string& name, long long units);
+  // What a record of 订单 (or a sold line) adds: whether it counts, and its
+  // units, or that its quantity is beyond what an order may hold (0 to
+  // kMaxQuantity), which refuses it.
+  struct Units {
+    bool counts = false;
+    bool outOfRange = false;
+    long long units = 0;
+  };
+  static Units contribution(const Filter& f, const std::string& status, const std::string& staff,
+                            const std::string& quantity, const std::string& first,
+                            const std::string& last);
+  // Adds units to the line of a goods item; false when the line's sum would
+  // not fit.
+  [[nodiscard]] bool add(const std::string& goodsId, const std::string& name, long long units);
   // The part of contribution() that the record file checks itself while it
   // reads: no record that could count is left out by it.
   std::vector<RecordFile::Match> countedOnly() const;

@@ -8,6 +8,7 @@
 #include "data/text_grid.h"
 #include "orders/mall_statistics.h"
 #include "orders/money.h"
+#include "orders/order_row.h"
 #include "station/app_context.h"
 #include "station/roles.h"
 
@@ -19,6 +20,15 @@ std::string namesOf(const std::vector<std::string>& names) {
   std::string out;
   for (const std::string& n : names) out += (out.empty() ? "" : "、") + n;
   return out;
+}
+
+// The quantity of a row as an order may hold it; nothing beyond that.
+std::optional<long long> quantityOf(const TextGrid& grid, int row) {
+  return num::readWholeWithin(grid.cell(row, kQuantityColumn), 0, kMaxQuantity);
+}
+
+std::string outOfRangeText(const std::vector<std::string>& names) {
+  return "以下产品的数量超出范围（0到" + std::to_string(kMaxQuantity) + "）：" + namesOf(names);
 }
 
 }  // namespace
@@ -69,33 +79,42 @@ void OrderPricing::closePrices() { grid_.setColumnCount(4); }
 std::optional<long long> OrderPricing::totalCost() {
   Prompts& prompts = app_.prompts();
   if (grid_.columnCount() < 5) {
-    prompts.message("0");
-    return 0;
+    prompts.message("没有单价，请先在菜单中选择“插入单价”");
+    return std::nullopt;
   }
-  std::vector<std::string> missing;
-  long long total = 0;
+  std::vector<std::string> missing, outOfRange;
+  std::optional<long long> total = 0;
   for (int row = 1; row < grid_.rowCount(); ++row) {
     const auto price = money::readFen(grid_.cell(row, kPriceColumn));
-    if (!price) {
-      missing.push_back(grid_.cell(row, kNameColumn));
-      continue;
-    }
-    total += num::readWhole(grid_.cell(row, kQuantityColumn)) * *price;
+    const auto quantity = quantityOf(grid_, row);
+    if (!price) missing.push_back(grid_.cell(row, kNameColumn));
+    if (!quantity) outOfRange.push_back(grid_.cell(row, kNameColumn));
+    if (!price || !quantity || !total) continue;
+    const auto amount = num::mulWhole(*quantity, *price);
+    total = amount ? num::addWhole(*total, *amount) : std::nullopt;
   }
   if (!missing.empty()) {
     prompts.message("以下产品没有单价，无法合计：" + namesOf(missing));
     return std::nullopt;
   }
-  prompts.message(money::yuanText(total));
+  if (!outOfRange.empty()) {
+    prompts.message(outOfRangeText(outOfRange) + "，无法合计");
+    return std::nullopt;
+  }
+  if (!total) {
+    prompts.message("合计金额超出范围，无法合计");
+    return std::nullopt;
+  }
+  prompts.message(money::yuanText(*total));
   return total;
 }
 
 std::optional<long long> OrderPricing::grossProfit() {
   Prompts& prompts = app_.prompts();
   const auto products = app_.productCache().snapshot();
-  std::vector<std::string> missing;
+  std::vector<std::string> missing, outOfRange;
   std::vector<std::string> amounts(static_cast<std::size_t>(grid_.rowCount()));
-  long long total = 0;
+  std::optional<long long> total = 0;
   for (int row = 1; row < grid_.rowCount(); ++row) {
     const std::string id = grid_.cell(row, kProductColumn);
     const ProductRow* product = nullptr;
@@ -103,16 +122,25 @@ std::optional<long long> OrderPricing::grossProfit() {
       if (p.id == id) product = &p;
     const auto sale = product ? money::readFen(product->sales) : std::nullopt;
     const auto buy = product ? money::readFen(product->buy) : std::nullopt;
-    if (!sale || !buy) {
-      missing.push_back(grid_.cell(row, kNameColumn));
-      continue;
-    }
-    const long long amount = num::readWhole(grid_.cell(row, kQuantityColumn)) * (*sale - *buy);
-    amounts[static_cast<std::size_t>(row)] = money::yuanText(amount);
-    total += amount;
+    const auto quantity = quantityOf(grid_, row);
+    if (!sale || !buy) missing.push_back(grid_.cell(row, kNameColumn));
+    if (!quantity) outOfRange.push_back(grid_.cell(row, kNameColumn));
+    if (!sale || !buy || !quantity) continue;
+    // A price has at most twelve whole digits, so the margin fits.
+    const auto amount = num::mulWhole(*quantity, *sale - *buy);
+    if (amount) amounts[static_cast<std::size_t>(row)] = money::yuanText(*amount);
+    total = amount && total ? num::addWhole(*total, *amount) : std::nullopt;
   }
   if (!missing.empty()) {
     prompts.message("以下产品没有零售价或进货价，无法计算毛利润：" + namesOf(missing));
+    return std::nullopt;
+  }
+  if (!outOfRange.empty()) {
+    prompts.message(outOfRangeText(outOfRange) + "，无法计算毛利润");
+    return std::nullopt;
+  }
+  if (!total) {
+    prompts.message("毛利润超出范围，无法计算");
     return std::nullopt;
   }
   int column = columnNamed("毛利润");
@@ -127,6 +155,6 @@ std::optional<long long> OrderPricing::grossProfit() {
   for (int row = 1; row < grid_.rowCount(); ++row)
     grid_.setCell(row, column, amounts[static_cast<std::size_t>(row)]);
   grid_.fitColumnsToTexts();
-  prompts.message("毛利润合计：" + money::yuanText(total) + "元");
+  prompts.message("毛利润合计：" + money::yuanText(*total) + "元");
   return total;
 }

@@ -3,7 +3,9 @@
 // unit prices by VIP level, the total cost, and the gross profit.
 //
 // Money is whole fen: a missing or unreadable price is named, never taken
-// as 0, and no total is given while one is missing.
+// as 0, and no total is given while one is missing. A quantity is one an
+// order may hold (0..kMaxQuantity); a row beyond that is named, and a sum
+// that would not fit is refused, never wrapped.
 #pragma once
 
 #include <optional>
@@ -27,7 +29,8 @@ class OrderPricing {
   // "关闭单价".
   void closePrices();
   // "合计费用": quantity × unit price over the rows, in fen, shown in a
-  // message box; nothing (and the missing prices named) when it can't.
+  // message box; nothing when it can't: without the price column it says
+  // the prices are not shown, else it names the rows it can't total.
   std::optional<long long> totalCost();
   // "计算毛利润": per row quantity × (sale price − purchase price) of the
   // product, in a column "毛利润" of its own, and the total in a message.

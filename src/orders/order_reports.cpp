@@ -26,6 +26,14 @@ std::string nameWhere(AppContext& app, const std::string& value, std::string Sta
   return v;
 }
 
+// What a person owes in bottles or crates, or has over, in the ledger's
+// words: "欠5瓶", "剩余5瓶".
+std::string balanceText(const std::string& owed, const char* unit) {
+  const long long n = num::readWhole(owed);
+  // The digits of a negative count without its sign (LLONG_MIN too).
+  return (n < 0 ? "剩余" + std::to_string(n).substr(1) : "欠" + std::to_string(n)) + unit;
+}
+
 }  // namespace
 
 std::string staffNameById(AppContext& app, const std::string& id) {
@@ -86,6 +94,12 @@ HandoutSheets buildHandoutSheets(AppContext& app, const LocalDateTime& day,
   const DayStamp stamp = DayStamp::of(day);
   const auto stopped = StopDays(app.records()).keysBetween(stamp, stamp);
   const std::map<std::string, OrderTotals> ordinary = sumOrdersByStaff(reply.text, &stopped);
+  for (const auto& [id, totals] : ordinary) {
+    if (!totals.ok()) {
+      out.message = totals.refusal();
+      return out;
+    }
+  }
 
   // The mall orders of the day. A staff member without a mall id has none.
   DeliveryList mall;
@@ -172,8 +186,8 @@ HandoutSheets buildHandoutSheets(AppContext& app, const LocalDateTime& day,
     } else if (!s.staffId.empty()) {
       for (const BottleLedger::CloudRow& row : *owed) {
         if (row.staffId != s.staffId) continue;
-        r.notes.push_back("瓶箱余数：欠瓶 " + std::to_string(num::readWhole(row.bottles)) +
-                          " 个，欠箱 " + std::to_string(num::readWhole(row.crates)) + " 个");
+        r.notes.push_back("瓶箱余数：" + balanceText(row.bottles, "瓶") + "，" +
+                          balanceText(row.crates, "箱"));
       }
     }
     r.signatures = {"配送员签字", "发货人签字"};

@@ -8,6 +8,7 @@
 #include "data/relay_client.h"
 #include "data/text.h"
 #include "data/utf8_valid.h"
+#include "orders/order_row.h"
 #include "orders/order_table.h"
 #include "orders/stop_days.h"
 #include "station/app_context.h"
@@ -99,17 +100,39 @@ OrderTotals sumOrders(std::string_view reply, const std::unordered_set<std::stri
       }
     }
     ++out.rows;
-    const long long number = num::readWhole(cols[5]);
+    const auto number = num::readWholeWithin(cols[5], 0, kMaxQuantity);
+    if (!number) {
+      if (out.outOfRange++ == 0) {
+        const auto stamp = DayStamp::parse(cols[1]);
+        out.firstOutOfRange = "配送员" + std::string(cols[0]) + "，" +
+                              (stamp ? DateTimeText(stamp->date()) : std::string(cols[1])) + "，" +
+                              std::string(cols[3]) + "，数量" + std::string(cols[5]);
+      }
+      return;
+    }
     auto [it, isNew] = lineOf.try_emplace(cols[2], out.lines.size());
     if (isNew) {
       out.lines.push_back(
-          {std::string(cols[2]), std::string(cols[3]), std::string(cols[4]), number});
+          {std::string(cols[2]), std::string(cols[3]), std::string(cols[4]), *number});
+    } else if (const auto sum = num::addWhole(out.lines[it->second].total, *number)) {
+      out.lines[it->second].total = *sum;
     } else {
-      out.lines[it->second].total += number;
+      out.overflow = true;
     }
   });
   out.stoppedStaffDays = static_cast<int>(stoppedKeys.size());
+  // A total that leaves rows out would be taken for the whole: none is given.
+  if (!out.ok()) out.lines.clear();
   return out;
+}
+
+std::string OrderTotals::refusal() const {
+  if (outOfRange > 0) {
+    return "订单的数量超出范围（0到" + std::to_string(kMaxQuantity) + "），共" +
+           std::to_string(outOfRange) + "行，无法合计：" + firstOutOfRange;
+  }
+  if (overflow) return "订单数量的合计超出范围，无法合计";
+  return {};
 }
 
 std::map<std::string, OrderTotals> sumOrdersByStaff(
@@ -179,6 +202,11 @@ TotalsResult queryOrderTotals(AppContext& app, const TotalsFilter& filter,
   }
   step(80);
   out.totals = sumOrders(reply.text, &stopped);
+  if (!out.totals.ok()) {
+    out.kind = TotalsResult::Failed;
+    out.message = out.totals.refusal();
+    return out;
+  }
   step(90);
   out.kind = TotalsResult::Done;
   return out;

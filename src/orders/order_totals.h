@@ -58,12 +58,23 @@ struct OrderTotals {
   long long stoppedRows = 0;  // rows left out: their staff member is stopped that day
   int stoppedStaffDays = 0;   // distinct staff member and day of those rows
   int malformed = 0;          // reply rows without six columns
+  // The first row whose quantity is not one an order may hold (0 to
+  // kMaxQuantity), as "staff, day, product, quantity"; such a reply is not
+  // added up (the lines are empty) and `outOfRange` counts those rows. A
+  // sum that would not fit in long long is refused the same way.
+  int outOfRange = 0;
+  std::string firstOutOfRange;
+  bool overflow = false;
+  // Whether the reply could be added up.
+  bool ok() const { return outOfRange == 0 && !overflow; }
+  // What is said when it could not.
+  std::string refusal() const;
 };
 
 // Adds up a reply of kTotalsFields rows (rows at "<br>", columns at "*&*",
 // empty columns kept). A quantity is read as a whole number (a text that is
-// not a number reads as 0). A row whose staff member and day form a key of
-// `stopped` (StopDays::key) is left out and counted.
+// not a number reads as 0) and must be one an order may hold. A row whose staff member and day form
+// a key of `stopped` (StopDays::key) is left out and counted.
 OrderTotals sumOrders(std::string_view reply,
                       const std::unordered_set<std::string>* stopped = nullptr);
 
@@ -85,7 +96,7 @@ struct TotalsResult {
     Done,
     NoQuery,  // nothing asked (staff ticked, no staff id): no lines
     Refused,  // `message` says why; nothing was read
-    Failed,   // the read failed; `message` says so
+    Failed,   // the read failed, or its rows could not be added up; `message` says so
   } kind = Failed;
   std::string message;
   OrderTotals totals;

@@ -35,9 +35,13 @@ std::optional<Figure> readFigure(std::string_view cell) {
   Figure f;
   long long whole = 0;
   std::size_t i = 0;
+  // The largest whole part whose units, fraction and all, fit in long long
+  // (fifteen digits); a larger figure is no figure any report adds up.
+  constexpr long long kMaxWhole = (LLONG_MAX - (kUnit - 1)) / kUnit;
   for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
-    if (whole > 99'999'999'999'999LL) return std::nullopt;  // far beyond any report
-    whole = whole * 10 + (t[i] - '0');
+    const int digit = t[i] - '0';
+    if (whole > (kMaxWhole - digit) / 10) return std::nullopt;
+    whole = whole * 10 + digit;
   }
   if (i == 0) return std::nullopt;
   long long fraction = 0;

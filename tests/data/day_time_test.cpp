@@ -69,6 +69,13 @@ TEST(DayStamp, ParseRejectsNonDigits) {
     EXPECT_FALSE(DayStamp::parse(bad).has_value()) << bad;
 }
 
+TEST(DayStamp, TheDaysOfTenDigitStampsAreExactlyTheFirstToTheLast) {
+  EXPECT_EQ(DayStamp::of(kFirstStampDay).text(), "1000051200");
+  EXPECT_EQ(DayStamp::of(kLastStampDay).text(), "9999993600");
+  EXPECT_EQ(DayStamp::of(kFirstStampDay).addDays(-1).text().size(), 9u);
+  EXPECT_EQ(DayStamp::of(kLastStampDay).addDays(1).text().size(), 11u);
+}
+
 TEST(LocalDateTime, CalendarArithmetic) {
   const LocalDateTime leap{2024, 2, 28, 23, 30, 0, 0};
   EXPECT_EQ(leap.addDays(1), (LocalDateTime{2024, 2, 29, 23, 30, 0, 0}));

@@ -47,6 +47,20 @@ TEST(Numbers, ReadWholeTakesLeadingDigits) {
   for (const Case& c : cases) EXPECT_EQ(num::readWhole(c.text), c.value) << c.text;
 }
 
+TEST(Numbers, BoundedReadAndCheckedArithmeticSayWhenTheyDoNotFit) {
+  using num::readWholeWithin;
+  EXPECT_EQ(readWholeWithin("99999", 0, 99999), 99999);
+  EXPECT_EQ(readWholeWithin("abc", 0, 99999), 0);  // not a number is still 0
+  for (const char* beyond : {"100000", "-1", "99999999999999999999", "-99999999999999999999"})
+    EXPECT_EQ(readWholeWithin(beyond, 0, 99999), std::nullopt) << beyond;
+  EXPECT_EQ(num::addWhole(LLONG_MAX - 1, 1), LLONG_MAX);
+  EXPECT_EQ(num::addWhole(LLONG_MAX, 1), std::nullopt);
+  EXPECT_EQ(num::addWhole(LLONG_MIN, -1), std::nullopt);
+  EXPECT_EQ(num::mulWhole(3037000499LL, 3037000499LL), 9223372030926249001LL);
+  EXPECT_EQ(num::mulWhole(3037000500LL, 3037000500LL), std::nullopt);
+  EXPECT_EQ(num::mulWhole(-1, LLONG_MIN), std::nullopt);
+}
+
 TEST(Numbers, IsNumberWantsTheWholeText) {
   for (const char* yes : {"12", " 12.5 ", "-0.5", "1e3", ".5"})
     EXPECT_TRUE(num::isNumber(yes)) << yes;

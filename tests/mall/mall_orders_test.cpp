@@ -567,6 +567,20 @@ TEST_F(MallOrdersTest, OnlineStatisticsCountTheMallsLines) {
   ASSERT_TRUE(stats.onlineStatistics());
   EXPECT_EQ(stats.grid().row(1), (std::vector<std::string>{milk_, "鲜牛奶", "袋", "6", "2.3"}));
 
+  // A quantity no order may hold refuses the whole answer (the stand-in
+  // takes no such order, so its line is changed through the store).
+  const Placed huge = place(
+      {{"staff", liu_}, {"first", std::to_string(day(1))}, {"last", std::to_string(day(10))}});
+  {
+    StoreConnection c(cloudAdmin());
+    ASSERT_TRUE(c.run("UPDATE `order_line` SET `quantity`=100000 WHERE `order_id`=" + huge.id));
+  }
+  EXPECT_FALSE(stats.onlineStatistics());
+  EXPECT_EQ(prompts_.messages().back(),
+            "在线统计失败：商城返回的数量超出范围（0到99999）：鲜牛奶，数量100000");
+  EXPECT_EQ(stats.grid().dataRowCount(), 0);
+  EXPECT_EQ(stats.settleCosts(), std::nullopt);  // no statistic to settle
+
   // An expired session is said, and the grid is only its header.
   ASSERT_EQ(stationtest::adminPost("/admin/mall/expire", {{"username", user_}}), 200);
   prompts_.clear();

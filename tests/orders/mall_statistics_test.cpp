@@ -282,6 +282,10 @@ TEST_F(MallStatisticsTest, PricesAndSettlementInFen) {
   record("901", 3, day(9, 1), day(9, 30));
   record("902", 1, day(9, 1), day(9, 30));
   auto s = stats(9, 1, std::make_pair(9, 3));
+  // Nothing to settle before a statistic ran: no "1970年1月1日合计：0元".
+  EXPECT_FALSE(s->settleCosts());
+  EXPECT_EQ(prompts_.messages().back(), "请先统计，再结算费用");
+  EXPECT_EQ(s->settlementLine(), "");
   ASSERT_TRUE(s->localStatistics());
   // 9 × 2.5 + 3 × 3 = 31.5, in its own column.
   EXPECT_EQ(s->settleCosts(), 3150);
@@ -309,7 +313,7 @@ TEST_F(MallStatisticsTest, PricesAndSettlementInFen) {
   // A clerk is refused before any level is asked for.
   app_->session().role = "会计";
   s->showUnitPrices();
-  EXPECT_EQ(prompts_.messages().back(), kNoRightMessage);
+  EXPECT_EQ(prompts_.messages().back(), "权限不够");
   EXPECT_EQ(s->grid().cell(2, 4), "1.8");
 }
 
@@ -323,7 +327,9 @@ TEST_F(MallStatisticsTest, OrdinaryOrderGridPricesCostAndGrossProfit) {
   EXPECT_TRUE(OrderPricing::grossProfitVisible("站长"));
   EXPECT_FALSE(OrderPricing::grossProfitVisible("管理员"));
 
-  EXPECT_EQ(pricing.totalCost(), 0);  // no price column
+  // No price column: said, as "费用结算" says it, not totalled as 0.
+  EXPECT_EQ(pricing.totalCost(), std::nullopt);
+  EXPECT_EQ(prompts_.messages().back(), "没有单价，请先在菜单中选择“插入单价”");
   // The staff member's level (station id 501 → VIP 2).
   pricing.insertUnitPrices(true, "501");
   EXPECT_EQ(grid.cell(0, 4), "单价");
@@ -345,6 +351,64 @@ TEST_F(MallStatisticsTest, OrdinaryOrderGridPricesCostAndGrossProfit) {
   EXPECT_EQ(prompts_.messages().back(), "毛利润合计：16.6元");
   pricing.closePrices();
   EXPECT_EQ(grid.columnCount(), 4);
+}
+
+TEST_F(MallStatisticsTest, QuantitiesBeyondAnOrdersRangeAreRefusedAndSumsNeverWrap) {
+  // The record file holds 32-bit quantities; one beyond what an order may
+  // hold is left out and named, the rest is counted.
+  record("901", 2, day(9, 1), day(9, 30));
+  record("901", 100000, day(9, 1), day(9, 30));
+  record("902", -1, day(9, 1), day(9, 30));
+  record("902", 3, day(9, 1), day(9, 30), "13");  // cancelled: not looked at
+  auto s = stats(9, 1, std::make_pair(9, 2));
+  ASSERT_TRUE(s->localStatistics());
+  EXPECT_EQ(s->grid().dataRowCount(), 1);
+  EXPECT_EQ(s->grid().cell(1, 3), "4");
+  const std::string said = prompts_.messages().back();
+  EXPECT_EQ(said.rfind("以下订单的数量超出范围（0到99999），没有统计：", 0), 0u) << said;
+  EXPECT_NE(said.find("（鲜牛奶，数量100000）"), std::string::npos) << said;
+  EXPECT_NE(said.find("（酸牛奶，数量-1）"), std::string::npos) << said;
+
+  // Money that would not fit is refused, never wrapped: a typed quantity
+  // of the ordinary-order grid and a price of twelve whole digits.
+  struct Case {
+    const char* quantity;
+    const char* price;
+    std::optional<long long> total;
+    const char* said;
+  } cases[] = {
+      {"99999", "999999.99", 2 * 99999LL * 99999999, "199997998000.02"},
+      {"99999", "999999999999.99", std::nullopt, "合计金额超出范围，无法合计"},
+      {"100000", "1", std::nullopt, "以下产品的数量超出范围（0到99999）：鲜牛奶、鲜牛奶，无法合计"},
+      {"99999999999999999999", "1", std::nullopt,
+       "以下产品的数量超出范围（0到99999）：鲜牛奶、鲜牛奶，无法合计"},
+      {"-3", "1", std::nullopt, "以下产品的数量超出范围（0到99999）：鲜牛奶、鲜牛奶，无法合计"},
+  };
+  for (const Case& c : cases) {
+    TextGrid grid(std::vector<std::string>{"产品编号", "产品名称", "单位", "数量", "单价"});
+    grid.addRow({"11", "鲜牛奶", "袋", c.quantity, c.price});
+    grid.addRow({"11", "鲜牛奶", "袋", c.quantity, c.price});
+    EXPECT_EQ(OrderPricing(*app_, grid).totalCost(), c.total) << c.quantity << " × " << c.price;
+    EXPECT_EQ(prompts_.messages().back(), c.said) << c.quantity << " × " << c.price;
+  }
+  TextGrid grid(std::vector<std::string>{"产品编号", "产品名称", "单位", "数量"});
+  grid.addRow({"11", "鲜牛奶", "袋", "100000"});
+  EXPECT_EQ(OrderPricing(*app_, grid).grossProfit(), std::nullopt);
+  EXPECT_EQ(prompts_.messages().back(),
+            "以下产品的数量超出范围（0到99999）：鲜牛奶，无法计算毛利润");
+  EXPECT_EQ(grid.columnCount(), 4);  // nothing written
+
+  // The settlement multiplies the statistic's own sums by the prices.
+  ProductRow dear = app_->productCache().snapshot()->at(0);
+  dear.sales = "999999999999.99";
+  app_->productCache().replace({dear});
+  record("901", 99999, day(9, 1), day(9, 30));
+  auto big = stats(9, 1, std::make_pair(9, 30));
+  ASSERT_TRUE(big->localStatistics());
+  EXPECT_EQ(big->settleCosts(), std::nullopt);
+  EXPECT_EQ(prompts_.messages().back(), "金额超出范围，无法结算");
+  EXPECT_EQ(big->grid().columnCount(), 5);  // no amounts column half filled
+  EXPECT_EQ(big->settlementLine(), "");
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ TEST_F(OrderReportsTest, HandoutSheetsOnePerStaffMemberWithOrdersAndBalance) {
   EXPECT_EQ(a.sections[0].totals, (std::vector<std::string>{"合计", "", "", "9"}));
   EXPECT_EQ(a.sections[1].caption, "商城订单");
   EXPECT_EQ(a.sections[1].rows[0][0], "周晓燕");
-  EXPECT_EQ(a.notes, (std::vector<std::string>{"瓶箱余数：欠瓶 12 个，欠箱 1 个"}));
+  EXPECT_EQ(a.notes, (std::vector<std::string>{"瓶箱余数：欠12瓶，欠1箱"}));
   EXPECT_EQ(a.signatures, (std::vector<std::string>{"配送员签字", "发货人签字"}));
   const Report& b = out.sheets[1];
   EXPECT_EQ(b.title, "城南奶站配送交接单(陈伟)");
@@ -108,6 +108,23 @@ TEST_F(OrderReportsTest, HandoutSheetsOnePerStaffMemberWithOrdersAndBalance) {
   ASSERT_EQ(only.sheets.size(), 1u);
   EXPECT_EQ(only.sheets[0].notes.front(), "这一天没有要配送的订单");
   EXPECT_FALSE(orderreports::buildHandoutSheets(*app_, {2024, 6, 2}, "1 or 1").ok);
+
+  // A surplus is said as the ledger says it, never as a negative debt.
+  ASSERT_TRUE(app_->relay().update("hrdb", "recovery", "`recovery_p`='-5', `recovery_x`='0'",
+                                   "`staff_id`='11' and `shop_id`=" + uid_));
+  const auto surplus = orderreports::buildHandoutSheets(*app_, {2024, 6, 2}, "11");
+  ASSERT_TRUE(surplus.ok) << surplus.message;
+  EXPECT_EQ(surplus.sheets.at(0).notes, (std::vector<std::string>{"瓶箱余数：剩余5瓶，欠0箱"}));
+
+  // A quantity no order may hold makes no sheet that would hand out a
+  // wrong count.
+  seedRaw(d, "12", "1", "鲜牛奶", "袋", "100000");
+  const auto wrong = orderreports::buildHandoutSheets(*app_, {2024, 6, 2}, "");
+  EXPECT_FALSE(wrong.ok);
+  EXPECT_EQ(wrong.message,
+            "订单的数量超出范围（0到99999），共1行，无法合计：配送员12，2024年6月2日，鲜牛奶，数量1"
+            "00000");
+  EXPECT_TRUE(wrong.sheets.empty());
 
   // A failed read of the orders is no "nothing to deliver".
   auto dead = deadContext();

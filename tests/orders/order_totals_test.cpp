@@ -79,6 +79,22 @@ TEST(OrderTotals, LinesInFirstOccurrenceOrderSummedAsWholeNumbers) {
   EXPECT_EQ(bad.lines[0].milkname, "\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
+TEST(OrderTotals, AQuantityNoOrderMayHoldRefusesTheReply) {
+  const std::string good = "11*&*1567267200*&*1*&*鲜牛奶*&*袋*&*99999<br>";
+  EXPECT_TRUE(sumOrders(good).ok());
+  EXPECT_EQ(sumOrders(good).lines.at(0).total, 99999);
+  for (const char* number : {"100000", "-1", "99999999999999999999"}) {
+    const OrderTotals t =
+        sumOrders(good + "12*&*1567267200*&*2*&*酸牛奶*&*瓶*&*" + number + "<br>" + good);
+    EXPECT_FALSE(t.ok()) << number;
+    EXPECT_TRUE(t.lines.empty()) << number;  // no total that leaves a row out
+    EXPECT_EQ(
+        t.refusal(),
+        "订单的数量超出范围（0到99999），共1行，无法合计：配送员12，2019年9月1日，酸牛奶，数量" +
+            std::string(number));
+  }
+}
+
 TEST(OrderTotals, StoppedStaffAreLeftOutAndCounted) {
   const std::unordered_set<std::string> stopped{StopDays::key("12", "1567267200"),
                                                 StopDays::key("13", "1567353600")};
@@ -154,6 +170,12 @@ TEST_F(OrderTotalsQuery, EmptyCachesAndAFailedReadAreSaidNotShownAsNoOrders) {
   const TotalsResult failed = queryOrderTotals(*dead, {false, "", false, {2019, 9, 1}, {}});
   EXPECT_EQ(failed.kind, TotalsResult::Failed);
   EXPECT_EQ(failed.message.rfind("读取订单失败：", 0), 0u) << failed.message;
+
+  // A stored quantity that no order may hold is said, not added.
+  seedRaw(day(2019, 9, 1).text(), "11", "1", "鲜牛奶", "袋", "12345678901234567890");
+  const TotalsResult wrong = queryOrderTotals(*app_, {false, "", false, {2019, 9, 1}, {}});
+  EXPECT_EQ(wrong.kind, TotalsResult::Failed);
+  EXPECT_EQ(wrong.message.rfind("订单的数量超出范围（0到99999），共1行", 0), 0u) << wrong.message;
 
   dead->productCache().replace({});
   EXPECT_EQ(queryOrderTotals(*dead, {}).message, "请在主页设置中添加产品信息！");

@@ -34,10 +34,7 @@ DeliveryListWindow::DeliveryListWindow(AppContext& app, const LocalDateTime& day
   controls->setSpacing(8);
   auto* dayLabel = new QLabel(QStringLiteral("配送日期"), this);
   dayLabel->setProperty("role", "field");
-  day_ = new QDateEdit(this);
-  day_->setObjectName(QStringLiteral("配送单日期框"));
-  day_->setCalendarPopup(true);
-  day_->setDisplayFormat(QStringLiteral("yyyy年MM月dd日"));
+  day_ = pageparts::dateBox(QStringLiteral("配送单日期框"), this, 0);
   day_->setDate(QDate(day.year, day.month, day.day));
   staff_ = new QLineEdit(staffId, this);
   staff_->setObjectName(QStringLiteral("配送单员工编辑框"));

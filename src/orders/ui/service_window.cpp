@@ -50,6 +50,11 @@ QDate qdate(const LocalDateTime& t) { return QDate(t.year, t.month, t.day); }
 const char kDateKey = 0;
 const char kLockKey = 0;
 
+// How the grid's cells are typed into while order entry is allowed.
+constexpr QAbstractItemView::EditTriggers kTyping = QAbstractItemView::DoubleClicked |
+                                                    QAbstractItemView::EditKeyPressed |
+                                                    QAbstractItemView::AnyKeyPressed;
+
 }  // namespace
 
 ServiceWindow::ServiceWindow(AppContext& app, QWidget* mainWindow, QWidget* parent)
@@ -98,7 +103,7 @@ ServiceWindow::ServiceWindow(AppContext& app, QWidget* mainWindow, QWidget* pare
   date_->setDate(qdate(app_.clock().now().date().addDays(1)));
   // 7. The time window.
   workhoursChanged();
-  // The time lock: once order entry is no longer allowed, the grid takes no
+  // The time lock: while order entry is not allowed, the grid takes no
   // typing (its menu, and so saving, is refused already).
   lockTimer_ = new QTimer(this);
   lockTimer_->setObjectName(QStringLiteral("时钟_限时"));
@@ -232,10 +237,7 @@ void ServiceWindow::buildOrderTab(QWidget* middle) {
   tools->addWidget(name_);
   tools->addSpacing(16);
   tools->addWidget(new QLabel(QStringLiteral("订单日期："), page));
-  date_ = new QDateEdit(page);
-  date_->setObjectName(QStringLiteral("日期框_订单"));
-  date_->setCalendarPopup(true);
-  date_->setDisplayFormat(QStringLiteral("yyyy年MM月dd日"));
+  date_ = pageparts::dateBox(QStringLiteral("日期框_订单"), page, 0);
   // The box finishes editing on Enter, on the calendar's click and whenever
   // it loses the focus, also to the very question its new date asks; the
   // date is taken up after the action that changed it, once.
@@ -258,8 +260,7 @@ void ServiceWindow::buildOrderTab(QWidget* middle) {
                        QStringLiteral("右键选择配送员后，订单在这里列出"), page);
   grid_->setContextMenuPolicy(Qt::CustomContextMenu);
   grid_->installEventFilter(this);
-  grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                         QAbstractItemView::AnyKeyPressed);
+  grid_->setEditTriggers(kTyping);
   body->addWidget(grid_, 1);
 
   fileMenu_ = new QMenu(QStringLiteral("文件"), this);
@@ -331,20 +332,23 @@ void ServiceWindow::cellClicked(int row, int column) {
   if (pick.picked) entry_->pickProduct(pick.row);
 }
 
-void ServiceWindow::workhoursChanged() {
-  timeWindow_->setText(qs(OrderTimeWindow(app_.session()).entryWindowText()));
-  timeWindow_->adjustSize();
-  locked_ = false;
-  checkTimeLock();
-}
+void ServiceWindow::workhoursChanged() { showTimeLock(!app_.session().orderEntryAllowed); }
 
 void ServiceWindow::checkTimeLock() {
-  const bool allowed = app_.session().orderEntryAllowed;
-  if (allowed || locked_) return;
-  locked_ = true;
-  timeWindow_->setText(timeWindow_->text() + QStringLiteral("（已锁定）"));
+  const bool lock = !app_.session().orderEntryAllowed;
+  if (lock != locked_) showTimeLock(lock);
+}
+
+void ServiceWindow::showTimeLock(bool lock) {
+  // Order entry may be allowed again in an open window (the company page
+  // moved the time window so that the clock is inside it): the lock lifts
+  // as it came.
+  locked_ = lock;
+  QString text = qs(OrderTimeWindow(app_.session()).entryWindowText());
+  if (lock) text += QStringLiteral("（已锁定）");
+  timeWindow_->setText(text);
   timeWindow_->adjustSize();
-  grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid_->setEditTriggers(lock ? QAbstractItemView::NoEditTriggers : kTyping);
 }
 
 void ServiceWindow::showProgress(int percent, const std::string& caption) {

@@ -73,7 +73,8 @@ class ServiceWindow : public QWidget {
 
  public slots:
   // The station's `workhours` changed (the company page): the time-window
-  // label shows the new window.
+  // label shows the new window, and the lock follows whether order entry
+  // is allowed now.
   void workhoursChanged();
 
  signals:
@@ -109,7 +110,10 @@ class ServiceWindow : public QWidget {
   void applyLayout();
   void applyWindowMask();
   void showProgress(int percent, const std::string& caption);
+  // The lock follows Session::orderEntryAllowed: checked by a timer, and
+  // shown again (label and grid) when the time window changes.
   void checkTimeLock();
+  void showTimeLock(bool lock);
   void restoreMainWindow();
 
   AppContext& app_;

@@ -9,8 +9,10 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
+#include "orders/ui/mall_statistics_page.h"
 #include "orders/ui/orders_page.h"
 #include "shell/ui/home_page.h"
 #include "shell/ui/mascot_window.h"
@@ -71,6 +73,9 @@ MainWindow::MainWindow(AppContext& app, const StationPages& pages, QWidget* pare
   slide_->setEasingCurve(QEasingCurve::OutCubic);
 
   buildStatusLine();
+  // "费用结算" of the statistics page puts its line into the status line.
+  if (auto* stats = pageAs<MallStatisticsPage>(tab::kMallStatistics))
+    connect(stats, &MallStatisticsPage::settled, this, &MainWindow::showSettlement);
 
   // Function keys reach the retail sale page and the bottle ledger wherever
   // the focus is inside the program, but are not taken from other programs.
@@ -229,7 +234,18 @@ QPushButton* MainWindow::sideButton(int index) const {
   return qobject_cast<QPushButton*>(sideGroup_->button(index));
 }
 
-void MainWindow::setOrderWindowText(const QString& text) { orderWindow_->setText(text); }
+void MainWindow::setOrderWindowText(const QString& text) { showStatus(text, false); }
+
+void MainWindow::showSettlement(const QString& line) { showStatus(line, true); }
+
+void MainWindow::showStatus(const QString& text, bool alert) {
+  orderWindow_->setText(text);
+  // The theme colours the line by its tone; a changed property takes
+  // effect once the label is polished again.
+  orderWindow_->setProperty("tone", alert ? QStringLiteral("alert") : QString());
+  orderWindow_->style()->unpolish(orderWindow_);
+  orderWindow_->style()->polish(orderWindow_);
+}
 
 void MainWindow::showVersion(const QString& version) {
   version_->setText(QStringLiteral("Ver：") + version);

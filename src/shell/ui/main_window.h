@@ -79,6 +79,9 @@ class MainWindow : public QMainWindow {
 
   // The status line's text of the order time window.
   void setOrderWindowText(const QString& text);
+  // A settlement of the statistics page ("…合计：n元") in the status line,
+  // in red.
+  void showSettlement(const QString& line);
   // "Ver：" + version in the side panel and "软件版本：V" + version on the
   // home page.
   void showVersion(const QString& version);
@@ -113,6 +116,7 @@ class MainWindow : public QMainWindow {
  private:
   QWidget* buildSidePanel(QWidget* parent);
   void buildStatusLine();
+  void showStatus(const QString& text, bool alert);
   void placeWorkspace();
 
   AppContext& app_;

@@ -7,7 +7,6 @@
 #include "mall/ui/mall_page.h"
 #include "mall/ui/mall_sign_in_window.h"
 #include "mall/ui/shop_application_page.h"
-#include "orders/ui/mall_statistics_page.h"
 #include "shell/sign_in.h"
 #include "shell/ui/main_pages.h"
 #include "shell/ui/main_window.h"
@@ -61,11 +60,6 @@ void ProgramFlow::handOver() {
   mainWindow_->setSignInWindow(signInWindow_);
   if (auto* orders = mainWindow_->pageAs<MallOrdersPage>(tab::kMallOrders)) {
     orders->setSignInOpener(mallHooks_.openSignInWindow);
-  }
-  if (auto* stats = mainWindow_->pageAs<MallStatisticsPage>(tab::kMallStatistics)) {
-    MainWindow* main = mainWindow_.get();
-    connect(stats, &MallStatisticsPage::settled, main,
-            [main](const QString& line) { main->orderWindowLabel()->setText(line); });
   }
   if (setPromptWindow_) setPromptWindow_(mainWindow_.get());
   mainWindow_->show();

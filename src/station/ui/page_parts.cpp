@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "data/day_time.h"
 #include "data/text_grid.h"
 #include "data/ui/text_grid_model.h"
 #include "station/ui/theme.h"
@@ -113,7 +114,8 @@ QDateEdit* dateBox(const QString& name, QWidget* parent, int minWidth) {
   box->setObjectName(name);
   box->setCalendarPopup(true);
   box->setDisplayFormat(QStringLiteral("yyyy年MM月dd日"));
-  box->setMinimumWidth(minWidth);
+  box->setDateRange(toQDate(kFirstStampDay), toQDate(kLastStampDay));
+  if (minWidth > 0) box->setMinimumWidth(minWidth);
   return box;
 }
 

@@ -34,7 +34,9 @@ QPushButton* namedButton(const QString& text, QWidget* parent);
 // page holds; it grows to fill the room it is given.
 QWidget* pendingNote(const QString& text, QWidget* parent);
 // A date box of the pages, named: a calendar pop-up, "yyyy年MM月dd日", at
-// least `minWidth` wide.
+// least `minWidth` wide (0: as wide as it needs). Its day becomes a day
+// stamp, so it offers only the days whose stamps have ten digits
+// (kFirstStampDay..kLastStampDay).
 QDateEdit* dateBox(const QString& name, QWidget* parent, int minWidth = 150);
 // Dates between the boxes and the program (days at midnight).
 QDate toQDate(const LocalDateTime& t);

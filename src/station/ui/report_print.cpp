@@ -116,25 +116,17 @@ class Layout {
 
   void firstPage(const Report& r) {
     newPage(false);
-    const double titleH = fonts_.lineHeight(FontRole::Title) * 1.5;
-    text(QRectF(0, y_, width_, titleH), r.title, FontRole::Title, Qt::AlignCenter);
-    y_ += titleH;
-    const double dateH = fonts_.lineHeight(FontRole::Date) * 1.4;
-    text(QRectF(0, y_, width_, dateH), r.dateLine, FontRole::Date,
-         Qt::AlignRight | Qt::AlignVCenter);
-    y_ += dateH + rowHeight_ * 0.3;
+    y_ += text(y_, 1.5, r.title, FontRole::Title, Qt::AlignCenter);
+    y_ += text(y_, 1.4, r.dateLine, FontRole::Date, Qt::AlignRight | Qt::AlignVCenter);
+    y_ += rowHeight_ * 0.3;
   }
 
   void section(const ReportSection& s, const std::vector<double>& widths) {
     widths_ = widths;
-    const double captionH = s.caption.empty() ? 0 : fonts_.lineHeight(FontRole::Bold) * 1.5;
+    const double captionH = s.caption.empty() ? 0 : textHeight(1.5, s.caption, FontRole::Bold);
     // The caption, the header and a first row stay together.
     if (y_ + captionH + 2 * rowHeight_ > bottom_) newPage(true);
-    if (!s.caption.empty()) {
-      text(QRectF(0, y_, width_, captionH), s.caption, FontRole::Bold,
-           Qt::AlignLeft | Qt::AlignVCenter);
-      y_ += captionH;
-    }
+    if (!s.caption.empty()) y_ += text(y_, 1.5, s.caption, FontRole::Bold, kLeft);
     const double headerH = heightOf(s.header, FontRole::Bold);
     row(s.header, FontRole::Bold, headerH);
     auto put = [&](const std::vector<std::string>& cells, FontRole font) {
@@ -151,11 +143,9 @@ class Layout {
   }
 
   void notes(const std::vector<std::string>& lines) {
-    const double h = fonts_.lineHeight(FontRole::Body) * 1.5;
     for (const std::string& line : lines) {
-      if (y_ + h > bottom_) newPage(true);
-      text(QRectF(0, y_, width_, h), line, FontRole::Body, Qt::AlignLeft | Qt::AlignVCenter);
-      y_ += h;
+      if (y_ + textHeight(1.5, line, FontRole::Body) > bottom_) newPage(true);
+      y_ += text(y_, 1.5, line, FontRole::Body, kLeft);
     }
   }
 
@@ -169,8 +159,8 @@ class Layout {
       const double x = each * static_cast<double>(i);
       const std::string label = names[i] + "：";
       const double labelW = fonts_.width(FontRole::Body, label);
-      text(QRectF(x, y_, labelW + 1, h * 0.75), label, FontRole::Body,
-           Qt::AlignLeft | Qt::AlignBottom);
+      put(QRectF(x, y_, labelW + 1, h * 0.75), label, FontRole::Body,
+          Qt::AlignLeft | Qt::AlignBottom);
       Op rule;
       rule.kind = Op::Rule;
       rule.rect = QRectF(QPointF(x + labelW, baseline), QPointF(x + each - pad_ * 3, baseline));
@@ -185,19 +175,34 @@ class Layout {
     p.number = static_cast<int>(pages.size()) + 1;
     pages.push_back(std::move(p));
     y_ = 0;
-    if (continuation) {
-      const double h = fonts_.lineHeight(FontRole::Running) * 1.6;
-      text(QRectF(0, 0, width_, h), title_ + "（续）", FontRole::Running,
-           Qt::AlignLeft | Qt::AlignVCenter);
-      y_ = h;
-    }
+    if (continuation) y_ = text(0, 1.6, title_ + "（续）", FontRole::Running, kLeft);
   }
 
-  void text(const QRectF& rect, const std::string& t, FontRole font, int align) {
+  static constexpr int kLeft = Qt::AlignLeft | Qt::AlignVCenter;
+
+  // The height a text across the page takes: `lines` line heights for one
+  // line, and as many more lines as it wraps into. A text is never cut: a
+  // title wider than the page (a handout sheet's, whose end is the staff
+  // member's name) wraps, anywhere as Chinese does.
+  double textHeight(double lines, const std::string& t, FontRole font) const {
+    const QFontMetricsF m = fonts_.metrics(font);
+    const double one = m.height();
+    const double wrapped =
+        m.boundingRect(QRectF(0, 0, width_, 1e6), Qt::TextWrapAnywhere, qs(t)).height();
+    // A freak text never takes more than half a page.
+    return std::min(std::max(one, wrapped) + one * (lines - 1), bottom_ * 0.5);
+  }
+  // Puts a text across the page at y; the height it took.
+  double text(double y, double lines, const std::string& t, FontRole font, int align) {
+    const double h = textHeight(lines, t, font);
+    put(QRectF(0, y, width_, h), t, font, align | Qt::TextWrapAnywhere);
+    return h;
+  }
+  void put(const QRectF& rect, const std::string& t, FontRole font, int align) {
     Op op;
     op.kind = Op::Text;
     op.rect = rect;
-    op.text = fonts_.metrics(font).elidedText(qs(t), Qt::ElideRight, rect.width());
+    op.text = qs(t);
     op.font = font;
     op.align = align;
     pages.back().ops.push_back(std::move(op));

@@ -1,8 +1,9 @@
 // Reports on paper and in PDF files, through Qt's printing: A4 portrait,
 // the title (large, centred) and the date line (right) on the first page,
 // every table's header row again at the top of each page it runs on, the
-// row "合计" in bold, columns as wide as their texts (the font made smaller,
-// and texts shortened, only when a table is wider than the paper), and at
+// row "合计" in bold, columns as wide as their texts (the font made smaller
+// only when a table is wider than the paper; a text wider than its place,
+// in a cell or across the page, wraps and is never cut), and at
 // the foot of every page the print time and "第 n 页 共 m 页". The texts
 // are set in the interface's Chinese font. Several reports (the handout
 // sheets) print in one job, each from a new page with pages counted per

@@ -62,8 +62,11 @@ TEST(OrderPricingMenu, ItemsRolesAndPrices) {
   EXPECT_FALSE(item("计算毛利润")->isVisible());
   QTest::keyClick(menu, Qt::Key_Escape);
 
+  // Before any price is shown there is nothing to total.
+  ASSERT_TRUE(choose("合计费用"));
+  EXPECT_EQ(prompts.messages().back(), "没有单价，请先在菜单中选择“插入单价”");
   ASSERT_TRUE(choose("插入单价"));  // 会计 may not type a level, and is not asked one
-  EXPECT_EQ(prompts.messages().back(), kNoRightMessage);
+  EXPECT_EQ(prompts.messages().back(), "权限不够");
   // The ticked staff box of the page gives the level without a role.
   const QPoint box(8, page.staffCheck()->height() / 2);
   QTest::mouseClick(page.staffCheck(), Qt::LeftButton, {}, box);

@@ -23,6 +23,8 @@
 #include "orders/order_entry.h"
 #include "orders/orders_fixture.h"
 #include "orders/stop_days.h"
+#include "orders/ui/delivery_list_window.h"
+#include "orders/ui/mall_statistics_page.h"
 #include "orders/ui/orders_page.h"
 #include "orders/ui/service_skin.h"
 #include "orders/ui/service_window.h"
@@ -292,6 +294,33 @@ TEST_F(OrdersWindowsTest, ServiceWindowGridMenuKeysAndTimeLock) {
   QTest::qWait(1200);
   EXPECT_TRUE(w.timeWindowLabel()->text().endsWith(QStringLiteral("（已锁定）")));
   EXPECT_EQ(w.gridView()->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+TEST_F(OrdersWindowsTest, DateBoxesOfferOnlyTheDaysOfTenDigitStamps) {
+  // Every box whose day becomes a day stamp of the order table or the
+  // record files.
+  OrdersPage orders(*app_);
+  StopsPage stops(*app_);
+  MallStatisticsPage stats(*app_);
+  ServiceWindow service(*app_, nullptr);
+  DeliveryListWindow list(*app_, {2024, 6, 1}, QString());
+  for (QWidget* w : std::initializer_list<QWidget*>{&orders, &stops, &stats, &service, &list})
+    w->show();
+  for (QDateEdit* box : {orders.startDateBox(), orders.endDateBox(), stops.fromBox(), stops.toBox(),
+                         stats.startBox(), stats.endBox(), service.dateBox(), list.dayBox()}) {
+    SCOPED_TRACE(box->objectName().toStdString());
+    QApplication::setActiveWindow(box->window());
+    QTest::mouseClick(box, Qt::LeftButton);
+    // Thirty years back from today's year, then three hundred on: the box
+    // stays on days whose stamps have ten digits.
+    QTest::keyClick(box, Qt::Key_Home);
+    for (int i = 0; i < 3; ++i) QTest::keyClick(box, Qt::Key_PageDown);
+    settle();
+    EXPECT_EQ(DayStamp::of(pageparts::dayOf(box)).text().size(), 10u) << pageparts::dayOf(box).year;
+    for (int i = 0; i < 30; ++i) QTest::keyClick(box, Qt::Key_PageUp);
+    settle();
+    EXPECT_EQ(DayStamp::of(pageparts::dayOf(box)).text().size(), 10u) << pageparts::dayOf(box).year;
+  }
 }
 
 TEST_F(OrdersWindowsTest, ClosingTheWindowWithUnsavedRowsAsksToSaveGiveUpOrStay) {

@@ -11,12 +11,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
 #include "data/clock.h"
 #include "data/record_file.h"
 #include "data/relay_client.h"
+#include "data/text_grid.h"
+#include "orders/order_entry.h"
 #include "orders/ui/orders_page.h"
 #include "orders/ui/service_window.h"
 #include "people/staff_admin.h"
@@ -26,6 +29,7 @@
 #include "shell/ui/tools_page.h"
 #include "station/app_context.h"
 #include "station/ui/page_index.h"
+#include "station/ui/page_parts.h"
 #include "station/ui/progress_canvas.h"
 #include "stock/ui/company_page.h"
 #include "support/cloud_env.h"
@@ -222,6 +226,55 @@ TEST_F(MainWindowStartupTest, OrderEntryFollowsTheCompanyPagesTimeWindow) {
   EXPECT_EQ(app_->session().workhoursPiece(3), "2359");
   EXPECT_EQ(window.orderWindowLabel()->text(),
             QStringLiteral("允许修改订单时间段：1点00分 至 1点01分"));
+}
+
+TEST_F(MainWindowStartupTest, TheServiceWindowsTimeLockLiftsWhenEntryIsAllowedAgain) {
+  clock_.set({2024, 5, 1, 10, 0, 0});  // inside 8:30 to 17:00
+  MainWindow window(*app_);
+  window.show();
+  auto* startup = new MainWindowStartup(*app_, window, MallHooks{});
+  startup->run();
+  auto* orders = window.pageAs<OrdersPage>(tab::kOrders);
+  ASSERT_NE(orders, nullptr);
+  QTest::mouseClick(window.sideButton(tab::kOrders), Qt::LeftButton);
+  QTest::mouseClick(orders->entryButton(), Qt::LeftButton);
+  ServiceWindow* service = orders->serviceWindow();
+  ASSERT_NE(service, nullptr);
+  EXPECT_NE(service->gridView()->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+  // The clock leaves the window: the watcher ends order entry, and the
+  // open window locks its grid.
+  clock_.set({2024, 5, 1, 17, 30, 0});
+  ASSERT_TRUE(waitFor([&] {
+    return service->timeWindowLabel()->text() ==
+           QStringLiteral("允许修改数据时间段：8:30至17:00（已锁定）");
+  }));
+  EXPECT_EQ(service->gridView()->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+  // The company page moves the end to 18:00, so the clock is back inside
+  // the window: the lock lifts in the open window.
+  auto* company = window.pageAs<CompanyPage>(tab::kCompany);
+  ASSERT_NE(company, nullptr);
+  QTest::mouseClick(window.sideButton(tab::kTools), Qt::LeftButton);
+  ToolsPage* tools = window.toolsPage();
+  ASSERT_TRUE(
+      chooseFromButtonMenu(tools->toolButton(1), tools->menuOne(), QStringLiteral("企业信息")));
+  QTest::mouseClick(company->editButton(), Qt::LeftButton);
+  QLineEdit* end = company->box(CompanyPage::kEnd);
+  QTest::mouseClick(end, Qt::LeftButton);
+  QTest::keyClick(end, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(end, QStringLiteral("1800"));
+  QTest::mouseClick(company->editButton(), Qt::LeftButton);
+  uiinput::settle();
+  EXPECT_TRUE(app_->session().orderEntryAllowed);
+  EXPECT_EQ(service->timeWindowLabel()->text(), QStringLiteral("允许修改数据时间段：8:30至18:00"));
+  // A quantity is typed again.
+  QApplication::setActiveWindow(service);
+  ASSERT_TRUE(uiinput::chooseFromViewMenu(service->gridView(), service->fileMenu(),
+                                          QStringLiteral("增加")));
+  uiinput::typeIntoCell(service->gridView(), 0, OrderEntry::kNumber, QStringLiteral("7"));
+  EXPECT_EQ(service->entry().grid().cell(1, OrderEntry::kNumber), "7");
+  startup->stop();
 }
 
 }  // namespace

@@ -23,11 +23,16 @@
 #include <memory>
 
 #include "data/clock.h"
+#include "data/record_file.h"
+#include "data/ui/text_grid_model.h"
+#include "orders/ui/mall_statistics_page.h"
 #include "shell/ui/home_page.h"
 #include "shell/ui/tools_page.h"
 #include "station/app_context.h"
+#include "station/ui/page_index.h"
 #include "station/ui/page_parts.h"
 #include "station/ui/progress_canvas.h"
+#include "station/ui/theme.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"
 #include "support/ui_input.h"
@@ -94,6 +99,44 @@ TEST_F(MainWindowTest, OpensWithItsCaptionSizeAndFifteenPagesByIndex) {
   window.setOrderWindowText(QStringLiteral("允许修改订单时间段：8点00分 至 17点00分"));
   EXPECT_EQ(window.orderWindowLabel()->text(),
             QStringLiteral("允许修改订单时间段：8点00分 至 17点00分"));
+}
+
+TEST_F(MainWindowTest, TheSettlementOfTheStatisticsShowsInTheStatusLineInRed) {
+  ProductRow milk;
+  milk.id = "11";
+  milk.name = "鲜牛奶";
+  milk.com = "袋";
+  milk.sales = "2.5";
+  milk.mallGoodsId = "901";
+  app.productCache().replace({milk});
+  RecordFile& records = app.records();
+  ASSERT_TRUE(records.openTable("订单"));
+  // An order running on every day the date box offers.
+  ASSERT_TRUE(records.append({"1", "n1", "901", "鲜牛奶", "3", "0", "1000051200", "9999993600", "1",
+                              "4", "", "", "", "", "", "2.5"}));
+  MainWindow window(app);
+  window.show();
+  window.setOrderWindowText(QStringLiteral("允许修改订单时间段：8点00分 至 17点00分"));
+  QLabel* line = window.orderWindowLabel();
+  const QColor red = theme::colour(theme::Colour::Danger);
+  EXPECT_NE(line->palette().color(line->foregroundRole()), red);
+
+  window.showTab(tab::kMallStatistics);
+  ASSERT_TRUE(settled(window));
+  auto* stats = window.pageAs<MallStatisticsPage>(tab::kMallStatistics);
+  ASSERT_NE(stats, nullptr);
+  QTest::mouseClick(stats->findChild<QPushButton*>(QStringLiteral("快速统计")), Qt::LeftButton);
+  ASSERT_EQ(stats->statisticsGrid().dataRowCount(), 1);
+  uiinput::MenuPick picked(QStringLiteral("费用结算"));
+  uiinput::rightClickCell(stats->statisticsView(),
+                          stats->statisticsView()->gridModel()->indexOfCell(1, 1));
+  ASSERT_TRUE(picked.wait());
+  uiinput::settle();
+  EXPECT_TRUE(line->text().endsWith(QStringLiteral("合计：7.5元"))) << line->text().toStdString();
+  EXPECT_EQ(line->palette().color(line->foregroundRole()), red);
+  // The time window's text that follows is not red.
+  window.setOrderWindowText(QStringLiteral("允许修改订单时间段：7点00分 至 20点00分"));
+  EXPECT_NE(line->palette().color(line->foregroundRole()), red);
 }
 
 TEST_F(MainWindowTest, SideButtonsBringTheirPagesAndActLikeRadioButtons) {

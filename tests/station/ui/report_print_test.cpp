@@ -75,7 +75,7 @@ TEST_F(ReportPrintTest, SheetsInOneJobCountTheirOwnPagesAndCarryTheirBlanks) {
   Report a = longReport(3);
   a.title = "城东奶站配送交接单(刘强)";
   a.lead = {"配送员：刘强    工号：11"};
-  a.notes = {"瓶箱余数：欠瓶 12 个，欠箱 1 个"};
+  a.notes = {"瓶箱余数：欠12瓶，欠1箱"};
   a.signatures = {"配送员签字", "发货人签字"};
   Report b = a;
   b.title = "城东奶站配送交接单(陈伟)";
@@ -91,9 +91,30 @@ TEST_F(ReportPrintTest, SheetsInOneJobCountTheirOwnPagesAndCarryTheirBlanks) {
     EXPECT_TRUE(bare(page).contains(QStringLiteral("第1页共1页")));
     EXPECT_TRUE(page.contains(QStringLiteral("配送员签字：")));
     EXPECT_TRUE(page.contains(QStringLiteral("发货人签字：")));
-    EXPECT_TRUE(page.contains(QStringLiteral("欠瓶 12 个")));
+    EXPECT_TRUE(page.contains(QStringLiteral("欠12瓶")));
     EXPECT_TRUE(page.contains(QStringLiteral("工号：11")));
   }
+}
+
+TEST_F(ReportPrintTest, ATitleWiderThanThePageWrapsAndKeepsItsEnd) {
+  // A long company name pushes the staff member's name, which ends a
+  // handout sheet's title, past the edge of the paper.
+  Report r = longReport(150);
+  const std::string company = "杭州市西湖区文三路一百号城东鲜奶配送服务有限公司第一配送站";
+  r.title = company + "配送交接单(欧阳明月)";
+  r.lead = {"配送员：欧阳明月    工号：11    商城ID：21    " + company + "城东片区早班配送线路"};
+  const std::string pdf = (dir_ / "title.pdf").string();
+  ASSERT_TRUE(reportprint::writePdf(pdf, {r}, kAt));
+  const QStringList pages = pdfPages(pdf);
+  ASSERT_GE(pages.size(), 2);
+  const QString first = bare(pages[0]);
+  EXPECT_TRUE(first.contains(QString::fromStdString(company + "配送交接单(欧阳明月)")))
+      << first.toStdString();
+  EXPECT_TRUE(first.contains(QStringLiteral("早班配送线路"))) << first.toStdString();
+  // The title that heads the following pages is not cut either.
+  EXPECT_TRUE(bare(pages[1]).contains(QStringLiteral("(欧阳明月)（续）")))
+      << pages[1].toStdString();
+  EXPECT_FALSE(pages.join(QString()).contains(QChar(0x2026)));  // "…"
 }
 
 TEST_F(ReportPrintTest, AWideTableIsFittedToThePaper) {
