@@ -93,7 +93,12 @@ HandoutSheets buildHandoutSheets(AppContext& app, const LocalDateTime& day,
   }
   const DayStamp stamp = DayStamp::of(day);
   const auto stopped = StopDays(app.records()).keysBetween(stamp, stamp);
-  const std::map<std::string, OrderTotals> ordinary = sumOrdersByStaff(reply.text, &stopped);
+  if (!stopped) {
+    // Without the stop records a sheet would hand out stopped staff's milk.
+    out.message = std::string(StopDays::kUnreadable) + "，没有生成交接单";
+    return out;
+  }
+  const std::map<std::string, OrderTotals> ordinary = sumOrdersByStaff(reply.text, &*stopped);
   for (const auto& [id, totals] : ordinary) {
     if (!totals.ok()) {
       out.message = totals.refusal();

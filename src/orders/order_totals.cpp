@@ -191,7 +191,14 @@ TotalsResult queryOrderTotals(AppContext& app, const TotalsFilter& filter,
   }
   const DayStamp first = DayStamp::of(filter.start);
   const DayStamp last = filter.endTicked ? DayStamp::of(filter.end) : first;
-  const std::unordered_set<std::string> stopped = StopDays(app.records()).keysBetween(first, last);
+  const std::optional<std::unordered_set<std::string>> stopped =
+      StopDays(app.records()).keysBetween(first, last);
+  if (!stopped) {
+    // Without the stop records a total would count stopped staff.
+    out.kind = TotalsResult::Failed;
+    out.message = std::string(StopDays::kUnreadable) + "，无法合计";
+    return out;
+  }
 
   OrderTable table(app);
   OrderTable::Reply reply = table.query(kTotalsFields, condition.text);
@@ -201,7 +208,7 @@ TotalsResult queryOrderTotals(AppContext& app, const TotalsFilter& filter,
     return out;
   }
   step(80);
-  out.totals = sumOrders(reply.text, &stopped);
+  out.totals = sumOrders(reply.text, &*stopped);
   if (!out.totals.ok()) {
     out.kind = TotalsResult::Failed;
     out.message = out.totals.refusal();

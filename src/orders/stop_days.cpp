@@ -23,16 +23,17 @@ std::string StopDays::key(std::string_view staff, std::string_view dayStamp) {
 }
 
 template <typename F>
-void StopDays::scan(F&& f) {
-  if (!open() || !records_.selectTable(kTable)) return;
+bool StopDays::scan(F&& f) {
+  if (!open() || !records_.selectTable(kTable)) return false;
   const long long n = records_.count();
   records_.first();
   for (long long i = 0; i < n; ++i) {
     if (std::optional<LocalDateTime> day = readDateTime(records_.read(1))) {
-      if (!f(*day, records_.read(2))) return;
+      if (!f(*day, records_.read(2))) return true;
     }
-    if (!records_.next()) return;
+    if (!records_.next()) return true;
   }
+  return true;
 }
 
 std::optional<std::unordered_set<std::string>> StopDays::daysOf(const std::string& staff) {
@@ -122,9 +123,10 @@ int StopDays::remove(const std::vector<StopRecord>& which) {
   return removed;
 }
 
-std::unordered_set<std::string> StopDays::keysBetween(DayStamp from, DayStamp to) {
+std::optional<std::unordered_set<std::string>> StopDays::keysBetween(DayStamp from, DayStamp to) {
   std::unordered_set<std::string> out;
   if (to < from) return out;
+  if (!open() || !records_.selectTable(kTable)) return std::nullopt;
   // As the check of one day: a stop is a record whose day reads exactly as
   // that day at 00:00:00. For any range a station asks about, the days'
   // texts are looked up as they are, without reading each record's date.
@@ -132,20 +134,18 @@ std::unordered_set<std::string> StopDays::keysBetween(DayStamp from, DayStamp to
     std::unordered_map<std::string, std::string> stampOf;
     for (DayStamp d = from; d <= to; d = d.addDays(1))
       stampOf.emplace(DateTimeText(d.date()), d.text());
-    if (!open() || !records_.selectTable(kTable)) return out;
-    const long long n = records_.count();
-    records_.first();
-    for (long long i = 0; i < n; ++i) {
-      auto it = stampOf.find(records_.read(1));
-      if (it != stampOf.end()) out.insert(key(records_.read(2), it->second));
-      if (!records_.next()) break;
-    }
+    const bool read = records_.forEachRecord({1, 2}, [&](const std::vector<std::string>& r) {
+      auto it = stampOf.find(r[0]);
+      if (it != stampOf.end()) out.insert(key(r[1], it->second));
+    });
+    if (!read) return std::nullopt;
     return out;
   }
-  scan([&](const LocalDateTime& day, const std::string& who) {
+  const bool read = scan([&](const LocalDateTime& day, const std::string& who) {
     const DayStamp stamp = DayStamp::of(day);
     if (stamp >= from && stamp <= to && day == day.date()) out.insert(key(who, stamp.text()));
     return true;
   });
+  if (!read) return std::nullopt;
   return out;
 }

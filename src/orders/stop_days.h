@@ -60,16 +60,18 @@ class StopDays {
   int remove(const std::vector<StopRecord>& which);
 
   // The stops of `from`..`to` as keys (see key()), for checking many order
-  // rows against them.
-  std::unordered_set<std::string> keysBetween(DayStamp from, DayStamp to);
+  // rows against them; nothing when the record file cannot be opened or
+  // read, which a caller says (kUnreadable) rather than count stopped staff.
+  std::optional<std::unordered_set<std::string>> keysBetween(DayStamp from, DayStamp to);
   // The key of a staff member's stop on a day: staff id, "|", day stamp.
   static std::string key(std::string_view staff, std::string_view dayStamp);
 
  private:
   // Reads every record in file order: f(date-time, staff) for each record
-  // whose day field is a date; stops early when f returns false.
+  // whose day field is a date; stops early when f returns false. False when
+  // the file cannot be opened.
   template <typename F>
-  void scan(F&& f);
+  bool scan(F&& f);
   // The day texts of the member's records; nothing when the file cannot be
   // opened or read.
   std::optional<std::unordered_set<std::string>> daysOf(const std::string& staff);

@@ -22,15 +22,12 @@ std::optional<long long> readTyped(std::string_view text, long long lowest, long
 }
 
 std::optional<long long> readCount(std::string_view text) {
-  const long long value = num::readWhole(text);
-  if (value > kMostTotal || value < -kMostTotal) return std::nullopt;
-  return value;
+  return num::readWholeWithin(text, -kMostTotal, kMostTotal);
 }
 
 std::optional<long long> add(long long a, long long b) {
-  long long sum = 0;
-  if (__builtin_add_overflow(a, b, &sum) || sum > kMostTotal || sum < -kMostTotal)
-    return std::nullopt;
+  const std::optional<long long> sum = num::addWhole(a, b);
+  if (!sum || *sum > kMostTotal || *sum < -kMostTotal) return std::nullopt;
   return sum;
 }
 

@@ -9,6 +9,8 @@
 #include <fstream>
 
 #include "orders/order_renewal.h"
+#include "orders/order_reports.h"
+#include "orders/order_totals.h"
 #include "orders/stop_days.h"
 #include "orders/test_orders.h"
 #include "orders_fixture.h"
@@ -362,6 +364,15 @@ TEST_F(OrderEntryTest, AnUnreadableStopFileRefusesLoadingAndRenewal) {
   EXPECT_EQ(all.message, "停送记录文件打不开，无法核对是否停送，没有续单");
   EXPECT_EQ(count("`date`='" + day(2024, 6, 2).text() + "'"), 0);
   EXPECT_FALSE(StopDays(app_->records()).add("11", kDay, kDay).ok);
+
+  // The totals and the handout sheets would count stopped staff: refused.
+  TotalsFilter filter;
+  filter.start = kDay;
+  const TotalsResult totals = queryOrderTotals(*app_, filter, {});
+  EXPECT_EQ(totals.kind, TotalsResult::Failed);
+  EXPECT_EQ(totals.message, "停送记录文件打不开，无法核对是否停送，无法合计");
+  EXPECT_EQ(orderreports::buildHandoutSheets(*app_, kDay, "").message,
+            "停送记录文件打不开，无法核对是否停送，没有生成交接单");
 }
 
 TEST_F(OrderEntryTest, AFailedReadIsAnErrorNeverARenewal) {

@@ -166,16 +166,19 @@ TEST_F(OrderTotalsQuery, SumsTheRowsOfTheRelayLeavingOutStopDays) {
 }
 
 TEST_F(OrderTotalsQuery, EmptyCachesAndAFailedReadAreSaidNotShownAsNoOrders) {
-  auto dead = deadContext();
-  const TotalsResult failed = queryOrderTotals(*dead, {false, "", false, {2019, 9, 1}, {}});
-  EXPECT_EQ(failed.kind, TotalsResult::Failed);
-  EXPECT_EQ(failed.message.rfind("读取订单失败：", 0), 0u) << failed.message;
-
   // A stored quantity that no order may hold is said, not added.
   seedRaw(day(2019, 9, 1).text(), "11", "1", "鲜牛奶", "袋", "12345678901234567890");
   const TotalsResult wrong = queryOrderTotals(*app_, {false, "", false, {2019, 9, 1}, {}});
   EXPECT_EQ(wrong.kind, TotalsResult::Failed);
   EXPECT_EQ(wrong.message.rfind("订单的数量超出范围（0到99999），共1行", 0), 0u) << wrong.message;
+
+  // (A second context of the same station folder: a record file is open in
+  // one context at a time.)
+  app_->records().closeTable(StopDays::kTable);
+  auto dead = deadContext();
+  const TotalsResult failed = queryOrderTotals(*dead, {false, "", false, {2019, 9, 1}, {}});
+  EXPECT_EQ(failed.kind, TotalsResult::Failed);
+  EXPECT_EQ(failed.message.rfind("读取订单失败：", 0), 0u) << failed.message;
 
   dead->productCache().replace({});
   EXPECT_EQ(queryOrderTotals(*dead, {}).message, "请在主页设置中添加产品信息！");

@@ -78,14 +78,16 @@ TEST_F(StopDaysTest, ListingFiltersAndRemovingTakesOneRecordPerEntry) {
   ASSERT_TRUE(records_.append({"2024-05-02 08:00", "6"}));
   EXPECT_EQ(stops_.isStopDay("6", {2024, 5, 2}), StopDays::Stop::Delivers);
   for (const DayStamp first : {DayStamp::ofDate(2024, 5, 2), DayStamp::ofDate(2020, 1, 1)}) {
-    const auto keys = stops_.keysBetween(first, DayStamp::ofDate(2024, 6, 1));
+    const auto read = stops_.keysBetween(first, DayStamp::ofDate(2024, 6, 1));
+    ASSERT_TRUE(read);
+    const auto& keys = *read;
     EXPECT_EQ(keys.size(), first.seconds == DayStamp::ofDate(2024, 5, 2).seconds ? 4u : 5u);
     EXPECT_TRUE(keys.count(StopDays::key("9", DayStamp::ofDate(2024, 6, 1).text())));
     EXPECT_TRUE(keys.count(StopDays::key("8", DayStamp::ofDate(2024, 5, 2).text())));
     EXPECT_FALSE(keys.count(StopDays::key("6", DayStamp::ofDate(2024, 5, 2).text())));
   }
   EXPECT_FALSE(stops_.keysBetween(DayStamp::ofDate(2024, 5, 2), DayStamp::ofDate(2024, 5, 1))
-                   .count(StopDays::key("8", DayStamp::ofDate(2024, 5, 2).text())));
+                   ->count(StopDays::key("8", DayStamp::ofDate(2024, 5, 2).text())));
 
   // Removing: listed entries go, an entry with no record is not counted.
   EXPECT_EQ(stops_.remove({{{2024, 5, 2}, "7"}, {{2024, 5, 2}, "8"}, {{2024, 7, 7}, "7"}}), 2);
