@@ -1,5 +1,6 @@
 #include "data/relay_client.h"
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -23,8 +24,22 @@ std::string joinFields(std::initializer_list<std::string_view> fields) {
 
 }  // namespace
 
+bool RelayCommand::startsWithWhere(std::string_view cond) {
+  std::size_t i = 0;
+  while (i < cond.size() && (cond[i] == ' ' || cond[i] == '\t' || cond[i] == '\r' ||
+                             cond[i] == '\n' || cond[i] == '\f' || cond[i] == '\v'))
+    ++i;
+  if (cond.size() - i < 5 || text::toLowerAscii(cond.substr(i, 5)) != "where") return false;
+  if (i + 5 == cond.size()) return true;
+  // "whereabouts" is a name, not the key word.
+  const unsigned char next = static_cast<unsigned char>(cond[i + 5]);
+  return !(std::isalnum(next) || next == '_' || next >= 0x80);
+}
+
 std::string RelayCommand::condition(std::string_view cond) {
-  if (cond.empty() || text::containsIgnoreCase(cond, "where")) return std::string(cond);
+  // "where" elsewhere is a value or a name ("`name`='somewhere'"): the
+  // condition still needs its key word.
+  if (cond.empty() || startsWithWhere(cond)) return std::string(cond);
   return " WHERE " + std::string(cond);
 }
 

@@ -13,9 +13,10 @@ class HttpAccess;
 
 // Builds command texts, applying the relay's quoting rules.
 struct RelayCommand {
-  // " WHERE " + condition, unless empty or already containing "where" in
-  // any letter case.
+  // " WHERE " + condition, unless empty or already beginning with the word
+  // "where" (after blanks, in any letter case).
   static std::string condition(std::string_view cond);
+  static bool startsWithWhere(std::string_view cond);
   // Backticks around a table name that has none.
   static std::string table(std::string_view name);
   // One pair of backticks around a whole field list that has none ("*" → "`*`").

@@ -39,8 +39,15 @@ TEST(RelayCommand, QuotingRules) {
   EXPECT_EQ(RC::condition("WHERE `id`=5"), "WHERE `id`=5");
   EXPECT_EQ(RC::condition(" where `id`=5"), " where `id`=5");
   EXPECT_EQ(RC::condition(""), "");
-  // "where" inside a value still counts: nothing is added.
-  EXPECT_EQ(RC::condition("`name`='somewhere'"), "`name`='somewhere'");
+  // Only a condition that begins with the word "where" keeps its own; the
+  // word inside a value or a name is no key word.
+  for (const char* cond : {"`name`='somewhere'", "`login`='where1' and `x`=1", "whereabouts=1",
+                           "`where`=1", "\tWHERE"}) {
+    const std::string given = cond;
+    const bool own = given == "\tWHERE";
+    EXPECT_EQ(RC::condition(cond), own ? given : " WHERE " + given) << cond;
+  }
+  EXPECT_EQ(RC::condition("\n WhErE`id`=5"), "\n WhErE`id`=5");
   EXPECT_EQ(RC::table("staff"), "`staff`");
   EXPECT_EQ(RC::table("`staff`"), "`staff`");
   EXPECT_EQ(RC::fieldList("`id`, `name`"), "`id`, `name`");
@@ -224,6 +231,19 @@ TEST_F(RelayOverCloud, EveryVerbRoundTripsChineseText) {
   auto pieces = r.queryPieces(db(), table(), "`date`, `company`", "");
   ASSERT_TRUE(pieces);
   EXPECT_EQ(*pieces, (std::vector<std::string>{"1567267200*&*盒"}));
+}
+
+// An account or a name holding "where" is read like any other: the
+// condition gets its key word unless it begins with it.
+TEST_F(RelayOverCloud, AConditionOnAValueHoldingWhereIsStillACondition) {
+  ASSERT_TRUE(relay_->insert(db(), table(), "`staff`,`product`,`milkname`",
+                             "'21','1'," + sqlQuote("somewhere")));
+  for (const std::string cond :
+       {"`milkname`='somewhere'", "  WHERE `milkname`='somewhere'", "where`milkname`='somewhere'"}) {
+    const RelayRead read = relay_->query(db(), table(), "`staff`", cond);
+    EXPECT_TRUE(read.ok) << cond << ": " << read.error;
+    EXPECT_EQ(read.text, "21") << cond;
+  }
 }
 
 TEST_F(RelayOverCloud, ValuesWithHalfSeparatorsKeepTheirRowsAndFields) {
