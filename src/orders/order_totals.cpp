@@ -108,6 +108,11 @@ OrderTotals sumOrders(std::string_view reply, const std::unordered_set<std::stri
       out.lines[it->second].total += number;
     }
   });
+  // Names and units as stored: the relay's escapes undone.
+  for (TotalLine& line : out.lines) {
+    line.milkname = RelayClient::decodeValue(line.milkname);
+    line.company = RelayClient::decodeValue(line.company);
+  }
   out.stoppedStaffDays = static_cast<int>(stoppedKeys.size());
   return out;
 }

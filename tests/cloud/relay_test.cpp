@@ -129,6 +129,12 @@ const std::vector<EscapeCase>& escapeCases() {
       {"&*y", "&*y", "&*y", "&amp;*y", "&amp;*y"},
       {"&*", "&*", "&*", "&amp;*", "&amp;*"},
       {"&", "&", "&", "&amp;", "&"},
+      // Text that looks like an escape is sent so that it can't be taken for one.
+      {"&amp;", "&amp;amp;", "&amp;amp;", "&amp;amp;", "&amp;amp;"},
+      {"&lt;br&gt;", "&amp;lt;br&gt;", "&amp;lt;br&gt;", "&amp;lt;br&gt;", "&amp;lt;br&gt;"},
+      {"x&#38169;", "x&amp;#38169;", "x&amp;#38169;", "x&amp;#38169;", "x&amp;#38169;"},
+      {"a&lt;b", "a&lt;b", "a&lt;b", "a&lt;b", "a&lt;b"},
+      {"A*&*B", "A*&amp;*B", "A*&amp;*B", "A*&amp;*B", "A*&amp;*B"},
   };
   return cases;
 }
@@ -145,7 +151,8 @@ TEST(RelayReply, EscapesAValueOnlyWhereItWouldFormASeparator) {
 TEST(RelayReply, EveryJoinOfValuesSplitsBackIntoTheSameFields) {
   // Every ordered triple of the values above, in rows of three, two and one
   // field: split at the separators (empty pieces kept), the reply gives back
-  // exactly the rows and fields it was made of, each as escaped.
+  // exactly the rows and fields it was made of, each as escaped; the
+  // program's reading of it gives back the stored values.
   const auto& cases = escapeCases();
   for (const auto& a : cases) {
     for (const auto& b : cases) {
@@ -161,6 +168,13 @@ TEST(RelayReply, EveryJoinOfValuesSplitsBackIntoTheSameFields) {
         }
         ASSERT_EQ(got, expected) << "[" << a.value << "][" << b.value << "][" << c.value << "] -> "
                                  << body;
+        std::vector<std::vector<std::string>> stored;
+        for (const auto& row : rows) {
+          stored.emplace_back();
+          for (const auto& v : row) stored.back().push_back(*v);
+        }
+        std::erase_if(stored, [](const auto& row) { return row == std::vector<std::string>{""}; });
+        ASSERT_EQ(RelayClient::splitReply(body), stored) << body;
       }
     }
   }
@@ -263,15 +277,19 @@ TEST_F(RelayOverCloud, ValuesWithHalfSeparatorsKeepTheirRowsAndFields) {
                                 .text;
   const auto rows = RelayClient::rows(reply, 4);
   ASSERT_EQ(rows.size(), 3u) << reply;
-  EXPECT_EQ(rows[0], (std::vector<std::string>{"x*&amp;", "&amp;*y", "A&B", "12"}));
-  EXPECT_EQ(rows[1], (std::vector<std::string>{"*&amp;", "&amp;", "a*b", "12"}));
-  EXPECT_EQ(rows[2], (std::vector<std::string>{"<br", "br>", "错误：z", "12"}));
+  // Read back exactly as stored.
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    std::vector<std::string> expected = stored[i];
+    expected.push_back("12");
+    EXPECT_EQ(rows[i], expected);
+  }
 
   // A read whose first value looks like the failure text is still data.
   const RelayRead firstRead = r.query(db(), table(), "`number`", "`staff`='12' and `product`='2'");
   EXPECT_TRUE(firstRead.ok);
   const std::string first = firstRead.text;
   EXPECT_EQ(first, "&#38169;误：z");
+  EXPECT_EQ(RelayClient::rows(first, 1), (std::vector<std::vector<std::string>>{{"错误：z"}}));
 }
 
 TEST_F(RelayOverCloud, StarFieldListReadsEveryColumn) {

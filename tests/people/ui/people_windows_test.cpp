@@ -304,6 +304,47 @@ TEST_F(PeopleWindowsTest, ProductEditWindowFillsFromTheRowOpensHelpAndSaves) {
   saveShot(add, "product_edit_window_add");
 }
 
+// Names that hold the relay's separators or its escapes, read from the
+// cloud into the list and the edit window and saved again with another
+// price, keep their text exactly.
+TEST_F(PeopleWindowsTest, AwkwardProductNamesKeepTheirTextThroughAnEdit) {
+  const std::vector<std::string> names = {"A*&*B", "<br>", "&amp;", "a&lt;b", "x*&", "&*y", "&"};
+  for (const std::string& name : names) {
+    ProductForm f;
+    f.name = name;
+    f.spec = name;  // a field between two others
+    f.unit = "瓶";
+    f.sales = "3";
+    ASSERT_EQ(ProductAdmin(*app_).add(f), ProductAdmin::Outcome::Done) << name;
+  }
+  auto window = baseData(BaseDataKind::Products);
+  auto* view = dynamic_cast<ProductView*>(window->view());
+  ASSERT_NE(view, nullptr);
+  TextGrid& list = window->list(2);
+  window->show();
+  prompts_.clear();
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const int row = list.findRow(1, name);
+    ASSERT_GE(row, 1);
+    clickRow(*window, 2, row);
+    if (!view->editWindow()) uiinput::clickTool(window->findChild<QAction*>(QStringLiteral("修改")));
+    QPointer<ProductEditWindow> edit = view->editWindow();
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(text(edit->nameBox()), name);
+    EXPECT_EQ(text(edit->specBox()), name);
+    edit->salesBox()->clear();
+    uiinput::type(edit->salesBox(), QStringLiteral("4.5"));
+    QTest::mouseClick(edit->saveButton(), Qt::LeftButton);
+    uiinput::settle();
+  }
+  EXPECT_TRUE(prompts_.messages().empty());
+  std::vector<std::vector<std::string>> expected;
+  for (const std::string& name : names) expected.push_back({name, name, "4.5"});
+  EXPECT_EQ(rows("product", "`name`, `spec`, `sales`", 3, " order by `id`"), expected);
+  for (const std::string& name : names) EXPECT_GE(list.findRow(1, name), 1) << name;
+}
+
 TEST_F(PeopleWindowsTest, StaffViewListsFindsAndOpensItsWindowsAndMenu) {
   addStaff("张三", "13900000011");
   addStaff("李四", "13900000012");
