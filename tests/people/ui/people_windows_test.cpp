@@ -32,6 +32,7 @@
 #include "station/action_gate.h"
 #include "station/ui/app_font.h"
 #include "support/local_http_server.h"
+#include "support/relay_gate.h"
 #include "support/station_fixture.h"
 #include "support/ui_input.h"
 #include "support/window_shots.h"
@@ -246,6 +247,36 @@ TEST_F(PeopleWindowsTest, StaffAddStoresOnceThenTheWindowEditsTheNewMember) {
   EXPECT_FALSE(edit);
   EXPECT_EQ(rows("staff", "`id`, `name`, `pass`", 3),
             (std::vector<std::vector<std::string>>{{id, "改过的名字", text::md5Hex("pw")}}));
+}
+
+// The relay stops answering right after the insert: the window says that
+// the new member's id is unknown and closes, so no second click adds them.
+TEST_F(PeopleWindowsTest, StaffAddedWithoutAReadableIdClosesTheWindow) {
+  RelayGate gate;
+  ASSERT_TRUE(gate.start());
+  Deployment d = cloudDeployment();
+  d.relayBase = gate.url();
+  app_ = context("超级管理员", &d);
+  auto window = baseData(BaseDataKind::Staff);
+  auto* view = dynamic_cast<StaffView*>(window->view());
+  ASSERT_NE(view, nullptr);
+  window->show();
+  uiinput::clickTool(window->findChild<QAction*>(QStringLiteral("添加")));
+  QPointer<StaffEditWindow> edit = view->editWindow();
+  ASSERT_TRUE(edit);
+  uiinput::type(edit->nameBox(), QStringLiteral("断网员工"));
+  uiinput::type(edit->postBox(), QStringLiteral("会计"));
+  gate.passNext(1);  // the insert
+  QTest::mouseClick(edit->saveButton(), Qt::LeftButton);
+  uiinput::settle();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(!edit || !edit->isVisible());
+  EXPECT_EQ(prompts_.messages(),
+            std::vector<std::string>{
+                "员工已添加，但没有读到它的工号（网络或服务器错误），请在列表中查看"});
+  window.reset();
+  app_ = context("超级管理员");  // past the gate
+  EXPECT_EQ(rows("staff", "`name`", 1), (std::vector<std::vector<std::string>>{{"断网员工"}}));
 }
 
 TEST_F(PeopleWindowsTest, ProductEditWindowFillsFromTheRowOpensHelpAndSaves) {
