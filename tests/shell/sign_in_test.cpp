@@ -67,7 +67,7 @@ TEST_F(SignInTest, AccountPathFillsTheSessionAndRemembersTheAccount) {
   EXPECT_EQ(s.password, "pw-1");
   EXPECT_EQ(s.workhours, "\"|835|1630|某奶站|0510-1|a@b.c|城东|||\"");
   EXPECT_EQ(s.workhoursPieces, (std::vector<std::string>{"\"", "835", "1630", "某奶站", "0510-1",
-                                                         "a@b.c", "城东", "\""}));
+                                                         "a@b.c", "城东", "", "", "\""}));
   EXPECT_FALSE(s.token.empty());
   EXPECT_EQ(s.token.find('"'), std::string::npos);
   EXPECT_EQ(s.fen, "0");
