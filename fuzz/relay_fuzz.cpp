@@ -52,9 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Decoding undoes escaping: a text with every "&" and "<br>" escaped
   // decodes to itself.
-  FUZZ_CHECK(RelayClient::decodeValue(
-                 text::replaceAll(text::replaceAll(local, "&", "&amp;"), "<br>", "&lt;br&gt;")) ==
-             local);
+  FUZZ_CHECK(RelayClient::decodeValue(text::replaceAll(text::replaceAll(local, "&", "&amp;"),
+                                                       "<br>", "&lt;br&gt;")) == local);
 
   const std::size_t sepLen = data[0] / 16 % 4 + 1;
   if (reply.size() >= sepLen) {

@@ -98,8 +98,8 @@ MallAnswer MallClient::registerStaffMember(std::string_view mobile, std::string_
     // The mall says why it refused a member in a short text; a page or
     // nothing at all is a failure of the service or the network.
     const std::string why = text::trim(body);
-    const bool reason = !why.empty() && text::toCodePoints(why).size() <= 40 &&
-                        why.find('<') == std::string::npos;
+    const bool reason =
+        !why.empty() && text::toCodePoints(why).size() <= 40 && why.find('<') == std::string::npos;
     a.error = reason ? why : "网络或服务器错误";
   }
   return a;

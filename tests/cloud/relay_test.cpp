@@ -88,11 +88,14 @@ TEST(RelayClient, EncodesUpperCaseHexAndNonceStaysInRange) {
   }
 }
 
+// A row keeps its empty fields in their places and its values decoded;
+// only rows of another field count are dropped.
 TEST(RelayClient, RowsKeepOnlyRowsWithAllFields) {
-  auto rows = RelayClient::rows("1*&*张三*&*站长<br>2*&**&*配送员<br><br>3*&*李四*&*会计", 3);
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0][1], "张三");
-  EXPECT_EQ(rows[1][0], "3");
+  EXPECT_EQ(RelayClient::rows("1*&*张三*&*站长<br>2*&**&*配送员<br><br>3*&*李四<br>"
+                              "4*&*A*&amp;*B*&*&lt;br&gt;",
+                              3),
+            (std::vector<std::vector<std::string>>{
+                {"1", "张三", "站长"}, {"2", "", "配送员"}, {"4", "A*&*B", "<br>"}}));
 }
 
 TEST(SqlSafe, EscapesQuotesAndBackslashesAndChecksDigits) {
@@ -252,8 +255,8 @@ TEST_F(RelayOverCloud, EveryVerbRoundTripsChineseText) {
 TEST_F(RelayOverCloud, AConditionOnAValueHoldingWhereIsStillACondition) {
   ASSERT_TRUE(relay_->insert(db(), table(), "`staff`,`product`,`milkname`",
                              "'21','1'," + sqlQuote("somewhere")));
-  for (const std::string cond :
-       {"`milkname`='somewhere'", "  WHERE `milkname`='somewhere'", "where`milkname`='somewhere'"}) {
+  for (const std::string cond : {"`milkname`='somewhere'", "  WHERE `milkname`='somewhere'",
+                                 "where`milkname`='somewhere'"}) {
     const RelayRead read = relay_->query(db(), table(), "`staff`", cond);
     EXPECT_TRUE(read.ok) << cond << ": " << read.error;
     EXPECT_EQ(read.text, "21") << cond;

@@ -443,9 +443,9 @@ TEST_F(MallLocalTest, StaffIdsAndMallIdLookup) {
   mall_.setStaffList(500, "<html>Internal Server Error</html>");
   MallActions(*app_, hooks_).showStaffIds();
   EXPECT_EQ(prompts_.messages(),
-            (std::vector<std::string>{"员工ID：101 配送员1<br />102 配送员2",
-                                      "商城没有回答商铺员工ID，请稍后再试",
-                                      "没有读到商铺员工ID（500 Internal Server Error），请检查网络后再试"}));
+            (std::vector<std::string>{
+                "员工ID：101 配送员1<br />102 配送员2", "商城没有回答商铺员工ID，请稍后再试",
+                "没有读到商铺员工ID（500 Internal Server Error），请检查网络后再试"}));
 
   MallClient client(app_->http(), app_->deployment().mallBase, app_->mall());
   EXPECT_EQ(client.lookupStaffMallId("13912345678"), "5071");
@@ -488,9 +488,9 @@ TEST_F(MallLocalTest, BulkRegistrationSendsOneExactQueryPerStaffMember) {
     EXPECT_EQ(r.body, "");
     EXPECT_EQ(r.header("Cookie"), "s=1");
   }
-  EXPECT_EQ(prompts_.messages(),
-            std::vector<std::string>{
-                "商城注册了2个员工。\n以下员工的手机号码不是数字，未注册：王五"});
+  EXPECT_EQ(
+      prompts_.messages(),
+      std::vector<std::string>{"商城注册了2个员工。\n以下员工的手机号码不是数字，未注册：王五"});
 
   // "停止" during the first registration: the rest is not sent, and said.
   prompts_.clear();
@@ -500,9 +500,8 @@ TEST_F(MallLocalTest, BulkRegistrationSendsOneExactQueryPerStaffMember) {
   EXPECT_EQ(MallActions(*app_, hooks_).registerStaffOnMall(), 1);
   app_->http().setWaitHook({});
   EXPECT_EQ(mall_.requestsTo("/seller_api/index/plreg").size(), 3u);
-  EXPECT_EQ(
-      prompts_.messages(),
-      (std::vector<std::string>{"注册已停止：商城注册了1个员工。其余3个员工没有提交。"}));
+  EXPECT_EQ(prompts_.messages(),
+            (std::vector<std::string>{"注册已停止：商城注册了1个员工。其余3个员工没有提交。"}));
 
   prompts_.clear();
   app_->staffCache().replace({});

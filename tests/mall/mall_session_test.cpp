@@ -294,7 +294,8 @@ TEST_F(MallSessionTest, BulkRegistrationAndStaffIdsSayWhatTheMallAnswered) {
   known.id = "2", known.name = "老员工", known.tel = uniqueMobile();
   refused.id = "3", refused.name = "短号员工", refused.tel = "1234";  // the mall wants 5 digits
   noMobile.id = "4", noMobile.name = "无号员工", noMobile.tel = "见住址";
-  ASSERT_EQ(adminPost("/admin/mall/member", {{"username", known.tel}, {"nickname", "老员工"}}), 200);
+  ASSERT_EQ(adminPost("/admin/mall/member", {{"username", known.tel}, {"nickname", "老员工"}}),
+            200);
   app_->staffCache().replace({fresh, known, refused, noMobile});
   prompts_.clear();
 
@@ -311,10 +312,11 @@ TEST_F(MallSessionTest, BulkRegistrationAndStaffIdsSayWhatTheMallAnswered) {
   prompts_.clear();
   EXPECT_EQ(MallActions(*app_, hooks()).registerStaffOnMall(), 0);
   MallActions(*app_, hooks()).showStaffIds();
-  EXPECT_EQ(prompts_.messages(),
-            (std::vector<std::string>{
-                "商城登录已过期，其余4个员工没有注册，请重新登录商城后再注册。\n商城注册了0个员工。",
-                "商城登录已过期，请重新登录商城后再查看商铺员工ID"}));
+  EXPECT_EQ(
+      prompts_.messages(),
+      (std::vector<std::string>{
+          "商城登录已过期，其余4个员工没有注册，请重新登录商城后再注册。\n商城注册了0个员工。",
+          "商城登录已过期，请重新登录商城后再查看商铺员工ID"}));
 }
 
 }  // namespace

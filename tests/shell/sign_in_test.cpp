@@ -160,12 +160,9 @@ TEST_F(SignInTest, StaffSavedWithEmptyOrAwkwardFieldsSignsInWithThemAsStored) {
   struct Case {
     std::string name, tel, address, cer;
   } cases[] = {
-      {"无证件", "13900000000", "城东", ""},
-      {"无电话", "", "城东", "3201"},
-      {"无住址", "13900000000", "", "3201"},
-      {"都没有", "", "", ""},
-      {"A*&*B", "", "<br>", "&amp;"},
-      {"&", "", "a&lt;b", "*&"},
+      {"无证件", "13900000000", "城东", ""}, {"无电话", "", "城东", "3201"},
+      {"无住址", "13900000000", "", "3201"}, {"都没有", "", "", ""},
+      {"A*&*B", "", "<br>", "&amp;"},        {"&", "", "a&lt;b", "*&"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -205,8 +202,8 @@ TEST_F(SignInTest, StaffPathFailures) {
   EXPECT_EQ(prompts_.messages(), std::vector<std::string>{"密码错误"});
   prompts_.clear();
   // Unknown ids, Chinese text and a quote are silently refused.
-  for (const std::string& typed : {std::string("999999999"), std::string("张三"),
-                                   std::string("1' -- '1"), std::string("")}) {
+  for (const std::string& typed :
+       {std::string("999999999"), std::string("张三"), std::string("1' -- '1"), std::string("")}) {
     EXPECT_FALSE(signIn_->signInClicked(typed, "860297")) << typed;
   }
   EXPECT_TRUE(prompts_.messages().empty());

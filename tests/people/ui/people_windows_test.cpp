@@ -359,7 +359,8 @@ TEST_F(PeopleWindowsTest, AwkwardProductNamesKeepTheirTextThroughAnEdit) {
     const int row = list.findRow(1, name);
     ASSERT_GE(row, 1);
     clickRow(*window, 2, row);
-    if (!view->editWindow()) uiinput::clickTool(window->findChild<QAction*>(QStringLiteral("修改")));
+    if (!view->editWindow())
+      uiinput::clickTool(window->findChild<QAction*>(QStringLiteral("修改")));
     QPointer<ProductEditWindow> edit = view->editWindow();
     ASSERT_TRUE(edit);
     EXPECT_EQ(text(edit->nameBox()), name);
