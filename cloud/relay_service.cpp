@@ -9,9 +9,10 @@
 // failure; it never reads as the number 1, and no successful read starts
 // with it (see the escaping below).
 //
-// Escaping. The program splits a read at the separators and shows what it
-// gets, so a value is changed only where it would otherwise form a
-// separator, and ordinary text ("A&B", "a*b", "&lt;") arrives as stored:
+// Escaping. The program splits a read at the separators and decodes each
+// field, so a value is changed only where it would otherwise form a
+// separator or be read as an escape, and ordinary text ("A&B", "a*b",
+// "&lt;") arrives as stored:
 //  - "<br>" inside a value is sent as "&lt;br&gt;". "<br>" has no beginning
 //    that is also its end and shares no character with "*&*", so only a
 //    value that contains it whole can form one.
@@ -25,6 +26,10 @@
 //    or a value's "&" flanked by "*", and those were all replaced.
 //  - When the first value of the reply starts with "错误" (as the failure
 //    texts do), its "错" is sent as "&#38169;", so data never reads as one.
+//  - An "&" of a value that begins one of these three escapes ("&amp;",
+//    "&lt;br&gt;", "&#38169;" stored as text) is sent as "&amp;" too, so
+//    every escape of a reply is one the relay made: the program undoes them
+//    all after splitting and gets each value back exactly.
 // None of these replacements puts a "*" after an "&" or makes "<br>".
 //
 // Verbs. "QUE" reads: SELECT field list FROM table condition; a field list
@@ -139,23 +144,31 @@ bool fitFields(std::vector<std::string>& f, std::size_t want, std::size_t freeIn
 
 std::string escapeRelayValue(const std::string& value, bool fieldBefore, bool fieldAfter,
                              bool replyStart) {
-  std::string v = value.find("<br>") == std::string::npos
-                      ? value
-                      : text::replaceAll(value, "<br>", "&lt;br&gt;");
-  // Checked on "错误" rather than the whole prefix, so that even a reader
-  // that looks at those two characters only is not misled.
+  // "错" is checked with the "误" after it rather than the whole failure
+  // prefix, so that even a reader that looks at those two characters only is
+  // not misled.
   static const std::string kCuo = "错";
-  if (replyStart && v.rfind(kCuo + "误", 0) == 0) v = "&#38169;" + v.substr(kCuo.size());
-  if (v.find('&') == std::string::npos) return v;
+  static const std::string kCuoWu = kCuo + "误";
+  static constexpr std::string_view kEscapeTails[] = {"amp;", "lt;br&gt;", "#38169;"};
   std::string out;
-  out.reserve(v.size() + 8);
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    const bool starBefore = i == 0 ? fieldBefore : v[i - 1] == '*';
-    const bool starAfter = i + 1 == v.size() ? fieldAfter : v[i + 1] == '*';
-    if (v[i] == '&' && starBefore && starAfter) {
-      out += "&amp;";
+  out.reserve(value.size() + 8);
+  const std::string_view v = value;
+  for (std::size_t i = 0; i < v.size();) {
+    if (v.compare(i, 4, "<br>") == 0) {
+      out += "&lt;br&gt;";
+      i += 4;
+    } else if (i == 0 && replyStart && v.starts_with(kCuoWu)) {
+      out += "&#38169;";
+      i += kCuo.size();
+    } else if (v[i] == '&') {
+      const bool starBefore = i == 0 ? fieldBefore : v[i - 1] == '*';
+      const bool starAfter = i + 1 == v.size() ? fieldAfter : v[i + 1] == '*';
+      bool looksEscaped = false;
+      for (std::string_view tail : kEscapeTails) looksEscaped |= v.substr(i + 1).starts_with(tail);
+      out += (starBefore && starAfter) || looksEscaped ? "&amp;" : "&";
+      ++i;
     } else {
-      out.push_back(v[i]);
+      out.push_back(v[i++]);
     }
   }
   return out;

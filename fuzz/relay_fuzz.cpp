@@ -1,5 +1,6 @@
-// The relay's read replies: rows at "<br>", fields at "*&*", and the splitting
-// under them. A reply comes from the network, so any bytes may arrive.
+// The relay's read replies: rows at "<br>", fields at "*&*" with the relay's
+// escapes undone, and the splitting under them. A reply comes from the
+// network, so any bytes may arrive.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -34,13 +35,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   for (const std::vector<std::string>& row : RelayClient::rows(reply, fieldCount)) {
     FUZZ_CHECK(row.size() == fieldCount);
-    for (const std::string& field : row) {
-      FUZZ_CHECK(!field.empty());
-      FUZZ_CHECK(field.find("*&*") == std::string::npos);
-      FUZZ_CHECK(field.find("<br>") == std::string::npos);
-      FUZZ_CHECK(validUtf8(field));
+    for (const std::string& field : row) FUZZ_CHECK(validUtf8(field));
+  }
+  // Every row keeps its fields, empty ones included, each decoded; the
+  // escapes only ever shorten a field.
+  const std::string local = text::utf8ToLocal(reply);
+  for (const std::string& raw : text::splitNonEmpty(local, "<br>")) {
+    const std::vector<std::string> pieces = text::splitKeepEmpty(raw, "*&*");
+    const std::vector<std::string> fields = RelayClient::splitRow(raw);
+    FUZZ_CHECK(fields.size() == pieces.size());
+    for (std::size_t i = 0; i < fields.size() && i < pieces.size(); ++i) {
+      FUZZ_CHECK(fields[i] == RelayClient::decodeValue(pieces[i]));
+      FUZZ_CHECK(fields[i].size() <= pieces[i].size());
+      if (pieces[i].find('&') == std::string::npos) FUZZ_CHECK(fields[i] == pieces[i]);
     }
   }
+  // Decoding undoes escaping: a text with every "&" and "<br>" escaped
+  // decodes to itself.
+  FUZZ_CHECK(RelayClient::decodeValue(text::replaceAll(text::replaceAll(local, "&", "&amp;"),
+                                                       "<br>", "&lt;br&gt;")) == local);
 
   const std::size_t sepLen = data[0] / 16 % 4 + 1;
   if (reply.size() >= sepLen) {

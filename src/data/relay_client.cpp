@@ -1,5 +1,6 @@
 #include "data/relay_client.h"
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -23,8 +24,22 @@ std::string joinFields(std::initializer_list<std::string_view> fields) {
 
 }  // namespace
 
+bool RelayCommand::startsWithWhere(std::string_view cond) {
+  std::size_t i = 0;
+  while (i < cond.size() && (cond[i] == ' ' || cond[i] == '\t' || cond[i] == '\r' ||
+                             cond[i] == '\n' || cond[i] == '\f' || cond[i] == '\v'))
+    ++i;
+  if (cond.size() - i < 5 || text::toLowerAscii(cond.substr(i, 5)) != "where") return false;
+  if (i + 5 == cond.size()) return true;
+  // "whereabouts" is a name, not the key word.
+  const unsigned char next = static_cast<unsigned char>(cond[i + 5]);
+  return !(std::isalnum(next) || next == '_' || next >= 0x80);
+}
+
 std::string RelayCommand::condition(std::string_view cond) {
-  if (cond.empty() || text::containsIgnoreCase(cond, "where")) return std::string(cond);
+  // "where" elsewhere is a value or a name ("`name`='somewhere'"): the
+  // condition still needs its key word.
+  if (cond.empty() || startsWithWhere(cond)) return std::string(cond);
   return " WHERE " + std::string(cond);
 }
 
@@ -183,13 +198,49 @@ bool RelayClient::isWriteSuccess(std::string_view body) {
   return digits == "1";
 }
 
-std::vector<std::vector<std::string>> RelayClient::rows(std::string_view reply,
-                                                        std::size_t fieldCount) {
+std::string RelayClient::decodeValue(std::string_view field) {
+  if (field.find('&') == std::string_view::npos) return std::string(field);
+  static constexpr std::pair<std::string_view, std::string_view> kEscapes[] = {
+      {"&amp;", "&"}, {"&lt;br&gt;", "<br>"}, {"&#38169;", "错"}};
+  std::string out;
+  out.reserve(field.size());
+  for (std::size_t i = 0; i < field.size();) {
+    bool replaced = false;
+    if (field[i] == '&') {
+      for (const auto& [escaped, value] : kEscapes) {
+        if (field.substr(i, escaped.size()) == escaped) {
+          out += value;
+          i += escaped.size();
+          replaced = true;
+          break;
+        }
+      }
+    }
+    if (!replaced) out.push_back(field[i++]);
+  }
+  return out;
+}
+
+std::vector<std::string> RelayClient::splitRow(std::string_view row) {
+  std::vector<std::string> fields = text::splitKeepEmpty(row, "*&*");
+  for (std::string& f : fields) {
+    if (f.find('&') != std::string::npos) f = decodeValue(f);
+  }
+  return fields;
+}
+
+std::vector<std::vector<std::string>> RelayClient::splitReply(std::string_view reply) {
   std::vector<std::vector<std::string>> out;
   for (const std::string& row : text::splitNonEmpty(text::utf8ToLocal(reply), "<br>")) {
-    auto fields = text::splitNonEmpty(row, "*&*");
-    if (fields.size() == fieldCount) out.push_back(std::move(fields));
+    out.push_back(splitRow(row));
   }
+  return out;
+}
+
+std::vector<std::vector<std::string>> RelayClient::rows(std::string_view reply,
+                                                        std::size_t fieldCount) {
+  std::vector<std::vector<std::string>> out = splitReply(reply);
+  std::erase_if(out, [&](const std::vector<std::string>& r) { return r.size() != fieldCount; });
   return out;
 }
 

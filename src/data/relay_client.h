@@ -13,9 +13,10 @@ class HttpAccess;
 
 // Builds command texts, applying the relay's quoting rules.
 struct RelayCommand {
-  // " WHERE " + condition, unless empty or already containing "where" in
-  // any letter case.
+  // " WHERE " + condition, unless empty or already beginning with the word
+  // "where" (after blanks, in any letter case).
   static std::string condition(std::string_view cond);
+  static bool startsWithWhere(std::string_view cond);
   // Backticks around a table name that has none.
   static std::string table(std::string_view name);
   // One pair of backticks around a whole field list that has none ("*" → "`*`").
@@ -81,8 +82,20 @@ class RelayClient {
   // The relay answers a command it could not run with a text starting with
   // "错误" ("错误：" and the reason); no successful reply starts that way.
   static bool isErrorText(std::string_view body);
-  // The usual reading of a QUE reply: rows at "<br>", fields at "*&*", empty
-  // pieces dropped, only rows with exactly `fieldCount` fields kept.
+  // Reading a QUE reply. The relay sends a value's "&" as "&amp;" where it
+  // would form a separator or could be taken for an escape, a "<br>" inside
+  // a value as "&lt;br&gt;", and the "错" that opens a reply's first value
+  // as "&#38169;"; so every "<br>" and "*&*" of a reply is a separator, and
+  // each field decoded gives back the stored value exactly.
+  //
+  // The reply's rows (at "<br>", empty rows dropped: an empty reply is no
+  // rows), each split into its fields (splitRow).
+  static std::vector<std::vector<std::string>> splitReply(std::string_view reply);
+  // One row's fields at "*&*", empty fields kept, each decoded.
+  static std::vector<std::string> splitRow(std::string_view row);
+  // One field with the relay's escapes undone.
+  static std::string decodeValue(std::string_view field);
+  // The rows of splitReply that have exactly `fieldCount` fields.
   static std::vector<std::vector<std::string>> rows(std::string_view reply, std::size_t fieldCount);
 
  private:

@@ -1,7 +1,10 @@
 #include "mall/mall_actions.h"
 
+#include <vector>
+
 #include "data/http_access.h"
 #include "data/prompts.h"
+#include "data/text.h"
 #include "mall/mall_client.h"
 #include "mall/mall_constants.h"
 #include "station/app_context.h"
@@ -99,7 +102,17 @@ std::string MallActions::noShopQrMessage() {
 
 void MallActions::showStaffIds() {
   MallClient client(app_.http(), app_.deployment().mallBase, app_.mall());
-  app_.prompts().message(client.staffIds());
+  const MallAnswer a = client.staffIds();
+  Prompts& prompts = app_.prompts();
+  if (a.signInPage) {
+    prompts.message("商城登录已过期，请重新登录商城后再查看商铺员工ID");
+  } else if (!a.ok) {
+    prompts.message("没有读到商铺员工ID（" + a.error + "），请检查网络后再试");
+  } else if (text::trim(a.text).empty()) {
+    prompts.message("商城没有回答商铺员工ID，请稍后再试");
+  } else {
+    prompts.message(text::utf8ToLocal(a.text));
+  }
 }
 
 int MallActions::registerStaffOnMall() {
@@ -110,9 +123,12 @@ int MallActions::registerStaffOnMall() {
   }
   MallClient client(app_.http(), app_.deployment().mallBase, app_.mall());
   const long long now = app_.clock().unixSeconds();
-  int sent = 0;
+  int registered = 0;  // the mall registered them now
+  int already = 0;     // the mall had them already
   std::size_t left = 0;
-  std::string skipped;
+  bool signedOut = false;
+  std::string badMobile;
+  std::vector<std::string> refused;
   {
     // Each registration stands alone (the mall keeps one account per
     // number), so the run may stop between two staff members.
@@ -127,19 +143,40 @@ int MallActions::registerStaffOnMall() {
       }
       progress.set(static_cast<long>(i + 1), "正在注册商城员工：" + row.name);
       if (row.id.empty()) continue;  // a row the loader could not read
-      if (client.registerStaffMember(row.tel, row.name, now)) {
-        ++sent;
+      if (MallClient::mobileNumber(row.tel).empty()) {
+        badMobile += (badMobile.empty() ? "" : "、") + row.name;
+        continue;
+      }
+      const MallAnswer a = client.registerStaffMember(row.tel, row.name, now);
+      if (a.signInPage) {
+        // Every later request would meet the sign-in page too.
+        signedOut = true;
+        left = staff->size() - i;
+        break;
+      }
+      if (a.ok && a.text == "1") {
+        ++registered;
+      } else if (a.ok && a.text == "0") {
+        ++already;
       } else {
-        skipped += (skipped.empty() ? "" : "、") + row.name;
+        refused.push_back(row.name + "（" + (a.ok ? "商城的回答不明：" + a.text : a.error) + "）");
       }
     }
   }
-  std::string message = "已向商城提交" + std::to_string(sent) + "个员工的注册。";
-  if (left > 0) {
-    message = "注册已停止：已向商城提交" + std::to_string(sent) + "个员工的注册，其余" +
-              std::to_string(left) + "个员工没有提交。";
+  std::string message = "商城注册了" + std::to_string(registered) + "个员工";
+  if (already > 0) message += "，另有" + std::to_string(already) + "个员工之前已经注册";
+  message += "。";
+  if (signedOut) {
+    message = "商城登录已过期，其余" + std::to_string(left) +
+              "个员工没有注册，请重新登录商城后再注册。\n" + message;
+  } else if (left > 0) {
+    message = "注册已停止：" + message + "其余" + std::to_string(left) + "个员工没有提交。";
   }
-  if (!skipped.empty()) message += "\n以下员工的手机号码不是数字，未注册：" + skipped;
+  if (!refused.empty()) {
+    message += "\n以下员工没有注册成功：";
+    for (std::size_t i = 0; i < refused.size(); ++i) message += (i ? "、" : "") + refused[i];
+  }
+  if (!badMobile.empty()) message += "\n以下员工的手机号码不是数字，未注册：" + badMobile;
   app_.prompts().message(message);
-  return sent;
+  return registered + already;
 }

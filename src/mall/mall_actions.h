@@ -54,13 +54,16 @@ class MallActions {
   void startupStaffSiteQr(const PictureTarget& toolsPicture);
 
   // Menu "菜单二" > "商铺员工ID": the service's text about the shop's staff
-  // ids, shown as received.
+  // ids, shown as received. No answer, the sign-in page (the session ran
+  // out) or an empty answer is no list of ids: what went wrong is said.
   void showStaffIds();
 
   // "员工商城批量注册": one registration request per loaded staff member.
   // Staff whose mobile number is not digits are skipped (no request could
-  // carry it safely) and named in the closing message. Returns the number of
-  // requests sent.
+  // carry it safely) and named in the closing message, as are those the
+  // mall refused, with its reason; the message counts the members the mall
+  // registered and those it already had. The sign-in page ends the run (the
+  // session ran out). Returns the number the mall accepted (both kinds).
   int registerStaffOnMall();
 
   // Messages of the QR table.

@@ -64,8 +64,8 @@ bool MallClient::isSignInPage(std::string_view answer) {
   return answer.find(kSignInPageTitle) != std::string_view::npos;
 }
 
-std::string MallClient::staffIds() {
-  return call("/seller_api/Index/staff", kGet, {}, session_.cookie());
+MallAnswer MallClient::staffIds() {
+  return ask("/seller_api/Index/staff", kGet, {}, session_.cookie());
 }
 
 std::string MallClient::lookupStaffMallId(std::string_view mobile) {
@@ -74,12 +74,35 @@ std::string MallClient::lookupStaffMallId(std::string_view mobile) {
   return call("/seller_api/Index/staff?username=" + number, kGet, {}, session_.cookie());
 }
 
-bool MallClient::registerStaffMember(std::string_view mobile, std::string_view name,
-                                     long long unixSeconds) {
+MallAnswer MallClient::registerStaffMember(std::string_view mobile, std::string_view name,
+                                           long long unixSeconds) {
+  MallAnswer a;
   const std::string number = mobileNumber(mobile);
-  if (number.empty()) return false;
-  call(registrationQuery(number, name, unixSeconds), kPost, {}, session_.cookie());
-  return true;
+  if (number.empty()) {
+    a.error = "手机号码不是数字";
+    return a;
+  }
+  HttpRequest req;
+  req.url = base_ + registrationQuery(number, name, unixSeconds);
+  req.method = kPost;
+  req.cookies = session_.cookie();
+  HttpReply reply;
+  const std::string body = text::utf8ToLocal(http_.request(req, &reply));
+  if (isSignInPage(body)) {
+    a.signInPage = true;
+    a.error = "商城登录已失效";
+  } else if (reply.status.rfind("200", 0) == 0) {
+    a.ok = true;
+    a.text = text::trim(body);
+  } else {
+    // The mall says why it refused a member in a short text; a page or
+    // nothing at all is a failure of the service or the network.
+    const std::string why = text::trim(body);
+    const bool reason =
+        !why.empty() && text::toCodePoints(why).size() <= 40 && why.find('<') == std::string::npos;
+    a.error = reason ? why : "网络或服务器错误";
+  }
+  return a;
 }
 
 std::string MallClient::goodsIndex(HttpReply* reply) {

@@ -38,15 +38,18 @@ class MallClient {
   // The service answers an expired session with its sign-in page.
   static bool isSignInPage(std::string_view answer);
   // GET "/seller_api/Index/staff": the text about the shop's staff ids.
-  std::string staffIds();
+  MallAnswer staffIds();
   // GET "/seller_api/Index/staff?username=" + mobile: the staff member's
   // mall id, empty when the number is not registered. A mobile number is
   // digits (blanks around it are ignored); anything else is refused without
   // a request, so no typed text can add parameters to the query.
   std::string lookupStaffMallId(std::string_view mobile);
-  // POST the bulk registration of one staff member (answer ignored). False
-  // without a request when the mobile number is not digits.
-  bool registerStaffMember(std::string_view mobile, std::string_view name, long long unixSeconds);
+  // POST the bulk registration of one staff member. The mall answers "1"
+  // when it registered the member now and "0" when the number already was;
+  // a refusal's `error` is the mall's reason ("手机号码有误") when it gave
+  // one. Refused without a request when the mobile number is not digits.
+  MallAnswer registerStaffMember(std::string_view mobile, std::string_view name,
+                                 long long unixSeconds);
 
   // POST "/seller_api/goods/index" with no body: the shop's goods, six items
   // each; *reply holds the status.

@@ -33,6 +33,24 @@ std::string joinLines(const std::vector<std::string>& lines) {
   return out;
 }
 
+// A line of the pending links' file.
+struct LinkLine {
+  std::string account, productId, goodsId;
+};
+
+std::vector<LinkLine> readLinkLines(const std::string& path) {
+  std::vector<LinkLine> out;
+  const auto bytes = files::readWhole(path);
+  if (!bytes) return out;
+  for (const std::string& line : text::splitNonEmpty(*bytes, "\n")) {
+    const auto f = text::splitKeepEmpty(line, "\t");
+    if (f.size() == 3 && !f[0].empty() && isDigits(f[1]) && isDigits(f[2])) {
+      out.push_back({f[0], f[1], f[2]});
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 MallGoods::MallGoods(AppContext& app) : app_(app) { setUpHeader(grid_); }
@@ -89,14 +107,20 @@ bool MallGoods::isListed(const std::string& goodsId) const {
   return grid_.findRow(kNumber, goodsId) >= 1;
 }
 
-std::vector<ProductRow> MallGoods::productsNotOnMall() const {
+std::vector<ProductRow> MallGoods::productsNotOnMall() {
   std::vector<ProductRow> out;
   if (lastRead_ != ListRead::Listed) return out;
+  loadPending();
+  std::set<std::string> listedNames;
+  for (int r = 1; r <= grid_.dataRowCount(); ++r) listedNames.insert(grid_.cell(r, kName));
   const auto products = app_.productCache().snapshot();
   for (const ProductRow& p : *products) {
     if (isListed(p.mallGoodsId)) continue;
     const auto pending = pending_.find(p.id);
     if (pending != pending_.end() && isListed(pending->second)) continue;
+    // Goods of its name are its goods: "保存商品ID" links them, and another
+    // upload would put a second goods item of that name on the shop.
+    if (listedNames.count(p.name)) continue;
     out.push_back(p);
   }
   return out;
@@ -178,6 +202,7 @@ MallGoods::UploadRun MallGoods::uploadProducts(const std::vector<ProductRow>& pr
   const std::string uploadUrl = base + "/upload.php?shop=shop" + shop;
   const std::string area = app_.session().workhoursPiece(7);
   MallClient client(app_.http(), base, app_.mall());
+  loadPending();
   {
     ProgressCounter& progress = app_.progress();
     // A product is added whole or not at all; between two products the run
@@ -220,7 +245,10 @@ MallGoods::UploadRun MallGoods::uploadProducts(const std::vector<ProductRow>& pr
       if (number.empty()) {
         run.unlinked.push_back(p.name);
       } else {
+        // Kept on disk at once: the link survives a failed relay write, a
+        // stop and a restart until "保存商品ID" stores it.
         pending_[p.id] = number;
+        storePending();
       }
     }
   }
@@ -287,33 +315,92 @@ std::vector<std::string> MallGoods::linkStatements(const std::string& account,
   return out;
 }
 
-bool MallGoods::storeLinks(const std::vector<Link>& links, bool stoppable, bool* stopped) {
+std::size_t MallGoods::storeLinks(const std::vector<Link>& links, bool stoppable, bool* stopped) {
   // One statement per batch; the cache takes a batch's links only after the
-  // relay stored them.
-  bool all = true;
+  // relay stored them, and a pending link leaves its file only then.
+  std::size_t stored = 0;
   long done = 0;
   ProgressCounter& progress = app_.progress();
   for (const LinkBatch& batch : linkBatches(app_.session().user, links)) {
     if (stoppable && progress.stopRequested()) {
       *stopped = true;
-      return false;
+      break;
     }
     if (app_.relay().execute(station_rows::kDb, batch.statement)) {
       auto rows = *app_.productCache().snapshot();
+      bool wasPending = false;
       for (const Link& l : batch.links) {
         for (ProductRow& p : rows) {
           if (p.id == l.productId) p.mallGoodsId = l.goodsId;
         }
-        pending_.erase(l.productId);
+        wasPending |= pending_.erase(l.productId) > 0;
       }
       app_.productCache().replace(std::move(rows));
-    } else {
-      all = false;
+      if (wasPending) storePending();
+      stored += batch.links.size();
     }
     done += static_cast<long>(batch.links.size());
     progress.set(done);
   }
-  return all;
+  return stored;
+}
+
+std::vector<MallGoods::Link> MallGoods::linksByName(const std::vector<ProductRow>& products) {
+  std::vector<Link> out;
+  if (lastRead_ != ListRead::Listed) return out;
+  // Goods that a product carries already, by a valid link or a listed
+  // pending one; the products that have neither.
+  std::set<std::string> taken;
+  std::vector<const ProductRow*> open;
+  for (const ProductRow& p : products) {
+    const auto pending = pending_.find(p.id);
+    if (isListed(p.mallGoodsId)) {
+      taken.insert(p.mallGoodsId);
+    } else if (pending != pending_.end() && isListed(pending->second)) {
+      taken.insert(pending->second);
+    } else if (isDigits(p.id)) {
+      open.push_back(&p);
+    }
+  }
+  std::set<std::string> names;
+  for (const ProductRow* first : open) {
+    const std::string& name = first->name;
+    if (!names.insert(name).second) continue;
+    std::vector<const ProductRow*> same;
+    for (const ProductRow* p : open) {
+      if (p->name == name) same.push_back(p);
+    }
+    std::vector<std::string> goods, free;
+    for (int r = 1; r <= grid_.dataRowCount(); ++r) {
+      if (grid_.cell(r, kName) != name) continue;
+      goods.push_back(grid_.cell(r, kNumber));
+      if (!taken.count(goods.back())) free.push_back(goods.back());
+    }
+    if (goods.empty()) continue;
+    // Each product its own goods item while there are free ones; the rest
+    // share the last goods item of the name.
+    std::vector<Link> proposed;
+    for (std::size_t i = 0; i < same.size(); ++i) {
+      proposed.push_back(
+          {same[i]->id, i < free.size() ? free[i] : goods.back(), same[i]->manufacturerCode});
+    }
+    const bool oneToOne = same.size() == 1 && goods.size() == 1 && free.size() == 1;
+    if (!oneToOne) {
+      std::string question = "B2C商城有" + std::to_string(goods.size()) + "个名为“" + name +
+                             "”的商品，本站有" + std::to_string(same.size()) +
+                             "个同名产品没有关联商品。按下面的对应关联吗？";
+      for (const Link& l : proposed) {
+        question += "\n产品编号" + l.productId + " → B2C编号" + l.goodsId;
+        if (taken.count(l.goodsId)) question += "（已有其他产品关联这个商品）";
+      }
+      if (!app_.prompts().yesNo(question, "保存商品ID", Prompts::Icon::Question)) continue;
+    }
+    for (Link& l : proposed) {
+      taken.insert(l.goodsId);
+      out.push_back(std::move(l));
+    }
+  }
+  return out;
 }
 
 MallGoods::SaveResult MallGoods::saveGoodsNumbers(bool byButton) {
@@ -322,8 +409,10 @@ MallGoods::SaveResult MallGoods::saveGoodsNumbers(bool byButton) {
     prompts.message("权限不够");
     return SaveResult::Refused;
   }
+  loadPending();
   const auto products = app_.productCache().snapshot();
   std::vector<Link> links;
+  bool pruned = false;
   for (auto it = pending_.begin(); it != pending_.end();) {
     const auto product = std::find_if(products->begin(), products->end(),
                                       [&](const ProductRow& p) { return p.id == it->first; });
@@ -331,11 +420,14 @@ MallGoods::SaveResult MallGoods::saveGoodsNumbers(bool byButton) {
     // what it has.
     if (product == products->end() || isListed(product->mallGoodsId)) {
       it = pending_.erase(it);
+      pruned = true;
       continue;
     }
     if (isListed(it->second)) links.push_back({product->id, it->second, product->manufacturerCode});
     ++it;
   }
+  if (pruned) storePending();
+  for (Link& l : linksByName(*products)) links.push_back(std::move(l));
   if (links.empty()) {
     if (byButton) {
       prompts.message(lastRead_ == ListRead::Listed ? "没有需要保存的商品ID"
@@ -343,8 +435,7 @@ MallGoods::SaveResult MallGoods::saveGoodsNumbers(bool byButton) {
     }
     return SaveResult::Nothing;
   }
-  const std::size_t before = pending_.size();
-  bool all = false;
+  std::size_t stored = 0;
   bool stopped = false;
   {
     // By the button the user may stop between two statements: what is not
@@ -352,22 +443,66 @@ MallGoods::SaveResult MallGoods::saveGoodsNumbers(bool byButton) {
     // the goods just added are always stored, whatever the upload's stop.
     ProgressCounter::Run step(app_.progress(), static_cast<long>(links.size()), "正在保存商品ID",
                               /*stoppable=*/byButton);
-    all = storeLinks(links, byButton, &stopped);
+    stored = storeLinks(links, byButton, &stopped);
   }
+  const std::string left = std::to_string(links.size() - stored);
   if (stopped) {
-    const std::size_t stored = before - pending_.size();
-    prompts.message("保存已停止：已保存" + std::to_string(stored) + "个商品ID，其余" +
-                    std::to_string(links.size() - stored) +
+    prompts.message("保存已停止：已保存" + std::to_string(stored) + "个商品ID，其余" + left +
                     "个没有保存，请稍后点击“保存商品ID”再保存");
     return SaveResult::Failed;
   }
-  if (!all) {
-    prompts.message("有" + std::to_string(pending_.size()) +
-                    "个商品ID没有保存到服务器，请稍后点击“保存商品ID”重试");
+  if (stored < links.size()) {
+    prompts.message("有" + left + "个商品ID没有保存到服务器，请稍后点击“保存商品ID”重试");
     return SaveResult::Failed;
   }
-  if (byButton) prompts.message("已保存" + std::to_string(before - pending_.size()) + "个商品ID");
+  if (byButton) prompts.message("已保存" + std::to_string(stored) + "个商品ID");
   return SaveResult::Saved;
+}
+
+// ---- the pending links -----------------------------------------------------
+
+std::string MallGoods::pendingFile() const {
+  return app_.stationFolder() + "/mall_goods_links.txt";
+}
+
+void MallGoods::loadPending() {
+  // The links in memory are the newest; the file is read when this
+  // account's links are first needed (at start, or after another sign-in).
+  const std::string& account = app_.session().user;
+  if (pendingLoaded_ && account == pendingAccount_) return;
+  pending_.clear();
+  pendingAccount_ = account;
+  pendingLoaded_ = true;
+  for (LinkLine& l : readLinkLines(pendingFile())) {
+    if (l.account == account) pending_[l.productId] = std::move(l.goodsId);
+  }
+}
+
+bool MallGoods::storePending() {
+  const std::string& account = pendingAccount_;
+  if (account.empty() || account.find_first_of("\t\r\n") != std::string::npos) return false;
+  std::string out;
+  for (const LinkLine& l : readLinkLines(pendingFile())) {
+    if (l.account != account) out += l.account + "\t" + l.productId + "\t" + l.goodsId + "\n";
+  }
+  for (const auto& [productId, goodsId] : pending_) {
+    out += account + "\t" + productId + "\t" + goodsId + "\n";
+  }
+  if (files::writeAtomically(pendingFile(), out, 0600)) return true;
+  app_.prompts().message("没有记下待保存的商品ID：" + pendingFile() +
+                         "写入失败，重新启动后请点击“保存商品ID”按名称关联");
+  return false;
+}
+
+const std::map<std::string, std::string>& MallGoods::pendingLinks() {
+  loadPending();
+  return pending_;
+}
+
+void MallGoods::rememberCreatedGoods(const std::string& productId, const std::string& goodsId) {
+  loadPending();
+  pending_[productId] = goodsId;
+  storePending();
 }
 
 // ---- the menu --------------------------------------------------------------
@@ -415,6 +550,7 @@ std::optional<ProductRow> MallGoods::picturesProduct(int row) {
   }
   const std::string id = grid_.cell(row, kNumber);
   std::optional<ProductRow> found;
+  loadPending();
   const auto products = app_.productCache().snapshot();
   for (const ProductRow& p : *products) {
     const auto pending = pending_.find(p.id);

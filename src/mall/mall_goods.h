@@ -4,12 +4,18 @@
 // goods (the first part of the product's `bz`), and the menu "商品处理"
 // (delete, preview, pictures, export).
 //
-// A product is on the mall when its goods number is one the list shows. The
-// link is made only to the goods item created for the product (the mall
-// answers the new number), never by name: two products of one name get two
-// goods items and keep them apart. Links are written to the cloud in batches
-// and the product cache follows only what the relay stored; a link not yet
-// stored stays pending and "保存商品ID" tries it again.
+// A product is on the mall when its goods number is one the list shows, or
+// when a listed goods item has its name. "保存商品ID" links each product
+// without a listed goods number: to the goods item the upload created for it
+// (the mall answers the new number, so two products of one name uploaded
+// together keep their own goods), else to the listed goods item of the same
+// name, which also links goods put on the mall by other means. When names
+// repeat (several goods or several products of one name, or goods another
+// product carries already) the proposed links are shown for confirmation.
+// Links are written to the cloud in batches and the product cache follows
+// only what the relay stored; a link of an upload not yet stored stays
+// pending in a file of the station folder, across restarts, until
+// "保存商品ID" stores it.
 #pragma once
 
 #include <array>
@@ -77,27 +83,31 @@ class MallGoods {
   const std::string& statusText() const { return status_; }
 
   // The cached products whose goods number (or pending link) is not one of
-  // the listed goods, in cache order. Empty unless the list was read.
-  std::vector<ProductRow> productsNotOnMall() const;
+  // the listed goods and whose name no listed goods item has, in cache
+  // order. Empty unless the list was read.
+  std::vector<ProductRow> productsNotOnMall();
   // Puts the products on the mall, each with the pictures of its slot files
   // that exist; then the list again, the links, and "新增" + n + "个商品！".
   // Progress shows product n of m; the user may stop between two products
   // (the rest is offered again at the next "查询").
   UploadRun uploadProducts(const std::vector<ProductRow>& products);
 
-  // "保存商品ID": stores the pending links whose goods the list shows and
-  // whose product has no valid link yet, with progress (links n of m); by
-  // the button it may be stopped between two statements (the rest stays
-  // pending).
+  // "保存商品ID": links every product that has no valid link yet, to its
+  // pending goods item when the list shows it, else to the listed goods of
+  // its name (asking when names repeat), and stores the links with
+  // progress (links n of m); by the button it may be stopped between two
+  // statements (the rest stays pending).
   // After an upload (byButton false) it says nothing when there is nothing
   // to store.
   SaveResult saveGoodsNumbers(bool byButton = true);
-  const std::map<std::string, std::string>& pendingLinks() const { return pending_; }
+  // The links of uploaded goods not stored yet: product id -> goods number.
+  const std::map<std::string, std::string>& pendingLinks();
   // Records that the mall created goods item `goodsId` for the product (the
   // upload does, from the mall's answer); "保存商品ID" stores it.
-  void rememberCreatedGoods(const std::string& productId, const std::string& goodsId) {
-    pending_[productId] = goodsId;
-  }
+  void rememberCreatedGoods(const std::string& productId, const std::string& goodsId);
+  // The file of the pending links: station folder + "/mall_goods_links.txt",
+  // one link a line: account, product id and goods number, tab-separated.
+  std::string pendingFile() const;
 
   // "删除" on a grid row (0 or less: none selected): asks, deletes the goods
   // item on the mall by its number, then lists again (without the offer).
@@ -139,13 +149,23 @@ class MallGoods {
                                             const std::vector<Link>& links,
                                             std::size_t budget = 3000);
   bool isListed(const std::string& goodsId) const;
+  // The signed-in account's pending links from their file (once per
+  // account), and the file written anew from pending_ with the other
+  // accounts' lines kept; a failed write is said.
+  void loadPending();
+  bool storePending();
+  // The links by name for products that have neither a listed goods number
+  // nor a listed pending link; nothing on a "No" to a question.
+  std::vector<Link> linksByName(const std::vector<ProductRow>& products);
   // Writes the links, stopping between two statements when `stoppable` and
-  // asked to; true when every statement was stored.
-  bool storeLinks(const std::vector<Link>& links, bool stoppable, bool* stopped);
+  // asked to; returns how many were stored.
+  std::size_t storeLinks(const std::vector<Link>& links, bool stoppable, bool* stopped);
 
   AppContext& app_;
   TextGrid grid_;
   ListRead lastRead_ = ListRead::Failed;
   std::string status_;
   std::map<std::string, std::string> pending_;  // product id -> goods number
+  std::string pendingAccount_;                  // whose links pending_ holds
+  bool pendingLoaded_ = false;
 };

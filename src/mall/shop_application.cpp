@@ -60,7 +60,7 @@ ShopApplication::Outcome ShopApplication::submit(const ShopApplicationForm& form
     prompts.message("网络或服务器错误");
     return Outcome::NotSubmitted;
   }
-  const std::vector<std::string> rows = text::splitNonEmpty(text::utf8ToLocal(reply.text), "<br>");
+  const auto rows = RelayClient::splitReply(reply.text);
   if (rows.empty()) {
     const bool stored = relay.insert(
         "hrdb", "shop", "`vip`, `shopname`, `tel`, `login`, `password`",
@@ -73,10 +73,8 @@ ShopApplication::Outcome ShopApplication::submit(const ShopApplicationForm& form
     prompts.message("提交成功");
     return Outcome::Submitted;
   }
-  const std::vector<std::string> fields = text::splitNonEmpty(rows.front(), "*&*");
-  // `start` is the last field asked for and never empty (it defaults to
-  // "0"), so it is the row's last piece even when an empty field before it
-  // was dropped by the split.
+  // `start` is the last field asked for.
+  const std::vector<std::string>& fields = rows.front();
   const std::string start = fields.empty() ? std::string() : fields.back();
   if (start == "0") {
     prompts.message("已经申请，等待审批！");

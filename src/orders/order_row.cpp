@@ -42,8 +42,7 @@ std::string orderRowProblem(const OrderRow& row) {
 std::vector<StoredOrder> parseOrderRows(std::string_view reply, int* malformed) {
   std::vector<StoredOrder> out;
   int bad = 0;
-  for (const std::string& row : text::splitNonEmpty(text::utf8ToLocal(reply), "<br>")) {
-    std::vector<std::string> f = text::splitKeepEmpty(row, "*&*");
+  for (std::vector<std::string>& f : RelayClient::splitReply(reply)) {
     if (f.size() != 7) {
       ++bad;
       continue;

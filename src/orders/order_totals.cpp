@@ -120,6 +120,11 @@ OrderTotals sumOrders(std::string_view reply, const std::unordered_set<std::stri
       out.overflow = true;
     }
   });
+  // Names and units as stored: the relay's escapes undone.
+  for (TotalLine& line : out.lines) {
+    line.milkname = RelayClient::decodeValue(line.milkname);
+    line.company = RelayClient::decodeValue(line.company);
+  }
   out.stoppedStaffDays = static_cast<int>(stoppedKeys.size());
   // A total that leaves rows out would be taken for the whole: none is given.
   if (!out.ok()) out.lines.clear();

@@ -155,7 +155,8 @@ StaffAdmin::Outcome StaffAdmin::add(StaffForm& form) {
       sqlQuote(form.vip) + ", " + sqlQuote(form.mallId) + "); ";
   if (!station_rows::insert(app_, statement)) return Outcome::Failed;
   reloadCache();
-  form.id = station_rows::newestId(app_, kTable, "milkuser");
+  // An id that could not be read (said) leaves the form's id empty.
+  form.id = station_rows::newestId(app_, kTable, "milkuser").value_or("");
   return Outcome::Done;
 }
 

@@ -81,7 +81,8 @@ class StaffAdmin {
   static std::optional<std::string> formFault(const StaffForm& form);
 
   // Save in add mode. On success the cache is reloaded and form.id becomes
-  // the new staff member's id; on failure "添加失败".
+  // the new staff member's id (empty, after saying so, when it could not be
+  // read); on failure "添加失败".
   Outcome add(StaffForm& form);
   // Save in modify mode: the row whose id is the form's "工号：" text. A
   // relay failure is not reported; an id that is not digits is refused

@@ -152,7 +152,8 @@ ProductAdmin::Outcome ProductAdmin::add(ProductForm& form) {
       values + "); ";
   if (!station_rows::insert(app_, statement)) return Outcome::Failed;
   reloadCache();
-  form.id = station_rows::newestId(app_, "product", "milkname");
+  // An id that could not be read (said) leaves the form's id empty.
+  form.id = station_rows::newestId(app_, "product", "milkname").value_or("");
   return Outcome::Done;
 }
 

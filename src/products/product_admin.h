@@ -61,7 +61,8 @@ class ProductAdmin {
 
   // ---- the edit window ------------------------------------------------------
   static ProductForm formFor(const std::optional<ProductRow>& selected);
-  // Save in add mode; on success form.id becomes the new product's id.
+  // Save in add mode; on success form.id becomes the new product's id
+  // (empty, after saying so, when it could not be read).
   Outcome add(ProductForm& form);
   // Save in modify mode: the row whose id is the form's "编号：" text; the
   // mall id part of `bz` stays the selected row's. A relay failure is not

@@ -103,10 +103,10 @@ bool SignIn::staffSignIn(const std::string& staffId, const std::string& password
     app_.prompts().message(kNoNetwork);
     return false;
   }
+  // Telephone, address and papers may be empty: the fields are read with
+  // their empty ones, the last row wins.
   std::vector<std::string> row;
-  for (const std::string& r : text::splitNonEmpty(text::utf8ToLocal(rows.text), "<br>")) {
-    row = text::splitNonEmpty(r, "*&*");  // the last row wins
-  }
+  for (std::vector<std::string>& r : RelayClient::splitReply(rows.text)) row = std::move(r);
   if (row.size() != 8) return false;
   c.staff = {row[0], row[1], row[2], row[3], row[4], row[5], row[6], row[7]};
   // Staff digests were made over the GBK bytes of the password.

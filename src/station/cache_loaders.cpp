@@ -41,11 +41,12 @@ CacheLoad loadCache(RelayClient& relay, const char* table, const char* fields, c
 
 // A column may rightly be empty (a staff member without a mall id yet, a
 // product without custom prices), so a row's fields are read with their
-// empty ones; a row whose fields don't add up to the count is left empty.
+// empty ones, and as stored (the relay's escapes undone); a row whose fields
+// don't add up to the count is left empty.
 // Dropping every row with an empty column would hide such staff and
 // products, and the goods synchronisation would insert them again each time.
 StaffRow staffRowFrom(const std::string& row, bool* complete) {
-  const auto f = text::splitKeepEmpty(row, "*&*");
+  const auto f = RelayClient::splitRow(row);
   if (complete) *complete = f.size() == 11;
   if (f.size() != 11) return {};
   // Field 9 (the owning account) is not kept.
@@ -53,7 +54,7 @@ StaffRow staffRowFrom(const std::string& row, bool* complete) {
 }
 
 ProductRow productRowFrom(const std::string& row, bool* complete) {
-  const auto f = text::splitKeepEmpty(row, "*&*");
+  const auto f = RelayClient::splitRow(row);
   if (complete) *complete = f.size() == 14;
   if (f.size() != 14) return {};
   ProductRow p{f[0], f[1], f[2],  f[3],  f[4],  f[5], f[6], f[7],

@@ -6,7 +6,9 @@ std::string Session::workhoursPiece(std::size_t n) const {
   return n >= 1 && n <= workhoursPieces.size() ? workhoursPieces[n - 1] : std::string();
 }
 
-void Session::splitWorkhours() { workhoursPieces = text::splitNonEmpty(workhours, "|"); }
+// Empty settings keep their places: an empty start time or company name
+// must not move the telephone or the area into its piece.
+void Session::splitWorkhours() { workhoursPieces = text::splitKeepEmpty(workhours, "|"); }
 
 void Session::assign(const Session& o) {
   uid = o.uid;

@@ -25,9 +25,10 @@ struct Session {
   // As the service answers it, still in its JSON double quotes:
   // "\"|start|end|company|telephone|e-mail|area|||\"".
   std::string workhours;
-  // workhours split at "|" with empty pieces dropped, numbered from 1:
-  // piece 1 is the opening quote, 2..7 start time, end time, company name,
-  // telephone, e-mail and delivery area, then the closing quote.
+  // workhours split at "|" with empty pieces kept, numbered from 1: piece 1
+  // is the opening quote, 2..7 start time, end time, company name,
+  // telephone, e-mail and delivery area, then the three empty pieces and
+  // the closing quote.
   std::vector<std::string> workhoursPieces;
   std::string password;  // the station account password
   StaffMember staff;     // empty when the account holder signed in

@@ -42,18 +42,26 @@ std::optional<std::string> idToModify(Prompts& prompts, bool selected, const std
   return id;
 }
 
-std::string newestId(AppContext& app, const std::string& table, const std::string& ownerColumn) {
+std::optional<std::string> newestId(AppContext& app, const std::string& table,
+                                    const std::string& ownerColumn) {
   long long newest = -1;
   std::string id;
   const RelayRead reply = app.relay().query(
       kDb, table, "`id`", "`" + ownerColumn + "`=" + sqlQuote(app.session().user));
-  for (const std::string& row : text::splitNonEmpty(reply.text, "<br>")) {
-    if (isDigits(row) && wholeNumber(row) > newest) {
-      newest = wholeNumber(row);
-      id = row;
+  if (reply) {
+    for (const auto& row : RelayClient::splitReply(reply.text)) {
+      if (row.size() == 1 && isDigits(row[0]) && wholeNumber(row[0]) > newest) {
+        newest = wholeNumber(row[0]);
+        id = row[0];
+      }
     }
   }
-  return id;
+  if (!id.empty()) return id;
+  const bool staff = table == "staff";
+  app.prompts().message(std::string(staff ? "员工" : "产品") + "已添加，但" +
+                        (reply ? "没有找到它的" : "没有读到它的") + (staff ? "工号" : "编号") +
+                        (reply ? "" : "（网络或服务器错误）") + "，请在列表中查看");
+  return std::nullopt;
 }
 
 const char* ownerColumn(const std::string& table) {

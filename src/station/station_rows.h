@@ -40,8 +40,10 @@ std::optional<std::string> idToModify(Prompts& prompts, bool selected, const std
 
 // The station's highest id in `table` (`ownerColumn` = the signed-in
 // account): the row just inserted. Asked of the relay, since the cache keeps
-// no id for a row with an empty field.
-std::string newestId(AppContext& app, const std::string& table, const std::string& ownerColumn);
+// no id for a row with an empty field. When the read failed or found no id,
+// nothing, after saying that the row was added but its id is not known.
+std::optional<std::string> newestId(AppContext& app, const std::string& table,
+                                    const std::string& ownerColumn);
 
 // The column that ties a row of `table` to its station: `milkuser` for
 // staff, `milkname` for products.

@@ -66,10 +66,9 @@ std::optional<std::vector<BottleLedger::CloudRow>> BottleLedger::readRows(
   const RelayRead read = app_.relay().query("hrdb", "recovery", kFields, condition);
   if (!read.ok) return std::nullopt;
   std::vector<CloudRow> rows;
-  for (const std::string& line : text::splitNonEmpty(text::utf8ToLocal(read.text), "<br>")) {
-    // Every "*&*" of a reply is a separator (the relay escapes values), so
-    // an empty value keeps its place instead of moving the later ones.
-    const auto f = text::splitKeepEmpty(line, "*&*");
+  // Every "*&*" of a reply is a separator (the relay escapes values), so
+  // an empty value keeps its place instead of moving the later ones.
+  for (const auto& f : RelayClient::splitReply(read.text)) {
     if (f.size() != 6 || !isDigits(f[1])) continue;
     rows.push_back({f[0], f[1], f[2], f[3], f[4], f[5]});
   }

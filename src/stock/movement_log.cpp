@@ -25,12 +25,7 @@ std::optional<std::vector<std::vector<std::string>>> readLog(AppContext& app, co
                                                              const std::string& condition) {
   const RelayRead read = app.relay().query("hrdb", table, fields, condition);
   if (!read.ok) return std::nullopt;
-  std::vector<std::vector<std::string>> rows;
-  for (const std::string& line : text::splitNonEmpty(text::utf8ToLocal(read.text), "<br>")) {
-    auto f = text::splitKeepEmpty(line, "*&*");
-    if (f.size() == count) rows.push_back(std::move(f));
-  }
-  return rows;
+  return RelayClient::rows(read.text, count);
 }
 
 }  // namespace

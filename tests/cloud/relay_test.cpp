@@ -39,8 +39,15 @@ TEST(RelayCommand, QuotingRules) {
   EXPECT_EQ(RC::condition("WHERE `id`=5"), "WHERE `id`=5");
   EXPECT_EQ(RC::condition(" where `id`=5"), " where `id`=5");
   EXPECT_EQ(RC::condition(""), "");
-  // "where" inside a value still counts: nothing is added.
-  EXPECT_EQ(RC::condition("`name`='somewhere'"), "`name`='somewhere'");
+  // Only a condition that begins with the word "where" keeps its own; the
+  // word inside a value or a name is no key word.
+  for (const char* cond : {"`name`='somewhere'", "`login`='where1' and `x`=1", "whereabouts=1",
+                           "`where`=1", "\tWHERE"}) {
+    const std::string given = cond;
+    const bool own = given == "\tWHERE";
+    EXPECT_EQ(RC::condition(cond), own ? given : " WHERE " + given) << cond;
+  }
+  EXPECT_EQ(RC::condition("\n WhErE`id`=5"), "\n WhErE`id`=5");
   EXPECT_EQ(RC::table("staff"), "`staff`");
   EXPECT_EQ(RC::table("`staff`"), "`staff`");
   EXPECT_EQ(RC::fieldList("`id`, `name`"), "`id`, `name`");
@@ -81,11 +88,14 @@ TEST(RelayClient, EncodesUpperCaseHexAndNonceStaysInRange) {
   }
 }
 
+// A row keeps its empty fields in their places and its values decoded;
+// only rows of another field count are dropped.
 TEST(RelayClient, RowsKeepOnlyRowsWithAllFields) {
-  auto rows = RelayClient::rows("1*&*张三*&*站长<br>2*&**&*配送员<br><br>3*&*李四*&*会计", 3);
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0][1], "张三");
-  EXPECT_EQ(rows[1][0], "3");
+  EXPECT_EQ(RelayClient::rows("1*&*张三*&*站长<br>2*&**&*配送员<br><br>3*&*李四<br>"
+                              "4*&*A*&amp;*B*&*&lt;br&gt;",
+                              3),
+            (std::vector<std::vector<std::string>>{
+                {"1", "张三", "站长"}, {"2", "", "配送员"}, {"4", "A*&*B", "<br>"}}));
 }
 
 TEST(SqlSafe, EscapesQuotesAndBackslashesAndChecksDigits) {
@@ -122,6 +132,12 @@ const std::vector<EscapeCase>& escapeCases() {
       {"&*y", "&*y", "&*y", "&amp;*y", "&amp;*y"},
       {"&*", "&*", "&*", "&amp;*", "&amp;*"},
       {"&", "&", "&", "&amp;", "&"},
+      // Text that looks like an escape is sent so that it can't be taken for one.
+      {"&amp;", "&amp;amp;", "&amp;amp;", "&amp;amp;", "&amp;amp;"},
+      {"&lt;br&gt;", "&amp;lt;br&gt;", "&amp;lt;br&gt;", "&amp;lt;br&gt;", "&amp;lt;br&gt;"},
+      {"x&#38169;", "x&amp;#38169;", "x&amp;#38169;", "x&amp;#38169;", "x&amp;#38169;"},
+      {"a&lt;b", "a&lt;b", "a&lt;b", "a&lt;b", "a&lt;b"},
+      {"A*&*B", "A*&amp;*B", "A*&amp;*B", "A*&amp;*B", "A*&amp;*B"},
   };
   return cases;
 }
@@ -138,7 +154,8 @@ TEST(RelayReply, EscapesAValueOnlyWhereItWouldFormASeparator) {
 TEST(RelayReply, EveryJoinOfValuesSplitsBackIntoTheSameFields) {
   // Every ordered triple of the values above, in rows of three, two and one
   // field: split at the separators (empty pieces kept), the reply gives back
-  // exactly the rows and fields it was made of, each as escaped.
+  // exactly the rows and fields it was made of, each as escaped; the
+  // program's reading of it gives back the stored values.
   const auto& cases = escapeCases();
   for (const auto& a : cases) {
     for (const auto& b : cases) {
@@ -154,6 +171,13 @@ TEST(RelayReply, EveryJoinOfValuesSplitsBackIntoTheSameFields) {
         }
         ASSERT_EQ(got, expected) << "[" << a.value << "][" << b.value << "][" << c.value << "] -> "
                                  << body;
+        std::vector<std::vector<std::string>> stored;
+        for (const auto& row : rows) {
+          stored.emplace_back();
+          for (const auto& v : row) stored.back().push_back(*v);
+        }
+        std::erase_if(stored, [](const auto& row) { return row == std::vector<std::string>{""}; });
+        ASSERT_EQ(RelayClient::splitReply(body), stored) << body;
       }
     }
   }
@@ -226,6 +250,19 @@ TEST_F(RelayOverCloud, EveryVerbRoundTripsChineseText) {
   EXPECT_EQ(*pieces, (std::vector<std::string>{"1567267200*&*盒"}));
 }
 
+// An account or a name holding "where" is read like any other: the
+// condition gets its key word unless it begins with it.
+TEST_F(RelayOverCloud, AConditionOnAValueHoldingWhereIsStillACondition) {
+  ASSERT_TRUE(relay_->insert(db(), table(), "`staff`,`product`,`milkname`",
+                             "'21','1'," + sqlQuote("somewhere")));
+  for (const std::string cond : {"`milkname`='somewhere'", "  WHERE `milkname`='somewhere'",
+                                 "where`milkname`='somewhere'"}) {
+    const RelayRead read = relay_->query(db(), table(), "`staff`", cond);
+    EXPECT_TRUE(read.ok) << cond << ": " << read.error;
+    EXPECT_EQ(read.text, "21") << cond;
+  }
+}
+
 TEST_F(RelayOverCloud, ValuesWithHalfSeparatorsKeepTheirRowsAndFields) {
   RelayClient& r = *relay_;
   const std::string cols = "`staff`,`product`,`milkname`,`company`,`number`";
@@ -243,15 +280,19 @@ TEST_F(RelayOverCloud, ValuesWithHalfSeparatorsKeepTheirRowsAndFields) {
                                 .text;
   const auto rows = RelayClient::rows(reply, 4);
   ASSERT_EQ(rows.size(), 3u) << reply;
-  EXPECT_EQ(rows[0], (std::vector<std::string>{"x*&amp;", "&amp;*y", "A&B", "12"}));
-  EXPECT_EQ(rows[1], (std::vector<std::string>{"*&amp;", "&amp;", "a*b", "12"}));
-  EXPECT_EQ(rows[2], (std::vector<std::string>{"<br", "br>", "错误：z", "12"}));
+  // Read back exactly as stored.
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    std::vector<std::string> expected = stored[i];
+    expected.push_back("12");
+    EXPECT_EQ(rows[i], expected);
+  }
 
   // A read whose first value looks like the failure text is still data.
   const RelayRead firstRead = r.query(db(), table(), "`number`", "`staff`='12' and `product`='2'");
   EXPECT_TRUE(firstRead.ok);
   const std::string first = firstRead.text;
   EXPECT_EQ(first, "&#38169;误：z");
+  EXPECT_EQ(RelayClient::rows(first, 1), (std::vector<std::vector<std::string>>{{"错误：z"}}));
 }
 
 TEST_F(RelayOverCloud, StarFieldListReadsEveryColumn) {

@@ -18,6 +18,7 @@
 #include "mall/goods_pictures.h"
 #include "mall/mall_client.h"
 #include "station/cache_loaders.h"
+#include "support/mall_orders_station.h"
 #include "support/station_fixture.h"
 
 namespace {
@@ -254,30 +255,112 @@ TEST_F(MallGoodsTest, AFailedPictureUploadLeavesItsSlotEmpty) {
   EXPECT_NE(prompts_.messages().back().find("坏图奶 图片2"), std::string::npos);
 }
 
-// The cache follows only links the relay stored: with the relay down the
-// product keeps no link and "保存商品ID" later stores it.
-TEST_F(MallGoodsTest, LinksReachTheCacheOnlyAfterTheRelayStoredThem) {
-  addProducts({{"离线奶", ""}});
-  const ProductRow p = product("离线奶");
+// The cache follows only links the relay stored. With the relay down the
+// links of an upload stay pending in the station folder: after a restart
+// "查询" offers nothing again and "保存商品ID" stores each product's own goods
+// number, two products of one name included, without asking.
+TEST_F(MallGoodsTest, LinksNotStoredSurviveARestartUntilSaved) {
+  addProducts({{"离线奶", ""}, {"离线奶", ""}});
+  const auto products = *app_->productCache().snapshot();
   Deployment d = cloudDeployment();
   d.relayBase = "http://127.0.0.1:9";
-  auto offline = context("超级管理员", &d);
-  offline->productCache().replace(*app_->productCache().snapshot());
-  offline->mall().setShopId(app_->mall().shopId());
-  offline->mall().setCookie(app_->mall().cookie());
-  MallGoods goods(*offline);
-  EXPECT_EQ(goods.uploadProducts({p}).added, 1);
-  EXPECT_TRUE(offline->productCache().snapshot()->at(0).mallGoodsId.empty());
-  EXPECT_EQ(goods.pendingLinks().size(), 1u);
-  EXPECT_EQ(cloudBz(p.id), "");
+  std::map<std::string, std::string> uploaded;
+  {
+    auto offline = context("超级管理员", &d);
+    offline->productCache().replace(products);
+    offline->mall().setShopId(app_->mall().shopId());
+    offline->mall().setCookie(app_->mall().cookie());
+    MallGoods goods(*offline);
+    EXPECT_EQ(goods.uploadProducts(products).added, 2);
+    for (const ProductRow& p : *offline->productCache().snapshot()) EXPECT_EQ(p.mallGoodsId, "");
+    uploaded = goods.pendingLinks();
+    EXPECT_EQ(prompts_.messages().front(),
+              "有2个商品ID没有保存到服务器，请稍后点击“保存商品ID”重试");
+  }
+  ASSERT_EQ(uploaded.size(), 2u);
+  for (const ProductRow& p : products) EXPECT_EQ(cloudBz(p.id), "");
 
-  // Later, with the relay back: the pending link is stored.
-  MallGoods online(*app_);
-  online.refresh();
-  online.rememberCreatedGoods(p.id, goods.pendingLinks().begin()->second);
-  EXPECT_EQ(online.saveGoodsNumbers(), MallGoods::SaveResult::Saved);
-  EXPECT_EQ(cloudBz(p.id), goods.pendingLinks().begin()->second + "|*");
-  EXPECT_EQ(product("离线奶").mallGoodsId, goods.pendingLinks().begin()->second);
+  // The program starts again on the same station folder, the relay back.
+  auto restarted = context("超级管理员");
+  restarted->productCache().replace(products);
+  restarted->mall().setShopId(app_->mall().shopId());
+  restarted->mall().setCookie(app_->mall().cookie());
+  prompts_.clear();
+  MallGoods goods(*restarted);
+  goods.query();
+  EXPECT_EQ(offersMade(), 0);  // no second goods item for either product
+  EXPECT_EQ(goods.pendingLinks(), uploaded);
+  EXPECT_EQ(goods.saveGoodsNumbers(), MallGoods::SaveResult::Saved);
+  EXPECT_TRUE(prompts_.texts(Kind::YesNo).empty());
+  EXPECT_EQ(prompts_.messages().back(), "已保存2个商品ID");
+  for (const ProductRow& p : products) EXPECT_EQ(cloudBz(p.id), uploaded.at(p.id) + "|*");
+  EXPECT_TRUE(goods.pendingLinks().empty());
+  // Stored, the links are no longer pending at the next start either.
+  auto third = context("超级管理员");
+  EXPECT_TRUE(MallGoods(*third).pendingLinks().empty());
+}
+
+// Goods put on the mall by hand (the mall operator's page) are the goods of
+// the products of their name: "查询" does not offer those products for
+// upload, and "保存商品ID" links them, without asking where one goods item
+// meets one product, after a question where names repeat.
+TEST_F(MallGoodsTest, GoodsMadeOnTheMallByHandAreLinkedByName) {
+  auto handMade = [&](const std::string& name) {
+    const std::string id = stationtest::mallAdmin(
+        "/admin/mall/goods", {{"username", user_}, {"name", name}, {"price", "3"}});
+    EXPECT_TRUE(isDigits(id)) << id;
+    return id;
+  };
+  const std::string single = handMade("手工奶");
+  const std::set<std::string> pair = {handMade("双份奶"), handMade("双份奶")};
+  addProducts({{"手工奶", ""}, {"双份奶", ""}, {"双份奶", ""}, {"本站独有", ""}});
+  MallGoods goods(*app_);
+  prompts_.answer(FakePrompts::Button::No);  // the offer to upload
+  goods.query();
+  std::vector<std::string> offered;
+  for (const ProductRow& p : goods.productsNotOnMall()) offered.push_back(p.name);
+  EXPECT_EQ(offered, std::vector<std::string>{"本站独有"});
+
+  // "No" to the question about the pair: only the plain match is linked.
+  prompts_.clear();
+  prompts_.answer(FakePrompts::Button::No);
+  EXPECT_EQ(goods.saveGoodsNumbers(), MallGoods::SaveResult::Saved);
+  ASSERT_EQ(prompts_.texts(Kind::YesNo).size(), 1u);
+  EXPECT_NE(prompts_.texts(Kind::YesNo)[0].find("双份奶"), std::string::npos);
+  EXPECT_EQ(prompts_.messages(), std::vector<std::string>{"已保存1个商品ID"});
+  EXPECT_EQ(product("手工奶").mallGoodsId, single);
+  EXPECT_EQ(cloudBz(product("手工奶").id), single + "|*");
+
+  // "Yes": each of the pair gets a goods item of its own.
+  prompts_.clear();
+  prompts_.answer(FakePrompts::Button::Yes);
+  EXPECT_EQ(goods.saveGoodsNumbers(), MallGoods::SaveResult::Saved);
+  EXPECT_EQ(prompts_.messages(), std::vector<std::string>{"已保存2个商品ID"});
+  std::set<std::string> linked;
+  for (const ProductRow& p : *app_->productCache().snapshot()) {
+    if (p.name != "双份奶") continue;
+    linked.insert(p.mallGoodsId);
+    EXPECT_EQ(cloudBz(p.id), p.mallGoodsId + "|*");
+  }
+  EXPECT_EQ(linked, pair);
+  prompts_.clear();
+  EXPECT_EQ(goods.saveGoodsNumbers(), MallGoods::SaveResult::Nothing);
+  EXPECT_EQ(prompts_.messages(), std::vector<std::string>{"没有需要保存的商品ID"});
+}
+
+// A product of the name of goods that another product carries shares them,
+// as every product of a name has that goods' number, after a question.
+TEST_F(MallGoodsTest, ASecondProductOfAListedNameSharesItsGoodsAfterAQuestion) {
+  const std::string id = addMallGoods("鲜牛奶");
+  addProducts({{"鲜牛奶", id + "|*"}, {"鲜牛奶", ""}});
+  MallGoods goods(*app_);
+  goods.refresh();
+  EXPECT_TRUE(goods.productsNotOnMall().empty());
+  prompts_.clear();
+  EXPECT_EQ(goods.saveGoodsNumbers(), MallGoods::SaveResult::Saved);  // the queue answers Yes
+  ASSERT_EQ(prompts_.texts(Kind::YesNo).size(), 1u);
+  EXPECT_NE(prompts_.texts(Kind::YesNo)[0].find("已有其他产品关联这个商品"), std::string::npos);
+  for (const ProductRow& p : *app_->productCache().snapshot()) EXPECT_EQ(p.mallGoodsId, id);
 }
 
 // The link statements: quoted texts, digit ids, the station's own rows, and

@@ -55,9 +55,11 @@ class FakeMall {
       std::lock_guard lock(mutex_);
       res.set_content(newOrder_, "text/html; charset=utf-8");
     });
-    s.Get("/seller_api/Index/staff", [](const httplib::Request& req, httplib::Response& res) {
+    s.Get("/seller_api/Index/staff", [this](const httplib::Request& req, httplib::Response& res) {
       if (!req.has_param("username")) {
-        res.set_content("员工ID：101 配送员1<br />102 配送员2", "text/html; charset=utf-8");
+        std::lock_guard lock(mutex_);
+        res.status = staffStatus_;
+        res.set_content(staffList_, "text/html; charset=utf-8");
       } else if (req.get_param_value("username") == "13912345678") {
         res.set_content("5071", "text/html; charset=utf-8");
       }
@@ -101,6 +103,11 @@ class FakeMall {
     std::lock_guard lock(mutex_);
     newOrder_ = std::move(answer);
   }
+  void setStaffList(int status, std::string answer) {
+    std::lock_guard lock(mutex_);
+    staffStatus_ = status;
+    staffList_ = std::move(answer);
+  }
 
  private:
   LocalHttpServer server_;
@@ -111,6 +118,8 @@ class FakeMall {
   std::string loginBody_ = "ok";
   std::string shop_ = "123";
   std::string newOrder_ = "0";
+  int staffStatus_ = 200;
+  std::string staffList_ = "员工ID：101 配送员1<br />102 配送员2";
 };
 
 class MallLocalTest : public ::testing::Test {
@@ -428,8 +437,15 @@ TEST_F(MallLocalTest, QrCodesOpenInTheBrowserWhenAskedExceptAtStartUp) {
 TEST_F(MallLocalTest, StaffIdsAndMallIdLookup) {
   app_->mall().setCookie("s=1");
   MallActions(*app_, hooks_).showStaffIds();
+  // An empty answer or an error page is no list of ids.
+  mall_.setStaffList(200, " \r\n");
+  MallActions(*app_, hooks_).showStaffIds();
+  mall_.setStaffList(500, "<html>Internal Server Error</html>");
+  MallActions(*app_, hooks_).showStaffIds();
   EXPECT_EQ(prompts_.messages(),
-            (std::vector<std::string>{"员工ID：101 配送员1<br />102 配送员2"}));
+            (std::vector<std::string>{
+                "员工ID：101 配送员1<br />102 配送员2", "商城没有回答商铺员工ID，请稍后再试",
+                "没有读到商铺员工ID（500 Internal Server Error），请检查网络后再试"}));
 
   MallClient client(app_->http(), app_->deployment().mallBase, app_->mall());
   EXPECT_EQ(client.lookupStaffMallId("13912345678"), "5071");
@@ -441,8 +457,8 @@ TEST_F(MallLocalTest, StaffIdsAndMallIdLookup) {
     EXPECT_EQ(client.lookupStaffMallId(bad), "") << bad;
   auto staff = mall_.requestsTo("/seller_api/Index/staff");
   EXPECT_EQ(staff.size(), asked);
-  EXPECT_EQ(staff[1].target, "/seller_api/Index/staff?username=13912345678");
-  EXPECT_EQ(staff[1].header("Cookie"), "s=1");
+  EXPECT_EQ(staff[3].target, "/seller_api/Index/staff?username=13912345678");
+  EXPECT_EQ(staff[3].header("Cookie"), "s=1");
 }
 
 TEST_F(MallLocalTest, BulkRegistrationSendsOneExactQueryPerStaffMember) {
@@ -472,9 +488,9 @@ TEST_F(MallLocalTest, BulkRegistrationSendsOneExactQueryPerStaffMember) {
     EXPECT_EQ(r.body, "");
     EXPECT_EQ(r.header("Cookie"), "s=1");
   }
-  ASSERT_EQ(prompts_.messages().size(), 1u);
-  EXPECT_NE(prompts_.messages()[0].find("2个"), std::string::npos);
-  EXPECT_NE(prompts_.messages()[0].find("王五"), std::string::npos);
+  EXPECT_EQ(
+      prompts_.messages(),
+      std::vector<std::string>{"商城注册了2个员工。\n以下员工的手机号码不是数字，未注册：王五"});
 
   // "停止" during the first registration: the rest is not sent, and said.
   prompts_.clear();
@@ -484,9 +500,8 @@ TEST_F(MallLocalTest, BulkRegistrationSendsOneExactQueryPerStaffMember) {
   EXPECT_EQ(MallActions(*app_, hooks_).registerStaffOnMall(), 1);
   app_->http().setWaitHook({});
   EXPECT_EQ(mall_.requestsTo("/seller_api/index/plreg").size(), 3u);
-  EXPECT_EQ(
-      prompts_.messages(),
-      (std::vector<std::string>{"注册已停止：已向商城提交1个员工的注册，其余3个员工没有提交。"}));
+  EXPECT_EQ(prompts_.messages(),
+            (std::vector<std::string>{"注册已停止：商城注册了1个员工。其余3个员工没有提交。"}));
 
   prompts_.clear();
   app_->staffCache().replace({});

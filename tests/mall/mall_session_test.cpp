@@ -282,4 +282,41 @@ TEST_F(MallSessionTest, BulkRegistrationMakesStaffFoundByTheirMobileNumbers) {
   EXPECT_NE(prompts_.messages()[0].find("商铺" + app_->mall().shopId()), std::string::npos);
 }
 
+// The bulk registration counts what the mall answered: members registered
+// now, members it had already, and those it refused with its reason; an
+// expired session ends the run and says so, as "商铺员工ID" does instead of
+// showing the sign-in page.
+TEST_F(MallSessionTest, BulkRegistrationAndStaffIdsSayWhatTheMallAnswered) {
+  openShop();
+  ASSERT_TRUE(MallSignIn(*app_).signIn(user_, password_));
+  StaffRow fresh, known, refused, noMobile;
+  fresh.id = "1", fresh.name = "新员工", fresh.tel = uniqueMobile();
+  known.id = "2", known.name = "老员工", known.tel = uniqueMobile();
+  refused.id = "3", refused.name = "短号员工", refused.tel = "1234";  // the mall wants 5 digits
+  noMobile.id = "4", noMobile.name = "无号员工", noMobile.tel = "见住址";
+  ASSERT_EQ(adminPost("/admin/mall/member", {{"username", known.tel}, {"nickname", "老员工"}}),
+            200);
+  app_->staffCache().replace({fresh, known, refused, noMobile});
+  prompts_.clear();
+
+  EXPECT_EQ(MallActions(*app_, hooks()).registerStaffOnMall(), 2);
+  EXPECT_EQ(prompts_.messages(),
+            std::vector<std::string>{"商城注册了1个员工，另有1个员工之前已经注册。\n"
+                                     "以下员工没有注册成功：短号员工（手机号码有误）\n"
+                                     "以下员工的手机号码不是数字，未注册：无号员工"});
+  MallClient client(app_->http(), cloudDeployment().mallBase, app_->mall());
+  EXPECT_TRUE(isDigits(client.lookupStaffMallId(fresh.tel)));
+
+  // The session runs out.
+  ASSERT_EQ(adminPost("/admin/mall/expire", {{"username", user_}}), 200);
+  prompts_.clear();
+  EXPECT_EQ(MallActions(*app_, hooks()).registerStaffOnMall(), 0);
+  MallActions(*app_, hooks()).showStaffIds();
+  EXPECT_EQ(
+      prompts_.messages(),
+      (std::vector<std::string>{
+          "商城登录已过期，其余4个员工没有注册，请重新登录商城后再注册。\n商城注册了0个员工。",
+          "商城登录已过期，请重新登录商城后再查看商铺员工ID"}));
+}
+
 }  // namespace

@@ -12,8 +12,10 @@
 #include "mall/mall_client.h"
 #include "people/staff_batch.h"
 #include "people/staff_names.h"
+#include "products/product_admin.h"
 #include "station/cache_loaders.h"
 #include "support/local_http_server.h"
+#include "support/relay_gate.h"
 #include "support/station_fixture.h"
 
 namespace {
@@ -96,6 +98,34 @@ TEST_F(StaffAdminTest, AddStoresTheFormForTheOwnStationAndReloadsTheCache) {
   again.name = "back\\slash '引号' \r\n尾";
   ASSERT_EQ(admin.modify(again, cached(id)), StaffAdmin::Outcome::Done);
   EXPECT_EQ(cached(id)->name, "back\\slash '引号' \r\n尾");
+}
+
+// The relay stops answering right after the insert: the row is stored, its
+// id can't be read, and that is said instead of an empty id passing for one.
+TEST_F(StaffAdminTest, AnIdThatCouldNotBeReadAfterTheAddIsSaid) {
+  RelayGate gate;
+  ASSERT_TRUE(gate.start());
+  Deployment d = cloudDeployment();
+  d.relayBase = gate.url();
+  auto app = context("超级管理员", &d);
+
+  gate.passNext(1);  // the insert
+  StaffForm staff = person("无工号");
+  EXPECT_EQ(StaffAdmin(*app).add(staff), StaffAdmin::Outcome::Done);
+  EXPECT_EQ(staff.id, "");
+  ProductForm product;
+  product.name = "无编号奶";
+  product.unit = "瓶";
+  product.sales = "3";
+  gate.passNext(1);
+  EXPECT_EQ(ProductAdmin(*app).add(product), ProductAdmin::Outcome::Done);
+  EXPECT_EQ(product.id, "");
+  EXPECT_EQ(prompts_.messages(),
+            (std::vector<std::string>{
+                "员工已添加，但没有读到它的工号（网络或服务器错误），请在列表中查看",
+                "产品已添加，但没有读到它的编号（网络或服务器错误），请在列表中查看"}));
+  EXPECT_EQ(rows("staff", "`name`", 1), (std::vector<std::vector<std::string>>{{"无工号"}}));
+  EXPECT_EQ(rows("product", "`name`", 1), (std::vector<std::vector<std::string>>{{"无编号奶"}}));
 }
 
 TEST_F(StaffAdminTest, ModifyKeepsAnUntouchedDigestAndDigestsTrimmedText) {

@@ -9,6 +9,7 @@
 #include "data/clock.h"
 #include "data/relay_client.h"
 #include "data/text.h"
+#include "people/staff_admin.h"
 #include "station/app_context.h"
 #include "support/cloud_env.h"
 #include "support/fake_prompts.h"
@@ -66,7 +67,7 @@ TEST_F(SignInTest, AccountPathFillsTheSessionAndRemembersTheAccount) {
   EXPECT_EQ(s.password, "pw-1");
   EXPECT_EQ(s.workhours, "\"|835|1630|某奶站|0510-1|a@b.c|城东|||\"");
   EXPECT_EQ(s.workhoursPieces, (std::vector<std::string>{"\"", "835", "1630", "某奶站", "0510-1",
-                                                         "a@b.c", "城东", "\""}));
+                                                         "a@b.c", "城东", "", "", "\""}));
   EXPECT_FALSE(s.token.empty());
   EXPECT_EQ(s.token.find('"'), std::string::npos);
   EXPECT_EQ(s.fen, "0");
@@ -147,19 +148,62 @@ TEST_F(SignInTest, StaffPathChecksTheStaffRowAndSetsRoleAndOrderEntry) {
   EXPECT_TRUE(prompts_.messages().empty());
 }
 
+// The staff form leaves telephone, address and papers optional: a member
+// saved without them signs in, and the session holds every field as stored,
+// the relay's escapes undone.
+TEST_F(SignInTest, StaffSavedWithEmptyOrAwkwardFieldsSignsInWithThemAsStored) {
+  const std::string account = makeTestAccount("station-pw");
+  TempDir adminDir;
+  AppContext admin(adminDir.str(), cloudDeployment(), clock_, prompts_);
+  admin.session().user = account;
+  admin.session().role = "站长";
+  struct Case {
+    std::string name, tel, address, cer;
+  } cases[] = {
+      {"无证件", "13900000000", "城东", ""}, {"无电话", "", "城东", "3201"},
+      {"无住址", "13900000000", "", "3201"}, {"都没有", "", "", ""},
+      {"A*&*B", "", "<br>", "&amp;"},        {"&", "", "a&lt;b", "*&"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StaffForm form;
+    form.name = c.name;
+    form.post = "配送员";
+    form.tel = c.tel;
+    form.address = c.address;
+    form.cer = c.cer;
+    form.password = "860297";
+    form.vip = "1";
+    ASSERT_EQ(StaffAdmin(admin).add(form), StaffAdmin::Outcome::Done);
+    ASSERT_TRUE(isDigits(form.id)) << form.id;
+
+    TempDir dir;
+    AppContext app(dir.str(), cloudDeployment(), clock_, prompts_);
+    app.remembered().save({account, "station-pw"});
+    SignIn signIn(app);
+    ASSERT_TRUE(signIn.signInClicked(form.id, "860297"));
+    const auto& s = app.session().staff;
+    EXPECT_EQ(s.id, form.id);
+    EXPECT_EQ(s.name, c.name);
+    EXPECT_EQ(s.tel, c.tel);
+    EXPECT_EQ(s.address, c.address);
+    EXPECT_EQ(s.cer, c.cer);
+    EXPECT_EQ(app.session().role, "配送员");
+  }
+  EXPECT_TRUE(prompts_.messages().empty()) << prompts_.messages().front();
+}
+
 TEST_F(SignInTest, StaffPathFailures) {
   const std::string account = makeTestAccount("station-pw");
   app_->remembered().save({account, "station-pw"});
   const std::string id = addStaff(account, "张三", "配送员", "860297");
-  const std::string noCer = addStaff(account, "李四", "配送员", "860297", "");
 
   EXPECT_FALSE(signIn_->signInClicked(id, "860298"));
   EXPECT_EQ(prompts_.messages(), std::vector<std::string>{"密码错误"});
   prompts_.clear();
-  // Unknown ids, a row with an empty column, Chinese text and a quote are
-  // silently refused.
-  for (const std::string& typed : {std::string("999999999"), noCer, std::string("张三"),
-                                   std::string("1' -- '1"), std::string("")}) {
+  // Unknown ids, Chinese text and a quote are silently refused.
+  for (const std::string& typed :
+       {std::string("999999999"), std::string("张三"), std::string("1' -- '1"), std::string("")}) {
     EXPECT_FALSE(signIn_->signInClicked(typed, "860297")) << typed;
   }
   EXPECT_TRUE(prompts_.messages().empty());

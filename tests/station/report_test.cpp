@@ -63,11 +63,17 @@ TEST(ReportHeadingParts, CompanyNameAndDateLine) {
   s.workhours = "\"|835|2200|城东奶站|0571-1234|a@b.cn|城东|||\"";
   s.splitWorkhours();
   EXPECT_EQ(report::companyName(s), "城东奶站");
-  // An empty start time must not make the telephone the company name.
+  // An empty start time must not make the telephone the company name, nor
+  // an empty company name the quote.
   s.workhours = "\"||2200|城东奶站|0571-1234|a@b.cn|城东|||\"";
   s.splitWorkhours();
-  EXPECT_EQ(s.workhoursPiece(4), "0571-1234");
+  EXPECT_EQ(s.workhoursPiece(4), "城东奶站");
+  EXPECT_EQ(s.workhoursPiece(7), "城东");
   EXPECT_EQ(report::companyName(s), "城东奶站");
+  s.workhours = "\"|800|1700|||||||\"";
+  s.splitWorkhours();
+  EXPECT_EQ(s.workhoursPiece(4), "");
+  EXPECT_EQ(report::companyName(s), "");
   s.workhours = "";
   s.splitWorkhours();
   EXPECT_EQ(report::companyName(s), "");

@@ -147,6 +147,12 @@ void StaffEditWindow::save() {
   // as the chosen row, the boxes hold it as stored (the password as its
   // digest), and another click changes it instead of adding it again.
   if (refresh_) refresh_();
+  // Added, but its id could not be read (said): the window can't edit it,
+  // and a second click must not add it again.
+  if (f.id.empty()) {
+    close();
+    return;
+  }
   const int row = editframe::selectRowById(list_, f.id);
   id_->setText(qs(f.id));
   pay_->setText(qs(f.pay));

@@ -162,6 +162,12 @@ void ProductEditWindow::save() {
   // chosen row (a change keeps its mall id), and another click changes it
   // instead of adding it again.
   if (refresh_) refresh_();
+  // Added, but its id could not be read (said): the window can't edit it,
+  // and a second click must not add it again.
+  if (f.id.empty()) {
+    close();
+    return;
+  }
   const int row = editframe::selectRowById(list_, f.id);
   id_->setText(qs(f.id));
   if (row >= 1) fill(ProductAdmin::formFor(ProductAdmin::rowOf(list_, row)));

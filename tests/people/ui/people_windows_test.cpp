@@ -32,6 +32,7 @@
 #include "station/action_gate.h"
 #include "station/ui/app_font.h"
 #include "support/local_http_server.h"
+#include "support/relay_gate.h"
 #include "support/station_fixture.h"
 #include "support/ui_input.h"
 #include "support/window_shots.h"
@@ -248,6 +249,36 @@ TEST_F(PeopleWindowsTest, StaffAddStoresOnceThenTheWindowEditsTheNewMember) {
             (std::vector<std::vector<std::string>>{{id, "改过的名字", text::md5Hex("pw")}}));
 }
 
+// The relay stops answering right after the insert: the window says that
+// the new member's id is unknown and closes, so no second click adds them.
+TEST_F(PeopleWindowsTest, StaffAddedWithoutAReadableIdClosesTheWindow) {
+  RelayGate gate;
+  ASSERT_TRUE(gate.start());
+  Deployment d = cloudDeployment();
+  d.relayBase = gate.url();
+  app_ = context("超级管理员", &d);
+  auto window = baseData(BaseDataKind::Staff);
+  auto* view = dynamic_cast<StaffView*>(window->view());
+  ASSERT_NE(view, nullptr);
+  window->show();
+  uiinput::clickTool(window->findChild<QAction*>(QStringLiteral("添加")));
+  QPointer<StaffEditWindow> edit = view->editWindow();
+  ASSERT_TRUE(edit);
+  uiinput::type(edit->nameBox(), QStringLiteral("断网员工"));
+  uiinput::type(edit->postBox(), QStringLiteral("会计"));
+  gate.passNext(1);  // the insert
+  QTest::mouseClick(edit->saveButton(), Qt::LeftButton);
+  uiinput::settle();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(!edit || !edit->isVisible());
+  EXPECT_EQ(prompts_.messages(),
+            std::vector<std::string>{
+                "员工已添加，但没有读到它的工号（网络或服务器错误），请在列表中查看"});
+  window.reset();
+  app_ = context("超级管理员");  // past the gate
+  EXPECT_EQ(rows("staff", "`name`", 1), (std::vector<std::vector<std::string>>{{"断网员工"}}));
+}
+
 TEST_F(PeopleWindowsTest, ProductEditWindowFillsFromTheRowOpensHelpAndSaves) {
   TextGrid list(ProductAdmin::columns());
   list.addRow(ProductAdmin::listRow(productRow()));
@@ -302,6 +333,48 @@ TEST_F(PeopleWindowsTest, ProductEditWindowFillsFromTheRowOpensHelpAndSaves) {
   ASSERT_GE(products.currentRow(), 1);
   EXPECT_EQ(products.cell(products.currentRow(), 0), text(add.idBox()));
   saveShot(add, "product_edit_window_add");
+}
+
+// Names that hold the relay's separators or its escapes, read from the
+// cloud into the list and the edit window and saved again with another
+// price, keep their text exactly.
+TEST_F(PeopleWindowsTest, AwkwardProductNamesKeepTheirTextThroughAnEdit) {
+  const std::vector<std::string> names = {"A*&*B", "<br>", "&amp;", "a&lt;b", "x*&", "&*y", "&"};
+  for (const std::string& name : names) {
+    ProductForm f;
+    f.name = name;
+    f.spec = name;  // a field between two others
+    f.unit = "瓶";
+    f.sales = "3";
+    ASSERT_EQ(ProductAdmin(*app_).add(f), ProductAdmin::Outcome::Done) << name;
+  }
+  auto window = baseData(BaseDataKind::Products);
+  auto* view = dynamic_cast<ProductView*>(window->view());
+  ASSERT_NE(view, nullptr);
+  TextGrid& list = window->list(2);
+  window->show();
+  prompts_.clear();
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const int row = list.findRow(1, name);
+    ASSERT_GE(row, 1);
+    clickRow(*window, 2, row);
+    if (!view->editWindow())
+      uiinput::clickTool(window->findChild<QAction*>(QStringLiteral("修改")));
+    QPointer<ProductEditWindow> edit = view->editWindow();
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(text(edit->nameBox()), name);
+    EXPECT_EQ(text(edit->specBox()), name);
+    edit->salesBox()->clear();
+    uiinput::type(edit->salesBox(), QStringLiteral("4.5"));
+    QTest::mouseClick(edit->saveButton(), Qt::LeftButton);
+    uiinput::settle();
+  }
+  EXPECT_TRUE(prompts_.messages().empty());
+  std::vector<std::vector<std::string>> expected;
+  for (const std::string& name : names) expected.push_back({name, name, "4.5"});
+  EXPECT_EQ(rows("product", "`name`, `spec`, `sales`", 3, " order by `id`"), expected);
+  for (const std::string& name : names) EXPECT_GE(list.findRow(1, name), 1) << name;
 }
 
 TEST_F(PeopleWindowsTest, StaffViewListsFindsAndOpensItsWindowsAndMenu) {
