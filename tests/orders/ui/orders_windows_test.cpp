@@ -151,7 +151,9 @@ TEST_F(OrdersWindowsTest, OrdersPageQueriesTotalsAndEnablesEntryByRole) {
   ASSERT_EQ(g.dataRowCount(), 1);
   EXPECT_EQ(g.row(1), (std::vector<std::string>{"2", "酸牛奶", "瓶", "3"}));
 
-  // A failed read says so and leaves the lines shown.
+  // A failed read says so and leaves the lines shown. (A second context of
+  // the same station folder: a record file is open in one context at a time.)
+  app_->records().closeTable(StopDays::kTable);
   auto dead = deadContext();
   OrdersPage deadPage(*dead);
   deadPage.resize(900, 500);
