@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 
@@ -18,7 +17,6 @@
 namespace {
 
 using orderstest::day;
-using orderstest::RelayInFront;
 using Button = FakePrompts::Button;
 using Rows = std::vector<std::vector<std::string>>;
 
@@ -235,14 +233,9 @@ TEST_F(OrderEntryTest, AWriteWhoseAnswerWasLostIsLookedUpAndNeverMadeTwice) {
   const std::string d = day(2024, 6, 2).text();
   // The relay runs every command; the answer to the first insert never
   // comes back.
-  std::atomic<bool> lost{false};
-  RelayInFront front([&](const std::string& command, std::string*) {
-    if (!RelayInFront::isInsert(command) || lost) return RelayInFront::Action::Forward;
-    lost = true;
-    return RelayInFront::Action::LoseReply;
-  });
-  ASSERT_TRUE(front.started());
-  auto app = contextBehind(front);
+  RelayProxy relay(cloudDeployment());
+  relay.nextWrite(RelayProxy::Write::LoseReply);
+  auto app = contextBehind(relay);
   OrderEntry entry(*app);
   ASSERT_EQ(entry.openStaff("11", kDay, OrderEntry::Source::Enter), OrderEntry::Opened::Loaded);
   TextGrid& g = entry.grid();
@@ -252,7 +245,7 @@ TEST_F(OrderEntryTest, AWriteWhoseAnswerWasLostIsLookedUpAndNeverMadeTwice) {
   g.setCell(3, OrderEntry::kNumber, "12");
 
   const OrderEntry::Saved s = entry.save("11");
-  ASSERT_TRUE(lost);
+  ASSERT_EQ(relay.writesSeen(), 1);
   EXPECT_EQ(s.written, 1);
   EXPECT_EQ(s.failed, 0);
   EXPECT_TRUE(prompts_.messages().empty());
@@ -264,12 +257,13 @@ TEST_F(OrderEntryTest, AWriteWhoseAnswerWasLostIsLookedUpAndNeverMadeTwice) {
 
   // The personal renewal through the relay: a row whose answer was lost is
   // found in the order day, and "真" is true.
-  lost = false;
+  const int writesBefore = relay.writesSeen();
+  relay.nextWrite(RelayProxy::Write::LoseReply);
   entry.setViaRelay([] { return true; });
   prompts_.answerText("2024年6月2日");
   EXPECT_EQ(entry.openStaff("11", {2024, 6, 3}, OrderEntry::Source::Enter),
             OrderEntry::Opened::Renewed);
-  ASSERT_TRUE(lost);
+  ASSERT_GT(relay.writesSeen(), writesBefore);
   EXPECT_EQ(prompts_.messages().back(), "真");
   EXPECT_EQ(count("`date`='" + day(2024, 6, 3).text() + "'"), 3);
   EXPECT_EQ(entry.grid().dataRowCount(), 3);

@@ -12,7 +12,6 @@
 namespace {
 
 using orderstest::day;
-using orderstest::RelayInFront;
 
 class OrderTableTest : public orderstest::OrdersTest {
  protected:
@@ -222,12 +221,9 @@ TEST_F(OrderTableTest, AReplyThatDoesNotReadAsOrderRowsIsAFailedRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply);
-    RelayInFront front([&](const std::string&, std::string* answer) {
-      *answer = c.reply;
-      return RelayInFront::Action::Answer;
-    });
-    ASSERT_TRUE(front.started());
-    auto app = contextBehind(front);
+    RelayProxy relay(cloudDeployment());
+    relay.answerAll(c.reply);
+    auto app = contextBehind(relay);
     const OrderRead read = OrderTable(*app).readStaffDay("11", day(2024, 6, 2));
     EXPECT_FALSE(read.ok);
     EXPECT_EQ(read.error, c.error);
@@ -236,12 +232,9 @@ TEST_F(OrderTableTest, AReplyThatDoesNotReadAsOrderRowsIsAFailedRead) {
 
   // A day that reads as nothing but such rows is no day without orders: no
   // renewal is offered.
-  RelayInFront front([](const std::string&, std::string* answer) {
-    *answer = "<html>请先登录</html>";
-    return RelayInFront::Action::Answer;
-  });
-  ASSERT_TRUE(front.started());
-  auto app = contextBehind(front);
+  RelayProxy relay(cloudDeployment());
+  relay.answerAll("<html>请先登录</html>");
+  auto app = contextBehind(relay);
   OrderEntry entry(*app);
   EXPECT_EQ(entry.openStaff("11", {2024, 6, 2}, OrderEntry::Source::Picker, {"11", "刘强"}),
             OrderEntry::Opened::Failed);

@@ -3,87 +3,19 @@
 // set up rows and to see what the program stored.
 #pragma once
 
-#include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "data/day_time.h"
 #include "data/mysql_connection.h"
-#include "data/rc4.h"
-#include "data/text.h"
 #include "orders/order_row.h"
-#include "support/local_http_server.h"
+#include "support/relay_proxy.h"
 #include "support/station_fixture.h"
 
 namespace orderstest {
 
 inline DayStamp day(int y, int m, int d) { return DayStamp::ofDate(y, m, d); }
-
-// A stand-in in front of the test run's relay, for what the real relay
-// never does by itself. Every command is deciphered and handed to `decide`
-// (the command text, as "| |"-separated fields): Forward passes it on and
-// returns the relay's answer; LoseReply passes it on, lets the relay run it,
-// and answers as a gateway whose wait for the relay ran out (the program
-// never sees the relay's answer); Answer sends `answer` without asking the
-// relay.
-class RelayInFront {
- public:
-  enum class Action { Forward, LoseReply, Answer };
-  using Decide = std::function<Action(const std::string& command, std::string* answer)>;
-
-  explicit RelayInFront(Decide decide) : decide_(std::move(decide)) {
-    server_.server().Get("/rc4.php", [this](const httplib::Request& req, httplib::Response& res) {
-      const Deployment& d = cloudDeployment();
-      const std::string command = rc4(d.relayKey, text::fromHex(req.get_param_value("data")));
-      std::string answer;
-      Action action;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        action = decide_(command, &answer);
-        commands_.push_back(command);
-      }
-      if (action == Action::Answer) {
-        res.set_content(answer, "text/html; charset=utf-8");
-        return;
-      }
-      httplib::Client relay(d.relayBase);
-      auto forwarded = relay.Get(req.target);
-      if (action == Action::LoseReply || !forwarded) {
-        res.status = 504;
-        res.set_content("gateway time-out", "text/plain");
-        return;
-      }
-      res.status = forwarded->status;
-      res.set_content(forwarded->body, "text/html; charset=utf-8");
-    });
-    started_ = server_.start();
-  }
-
-  bool started() const { return started_; }
-  std::string url() const { return server_.url(); }
-  std::vector<std::string> commands() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return commands_;
-  }
-  // Whether a command is an insert ("UPD" with the kind "i").
-  static bool isInsert(const std::string& command) {
-    return command.find("| |UPD| |") != std::string::npos &&
-           command.find("| |i| |") != std::string::npos;
-  }
-  static bool isQuery(const std::string& command) {
-    return command.find("| |QUE| |") != std::string::npos;
-  }
-
- private:
-  Decide decide_;
-  bool started_ = false;
-  mutable std::mutex mutex_;
-  std::vector<std::string> commands_;
-  LocalHttpServer server_;  // last: it stops before what its handler uses goes
-};
 
 class OrdersTest : public stationtest::StationTest {
  protected:
@@ -153,11 +85,10 @@ class OrdersTest : public stationtest::StationTest {
     return static_cast<long long>(stored(where).size());
   }
 
-  // The station signed in with its relay behind `front`. Same caches as
+  // The station signed in with its relay behind `relay`. Same caches as
   // the test's context.
-  std::unique_ptr<AppContext> contextBehind(const RelayInFront& front) {
-    Deployment d = cloudDeployment();
-    d.relayBase = front.url();
+  std::unique_ptr<AppContext> contextBehind(const RelayProxy& relay) {
+    const Deployment d = relay.deployment();
     auto app = context("超级管理员", &d);
     app->staffCache().replace(*app_->staffCache().snapshot());
     app->productCache().replace(*app_->productCache().snapshot());

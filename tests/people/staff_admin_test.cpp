@@ -15,7 +15,7 @@
 #include "products/product_admin.h"
 #include "station/cache_loaders.h"
 #include "support/local_http_server.h"
-#include "support/relay_gate.h"
+#include "support/relay_proxy.h"
 #include "support/station_fixture.h"
 
 namespace {
@@ -103,13 +103,11 @@ TEST_F(StaffAdminTest, AddStoresTheFormForTheOwnStationAndReloadsTheCache) {
 // The relay stops answering right after the insert: the row is stored, its
 // id can't be read, and that is said instead of an empty id passing for one.
 TEST_F(StaffAdminTest, AnIdThatCouldNotBeReadAfterTheAddIsSaid) {
-  RelayGate gate;
-  ASSERT_TRUE(gate.start());
-  Deployment d = cloudDeployment();
-  d.relayBase = gate.url();
+  RelayProxy relay(cloudDeployment());
+  const Deployment d = relay.deployment();
   auto app = context("超级管理员", &d);
 
-  gate.passNext(1);  // the insert
+  relay.passOnly(1);  // the insert
   StaffForm staff = person("无工号");
   EXPECT_EQ(StaffAdmin(*app).add(staff), StaffAdmin::Outcome::Done);
   EXPECT_EQ(staff.id, "");
@@ -117,7 +115,7 @@ TEST_F(StaffAdminTest, AnIdThatCouldNotBeReadAfterTheAddIsSaid) {
   product.name = "无编号奶";
   product.unit = "瓶";
   product.sales = "3";
-  gate.passNext(1);
+  relay.passOnly(1);
   EXPECT_EQ(ProductAdmin(*app).add(product), ProductAdmin::Outcome::Done);
   EXPECT_EQ(product.id, "");
   EXPECT_EQ(prompts_.messages(),

@@ -7,7 +7,10 @@
 //   - be lost before it reaches the relay,
 // with, optionally, something done meanwhile (another workstation's write)
 // and the relay out of reach from then on (station-cloud stopped in the
-// middle). Reads always go to the real relay while it is in reach.
+// middle). Reads always go to the real relay while it is in reach. It can
+// also let only the next n requests through and cut the relay off after
+// them (a relay that stops answering right after a write), or answer every
+// request itself with a given text (a reply the real relay never sends).
 #pragma once
 
 #include <httplib.h>
@@ -57,6 +60,18 @@ class RelayProxy {
     std::lock_guard lock(mutex_);
     cutOff_ = off;
   }
+  // Every request from now on is answered with `body` (status 200) without
+  // reaching the relay.
+  void answerAll(std::string body) {
+    std::lock_guard lock(mutex_);
+    answerAll_ = std::move(body);
+  }
+  // The next `n` requests, reads and writes alike, reach the relay; every
+  // later one is closed without an answer.
+  void passOnly(int n) {
+    std::lock_guard lock(mutex_);
+    passesLeft_ = n;
+  }
   int writesSeen() const {
     std::lock_guard lock(mutex_);
     return writes_;
@@ -72,6 +87,12 @@ class RelayProxy {
     return rc4(real_.relayKey, text::fromHex(hex));
   }
 
+  static std::string httpReply(int status, const std::string& body) {
+    return "HTTP/1.1 " + std::to_string(status) +
+           " OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  }
+
   std::optional<std::string> answer(const std::string& request) {
     const std::size_t space = request.find(' ');
     const std::size_t end = request.find(' ', space + 1);
@@ -84,7 +105,9 @@ class RelayProxy {
     bool cutAfter = false;
     {
       std::lock_guard lock(mutex_);
-      if (cutOff_) return std::string();  // closed without an answer
+      if (cutOff_ || passesLeft_ == 0) return std::string();  // closed without an answer
+      if (answerAll_) return httpReply(200, *answerAll_);
+      if (passesLeft_ > 0) --passesLeft_;
       if (write) {
         ++writes_;
         how = std::exchange(how_, Write::PassOn);
@@ -98,11 +121,7 @@ class RelayProxy {
     if (how != Write::LoseRequest) {
       httplib::Client client(real_.relayBase);
       client.set_read_timeout(60, 0);
-      if (auto res = client.Get(target)) {
-        reply = "HTTP/1.1 " + std::to_string(res->status) +
-                " OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-                std::to_string(res->body.size()) + "\r\nConnection: close\r\n\r\n" + res->body;
-      }
+      if (auto res = client.Get(target)) reply = httpReply(res->status, res->body);
     }
     if (meanwhile) meanwhile();
     if (cutAfter) cutOff(true);
@@ -116,6 +135,8 @@ class RelayProxy {
   std::function<void()> meanwhile_, before_;
   bool cutOffAfter_ = false;
   bool cutOff_ = false;
+  int passesLeft_ = -1;  // -1: no limit
+  std::optional<std::string> answerAll_;
   int writes_ = 0;
   RawTcpServer server_;
 };

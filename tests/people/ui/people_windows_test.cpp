@@ -32,7 +32,7 @@
 #include "station/action_gate.h"
 #include "station/ui/app_font.h"
 #include "support/local_http_server.h"
-#include "support/relay_gate.h"
+#include "support/relay_proxy.h"
 #include "support/station_fixture.h"
 #include "support/ui_input.h"
 #include "support/window_shots.h"
@@ -252,10 +252,8 @@ TEST_F(PeopleWindowsTest, StaffAddStoresOnceThenTheWindowEditsTheNewMember) {
 // The relay stops answering right after the insert: the window says that
 // the new member's id is unknown and closes, so no second click adds them.
 TEST_F(PeopleWindowsTest, StaffAddedWithoutAReadableIdClosesTheWindow) {
-  RelayGate gate;
-  ASSERT_TRUE(gate.start());
-  Deployment d = cloudDeployment();
-  d.relayBase = gate.url();
+  RelayProxy relay(cloudDeployment());
+  const Deployment d = relay.deployment();
   app_ = context("超级管理员", &d);
   auto window = baseData(BaseDataKind::Staff);
   auto* view = dynamic_cast<StaffView*>(window->view());
@@ -266,7 +264,7 @@ TEST_F(PeopleWindowsTest, StaffAddedWithoutAReadableIdClosesTheWindow) {
   ASSERT_TRUE(edit);
   uiinput::type(edit->nameBox(), QStringLiteral("断网员工"));
   uiinput::type(edit->postBox(), QStringLiteral("会计"));
-  gate.passNext(1);  // the insert
+  relay.passOnly(1);  // the insert
   QTest::mouseClick(edit->saveButton(), Qt::LeftButton);
   uiinput::settle();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -275,7 +273,7 @@ TEST_F(PeopleWindowsTest, StaffAddedWithoutAReadableIdClosesTheWindow) {
             std::vector<std::string>{
                 "员工已添加，但没有读到它的工号（网络或服务器错误），请在列表中查看"});
   window.reset();
-  app_ = context("超级管理员");  // past the gate
+  app_ = context("超级管理员");  // past the cut-off relay
   EXPECT_EQ(rows("staff", "`name`", 1), (std::vector<std::vector<std::string>>{{"断网员工"}}));
 }
 
