@@ -1,5 +1,7 @@
 #include "people/staff_admin.h"
 
+#include <algorithm>
+
 #include "data/http_access.h"
 #include "data/json_reader.h"
 #include "data/prompts.h"
@@ -26,6 +28,43 @@ StaffAdmin::StaffAdmin(AppContext& app) : app_(app) {}
 const std::vector<std::string>& StaffAdmin::posts() {
   static const std::vector<std::string> list = {"配送员", "管理员", "站长", "会计", "订单录入员"};
   return list;
+}
+
+bool StaffAdmin::isStaffPost(std::string_view post) {
+  const auto& list = posts();
+  return std::find(list.begin(), list.end(), post) != list.end();
+}
+
+std::optional<std::string> StaffAdmin::postChangeFault(std::string_view role,
+                                                       std::string_view stored,
+                                                       std::string_view wanted) {
+  if (stored == wanted) return std::nullopt;
+  auto runsStation = [](std::string_view post) { return post == "站长" || post == "管理员"; };
+  if ((runsStation(stored) || runsStation(wanted)) && !mayDo(role, Duty::AppointManagers))
+    return std::string(kAppointFault);
+  return std::nullopt;
+}
+
+bool StaffAdmin::checkPostChange(const std::string* id, const std::string& wanted) {
+  const std::string& role = app_.session().role;
+  // Who may appoint anyone needs no look at the stored post.
+  if (mayDo(role, Duty::AppointManagers)) return true;
+  std::string stored;
+  if (id) {
+    const RelayRead read =
+        app_.relay().query(kDb, kTable, "`post`", station_rows::ownIdCondition(app_, kTable, *id));
+    if (!read) {
+      app_.prompts().message("网络或服务器错误");
+      return false;
+    }
+    for (auto& row : RelayClient::splitReply(read.text))
+      if (!row.empty()) stored = row[0];
+  }
+  if (auto fault = postChangeFault(role, stored, wanted)) {
+    app_.prompts().message(*fault);
+    return false;
+  }
+  return true;
 }
 
 const std::vector<std::string>& StaffAdmin::vipLevels() {
@@ -110,7 +149,7 @@ std::string StaffAdmin::addDigest(std::string_view typed) {
 
 std::optional<std::string> StaffAdmin::formFault(const StaffForm& f) {
   using K = FieldRule::Kind;
-  return checkForm({
+  auto fault = checkForm({
       {{"姓名", K::Text, true, 100}, f.name},
       {{"职务", K::Text, true, 50}, f.post},
       {{"余额", K::Money, false, 50}, f.pay},
@@ -120,6 +159,9 @@ std::optional<std::string> StaffAdmin::formFault(const StaffForm& f) {
       {{"VIP", K::Text, false, 20}, f.vip},
       {{"商城ID", K::Digits, false, 50}, f.mallId},
   });
+  if (fault) return fault;
+  if (!isStaffPost(f.post)) return std::string(kPostFault);
+  return std::nullopt;
 }
 
 std::optional<std::string> StaffAdmin::modifyDigest(std::string_view field) {
@@ -145,6 +187,7 @@ StaffAdmin::Outcome StaffAdmin::add(StaffForm& form) {
     app_.prompts().message(*fault);
     return Outcome::Refused;
   }
+  if (!checkPostChange(nullptr, form.post)) return Outcome::Refused;
   if (form.pay.empty()) form.pay = "0";
   const std::string statement =
       "INSERT INTO `staff` (`id`, `name`, `post`, `pay`, `tel`, `address`, `cer`, `pass`, "
@@ -173,6 +216,7 @@ StaffAdmin::Outcome StaffAdmin::modify(const StaffForm& form,
   if (!station_rows::checkOwnRow(app_, kTable, *id, "本站没有工号为" + *id + "的员工")) {
     return Outcome::Refused;
   }
+  if (!checkPostChange(&*id, form.post)) return Outcome::Refused;
   std::string assignments = "`name`=" + sqlQuote(form.name) + ", `post`=" + sqlQuote(form.post) +
                             ", `pay`=" + sqlQuote(form.pay) + ", `tel`=" + sqlQuote(form.tel) +
                             ", `address`=" + sqlQuote(form.address) +
@@ -375,7 +419,7 @@ int StaffAdmin::batchRename() {
 }
 
 bool StaffAdmin::isManagementPost(std::string_view post) {
-  return isManager(post) || post == "会计" || post == "订单录入员";
+  return post == "站长" || post == "管理员" || post == "会计" || post == "订单录入员";
 }
 
 int StaffAdmin::batchModify() {

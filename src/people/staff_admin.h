@@ -39,6 +39,16 @@ class StaffAdmin {
 
   // The choices of the edit window.
   static const std::vector<std::string>& posts();  // 配送员, 管理员, 站长, 会计, 订单录入员
+  // One of the five posts a staff row may hold. "超级管理员" is not one: it
+  // is the account holder's, never a staff member's.
+  static bool isStaffPost(std::string_view post);
+  // Why `role` may not change a staff row's post from `stored` (empty on add)
+  // to `wanted`: giving or taking the posts 站长 and 管理员 is for the
+  // account holder and the station master. Nothing when it may.
+  static std::optional<std::string> postChangeFault(std::string_view role, std::string_view stored,
+                                                    std::string_view wanted);
+  static constexpr const char* kAppointFault = "只有超级管理员和站长可以任免站长和管理员";
+  static constexpr const char* kPostFault = "职务只能是配送员、管理员、站长、会计或订单录入员";
   static const std::vector<std::string>& vipLevels();  // VIP, 1, 2, 3
   // Adding, modifying and deleting staff need one of 超级管理员, 站长, 管理员.
   static bool mayManage(std::string_view role);
@@ -127,7 +137,8 @@ class StaffAdmin {
   // (i in cache order) and the station's region and city as address.
   // Returns the rows changed.
   int batchModify();
-  // 超级管理员, 站长, 管理员, 会计, 订单录入员.
+  // 站长, 管理员, 会计, 订单录入员 (a row saved as anything else, even
+  // "超级管理员", is none of them).
   static bool isManagementPost(std::string_view post);
 
   // Loads the cache again.
@@ -135,6 +146,9 @@ class StaffAdmin {
 
  private:
   bool checkPermission();
+  // postChangeFault for the signed-in role, told to the user; on modify the
+  // stored post is read from the cloud first (a failed read refuses).
+  bool checkPostChange(const std::string* id, const std::string& wanted);
 
   AppContext& app_;
 };

@@ -13,7 +13,9 @@
 //   device          the device file (/dev/usb/lp0)
 //   queue           the CUPS queue
 //   width           receipt columns: 30 (the usual layout), 32 (58 mm) or 48 (80 mm)
-//   drawer          "Y": kick the cash drawer with every receipt (ESC/POS only)
+//   drawer          "Y": kick the cash drawer with the receipt of a sale being
+//                   posted (ESC/POS only); never on reprints, summaries or
+//                   test prints
 // Each key has one small reader and writer below.
 #pragma once
 

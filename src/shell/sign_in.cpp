@@ -4,6 +4,7 @@
 #include "data/prompts.h"
 #include "data/relay_client.h"
 #include "data/text.h"
+#include "people/staff_admin.h"
 #include "station/app_context.h"
 #include "station/roles.h"
 
@@ -114,7 +115,10 @@ bool SignIn::staffSignIn(const std::string& staffId, const std::string& password
     app_.prompts().message("密码错误");
     return false;
   }
-  c.role = c.staff.post;
+  // The post becomes the role only when it is one of the staff posts: a
+  // row saved as "超级管理员" (or anything else) gets no duty at all, and
+  // the status line names the post it was refused.
+  c.role = StaffAdmin::isStaffPost(c.staff.post) ? c.staff.post : std::string();
   c.orderEntryAllowed = roleMayEnterOrders(c.role);
   return finishSignIn(c);
 }

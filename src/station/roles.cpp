@@ -24,6 +24,7 @@ bool mayDo(std::string_view role, Duty duty) {
     case Duty::SeeOrderPrices:
       return isManager(role) || role == "会计";
     case Duty::SeeGrossProfit:
+    case Duty::AppointManagers:
       return role == kHolderRole || role == "站长";
     case Duty::EnterOrders:
       return isManager(role) || role == "订单录入员";

@@ -21,6 +21,7 @@ enum class Duty {
   SeeOrderPrices,     // "插入单价" offered on the ordinary-order grid (also the accountant)
   TypePriceLevel,     // a typed price level ("1".."7", 7 the cost price) for the unit prices
   SeeGrossProfit,     // "计算毛利润": 超级管理员 and 站长 only
+  AppointManagers,  // giving or taking the staff posts 站长 and 管理员: 超级管理员 and 站长
 };
 
 inline constexpr const char* kHolderRole = "超级管理员";

@@ -69,7 +69,7 @@ inline constexpr TextSetting kReceiptDevice{"printf", "device"};
 inline constexpr TextSetting kReceiptQueue{"printf", "queue"};
 // The paper's characters per line: "30", "32" or "48".
 inline constexpr TextSetting kReceiptWidth{"printf", "width"};
-// Open the cash drawer after a receipt.
+// Open the cash drawer with the receipt of a sale being posted.
 inline constexpr FlagSetting kCashDrawer{"printf", "drawer", "Y", "N"};
 
 // The folder the last report (workbook or PDF) was saved in; the next save

@@ -216,6 +216,88 @@ TEST_F(StaffAdminTest, OnlyTheThreeManagingRolesMayChangeStaff) {
   EXPECT_EQ(rows("staff", "`name`", 1), (std::vector<std::vector<std::string>>{{"戊"}}));
 }
 
+TEST(StaffPosts, OnlyTheFiveStaffPostsAndOnlyTheHolderAndMasterAppointManagers) {
+  for (const std::string post : {"配送员", "管理员", "站长", "会计", "订单录入员"}) {
+    EXPECT_TRUE(StaffAdmin::isStaffPost(post)) << post;
+  }
+  StaffForm f;
+  f.name = "某人";
+  for (const std::string post : {"超级管理员", "超级管理员站长", " 站长", "站长 ", "经理", ""}) {
+    EXPECT_FALSE(StaffAdmin::isStaffPost(post)) << post;
+    f.post = post;
+    EXPECT_TRUE(StaffAdmin::formFault(f)) << post;
+  }
+  f.post = "超级管理员";
+  EXPECT_EQ(StaffAdmin::formFault(f), StaffAdmin::kPostFault);
+
+  struct Case {
+    const char* stored;  // "" on add
+    const char* wanted;
+    bool byAdmin;  // 管理员 (and any role below) may do it
+  } cases[] = {
+      {"", "配送员", true},      {"", "会计", true},          {"", "订单录入员", true},
+      {"", "站长", false},       {"", "管理员", false},       {"配送员", "管理员", false},
+      {"会计", "站长", false},   {"管理员", "配送员", false}, {"站长", "会计", false},
+      {"管理员", "站长", false}, {"站长", "站长", true},      {"管理员", "管理员", true},
+      {"配送员", "会计", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.stored) + " -> " + c.wanted);
+    for (const std::string role : {"超级管理员", "站长"})
+      EXPECT_FALSE(StaffAdmin::postChangeFault(role, c.stored, c.wanted)) << role;
+    for (const std::string role : {"管理员", "会计", "订单录入员", "配送员", ""})
+      EXPECT_EQ(!StaffAdmin::postChangeFault(role, c.stored, c.wanted), c.byAdmin) << role;
+  }
+}
+
+TEST_F(StaffAdminTest, AnAdministratorCanNeitherRaiseNorDemoteTheStationsManagers) {
+  StaffForm master = person("站长甲");
+  master.post = "站长";
+  const std::string masterId = addStaff(master);
+  const std::string courierId = addStaff(person("配送乙"));
+  auto admin = context("管理员");
+  loadStaffCache(admin->relay(), user_, admin->staffCache());
+  StaffAdmin byAdmin(*admin);
+  prompts_.clear();
+
+  // Not as a new member, not over an existing one, not as 超级管理员 at all.
+  StaffForm raised = person("新管理员");
+  raised.post = "管理员";
+  EXPECT_EQ(byAdmin.add(raised), StaffAdmin::Outcome::Refused);
+  StaffForm f = StaffAdmin::formFor(cached(courierId), true);
+  f.post = "站长";
+  EXPECT_EQ(byAdmin.modify(f, cached(courierId)), StaffAdmin::Outcome::Refused);
+  f.post = "超级管理员";
+  EXPECT_EQ(byAdmin.modify(f, cached(courierId)), StaffAdmin::Outcome::Refused);
+  // The form's id decides, not the selected row: the master is not demoted
+  // through a selection of somebody else.
+  StaffForm demoted = StaffAdmin::formFor(cached(masterId), true);
+  demoted.post = "配送员";
+  EXPECT_EQ(byAdmin.modify(demoted, cached(courierId)), StaffAdmin::Outcome::Refused);
+  EXPECT_EQ(prompts_.messages(),
+            (std::vector<std::string>{StaffAdmin::kAppointFault, StaffAdmin::kAppointFault,
+                                      StaffAdmin::kPostFault, StaffAdmin::kAppointFault}));
+  EXPECT_EQ(rows("staff", "`id`, `post`", 2),
+            (std::vector<std::vector<std::string>>{{masterId, "站长"}, {courierId, "配送员"}}));
+
+  // The master's phone may still be changed while the post stays; a
+  // courier becomes an accountant.
+  StaffForm phone = StaffAdmin::formFor(cached(masterId), true);
+  phone.tel = "13722223333";
+  EXPECT_EQ(byAdmin.modify(phone, cached(masterId)), StaffAdmin::Outcome::Done);
+  f = StaffAdmin::formFor(cached(courierId), true);
+  f.post = "会计";
+  EXPECT_EQ(byAdmin.modify(f, cached(courierId)), StaffAdmin::Outcome::Done);
+
+  // The master appoints an administrator.
+  auto byMaster = context("站长");
+  EXPECT_EQ(StaffAdmin(*byMaster).add(raised), StaffAdmin::Outcome::Done);
+  EXPECT_EQ(rows("staff", "`name`, `post`, `tel`", 3),
+            (std::vector<std::vector<std::string>>{{"站长甲", "站长", "13722223333"},
+                                                   {"配送乙", "会计", "13800000000"},
+                                                   {"新管理员", "管理员", "13800000000"}}));
+}
+
 TEST_F(StaffAdminTest, DeleteAndPasswordResetNeedASelectionAndSayWhatHappened) {
   // The initial password is the deployment's, never one written in the code.
   Deployment d = cloudDeployment();
@@ -462,6 +544,11 @@ TEST_F(StaffAdminTest, BatchModifyChangesTheDeliveryStaffOnlyWithNumberedPhones)
   master.post = "站长";
   master.tel = "13911112222";
   const std::string masterId = addStaff(master);
+  // A row saved as the holder's "超级管理员" before posts were checked is
+  // delivery staff like any post that is none of the five.
+  ASSERT_TRUE(app_->relay().update("hrdb", "staff", "`post`='超级管理员'",
+                                   "`id`=" + ids[2] + " and `milkuser`=" + sqlQuote(user_)));
+  loadStaffCache(app_->relay(), user_, app_->staffCache());
   prompts_.clear();
   EXPECT_EQ(batchModifyStaff(*app_), 3);
   const std::string address = cloudConfig().ipRegion + cloudConfig().ipCity;

@@ -8,10 +8,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "data/text.h"
 #include "retail/escpos.h"
 #include "retail/receipt_printer.h"
+#include "support/fake_prompts.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -197,7 +199,7 @@ TEST(EscPos, PrintsIntoAnExistingDeviceFile) {
   EscPosPrinter printer(s);
   const std::string receipt = ReceiptText(sale(), 32);
   std::string error;
-  ASSERT_TRUE(printer.print(receipt, &error)) << error;
+  ASSERT_TRUE(printer.printSale(receipt, &error)) << error;
   EXPECT_EQ(readFileBytes(device), escpos::encode(receipt, escpos::Options{32, true}));
 
   // A printer that is not there is an error, never a new file.
@@ -206,6 +208,42 @@ TEST(EscPos, PrintsIntoAnExistingDeviceFile) {
   EXPECT_FALSE(missing.print(receipt, &error));
   EXPECT_NE(error.find("lp9"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir / "usb" / "lp9"));
+}
+
+// With the drawer setting on, only the receipt of a sale being posted opens
+// it: a reprint, a summary or a test print never does.
+TEST(EscPos, OnlyAPostedSaleOpensTheCashDrawer) {
+  TempDir dir;
+  const fs::path device = dir / "lp0";
+  PrintSettings s;
+  s.kind = PrintSettings::Kind::EscPos;
+  s.device = device.string();
+  s.width = 32;
+  s.drawer = true;
+  s.autoPrint = true;
+  EscPosPrinter printer(s);
+  FakePrompts prompts;
+  const std::string receipt = ReceiptText(sale(), 32);
+  const std::string kick("\x1B\x70\x00\x19\xFA", 5);
+  auto printed = [&](const std::function<void()>& print) {
+    writeFileBytes(device, "");
+    print();
+    return readFileBytes(device);
+  };
+  std::string error;
+  const std::string posted = printed([&] { printAfterPosting(s, printer, receipt, prompts); });
+  EXPECT_EQ(posted, escpos::encode(receipt, escpos::Options{32, true}));
+  EXPECT_EQ(posted.find(kick), 2u);
+  const std::string again = printed([&] { printWithRetry(printer, receipt, prompts); });
+  EXPECT_EQ(again, escpos::encode(receipt, escpos::Options{32, false}));
+  EXPECT_EQ(printed([&] { ASSERT_TRUE(printer.print(receipt, &error)); }), again);
+  EXPECT_EQ(again.find(kick), std::string::npos);
+
+  // With the setting off not even a sale opens it.
+  s.drawer = false;
+  EscPosPrinter shut(s);
+  EXPECT_EQ(printed([&] { printAfterPosting(s, shut, receipt, prompts); }), again);
+  EXPECT_TRUE(prompts.messages().empty());
 }
 
 // The CUPS client is run as "lp -d QUEUE -o raw" with the bytes on its

@@ -11,6 +11,7 @@
 #include "data/text.h"
 #include "people/staff_admin.h"
 #include "station/app_context.h"
+#include "station/roles.h"
 #include "support/cloud_env.h"
 #include "support/fake_prompts.h"
 #include "support/local_http_server.h"
@@ -144,6 +145,30 @@ TEST_F(SignInTest, StaffPathChecksTheStaffRowAndSetsRoleAndOrderEntry) {
     EXPECT_EQ(s.staff.post, c.post);
     EXPECT_EQ(s.user, account);
     EXPECT_EQ(s.password, "station-pw");
+  }
+  EXPECT_TRUE(prompts_.messages().empty());
+}
+
+// A row saved with the holder's "超级管理员" or any text that is no staff
+// post signs in without a single duty.
+TEST_F(SignInTest, StaffRowWithAPostThatIsNoneOfTheFiveGetsNoDuty) {
+  const std::string account = makeTestAccount("station-pw");
+  for (const std::string post : {"超级管理员", "超级管理员站长", "站长 ", "经理", ""}) {
+    SCOPED_TRACE(post);
+    const std::string id = addStaff(account, "员工" + post + "X", post, "860297");
+    ASSERT_FALSE(id.empty());
+    TempDir dir;
+    AppContext app(dir.str(), cloudDeployment(), clock_, prompts_);
+    app.remembered().save({account, "station-pw"});
+    SignIn signIn(app);
+    ASSERT_TRUE(signIn.signInClicked(id, "860297"));
+    const Session& s = app.session();
+    EXPECT_EQ(s.role, "");
+    EXPECT_EQ(s.staff.post, post);
+    EXPECT_FALSE(s.orderEntryAllowed.load());
+    for (Duty d : {Duty::ManageStaff, Duty::ShowPurchasePrice, Duty::EnterOrders,
+                   Duty::AppointManagers, Duty::SeeOrderPrices})
+      EXPECT_FALSE(mayDo(s.role, d));
   }
   EXPECT_TRUE(prompts_.messages().empty());
 }

@@ -42,6 +42,9 @@ StaffEditWindow::StaffEditWindow(AppContext& app, Mode mode, TextGrid& list,
   id_ = lineBox(QStringLiteral("编辑框_工号"), this);
   name_ = lineBox(QStringLiteral("编辑框_姓名"), this);
   post_ = editframe::choiceBox(QStringLiteral("组合框_职务"), qsList(StaffAdmin::posts()), this);
+  // A post is one of the five, never typed: a typed one could name a post
+  // with more rights than the staff table knows.
+  post_->setEditable(false);
   pay_ = lineBox(QStringLiteral("编辑框_工资"), this);
   tel_ = lineBox(QStringLiteral("编辑框_电话"), this);
   address_ = lineBox(QStringLiteral("编辑框_住址"), this);
@@ -105,7 +108,9 @@ void StaffEditWindow::pickAddress() {
 void StaffEditWindow::fill(const StaffForm& f) {
   id_->setText(qs(f.id));
   name_->setText(qs(f.name));
-  post_->setEditText(qs(f.post));
+  // A stored post that is none of the five shows no choice: saving asks
+  // for one.
+  post_->setCurrentIndex(post_->findText(qs(f.post)));
   pay_->setText(qs(f.pay));
   tel_->setText(qs(f.tel));
   address_->setText(qs(f.address));

@@ -187,6 +187,9 @@ std::string MainWindow::signedInText(const Session& session) {
   const std::string who = session.staff.id.empty()
                               ? session.user
                               : session.staff.name + "（工号" + session.staff.id + "）";
+  if (!session.staff.id.empty() && session.role.empty()) {
+    return "当前用户：" + who + "  职务“" + session.staff.post + "”不是员工职务，没有管理权限";
+  }
   return "当前用户：" + who + "  " + session.role;
 }
 

@@ -205,7 +205,7 @@ TEST_F(PeopleWindowsTest, StaffAddStoresOnceThenTheWindowEditsTheNewMember) {
   QPointer<StaffEditWindow> edit = view->editWindow();
   ASSERT_TRUE(edit);
   uiinput::type(edit->nameBox(), QStringLiteral("新员工"));
-  uiinput::type(edit->postBox(), QStringLiteral("会计"));
+  uiinput::chooseInCombo(edit->postBox(), QStringLiteral("会计"));
   uiinput::type(edit->passwordBox(), QStringLiteral(" pw "));
 
   // The user clicks again while the first save waits for the relay.
@@ -249,6 +249,40 @@ TEST_F(PeopleWindowsTest, StaffAddStoresOnceThenTheWindowEditsTheNewMember) {
             (std::vector<std::vector<std::string>>{{id, "改过的名字", text::md5Hex("pw")}}));
 }
 
+// The post is chosen, never typed; an administrator who chooses 站长 is
+// refused before anything is stored, and a courier is added.
+TEST_F(PeopleWindowsTest, AnAdministratorChoosesAPostAndMayNotAppointAStationMaster) {
+  app_ = context("管理员");
+  installWindowWaitHook(app_->http());
+  auto window = baseData(BaseDataKind::Staff);
+  auto* view = dynamic_cast<StaffView*>(window->view());
+  ASSERT_NE(view, nullptr);
+  window->show();
+  uiinput::clickTool(window->findChild<QAction*>(QStringLiteral("添加")));
+  QPointer<StaffEditWindow> edit = view->editWindow();
+  ASSERT_TRUE(edit);
+  uiinput::type(edit->nameBox(), QStringLiteral("新员工"));
+  QComboBox* post = edit->postBox();
+  EXPECT_EQ(post->count(), 5);
+  uiinput::type(post, QStringLiteral("超级管理员"));
+  EXPECT_NE(post->currentText(), QStringLiteral("超级管理员"));
+
+  uiinput::chooseInCombo(post, QStringLiteral("站长"));
+  prompts_.clear();
+  QTest::mouseClick(edit->saveButton(), Qt::LeftButton);
+  uiinput::settle();
+  EXPECT_EQ(prompts_.messages(), (std::vector<std::string>{StaffAdmin::kAppointFault}));
+  EXPECT_TRUE(rows("staff", "`id`", 1).empty());
+  ASSERT_TRUE(edit);
+  EXPECT_EQ(edit->mode(), StaffEditWindow::Mode::Add);
+
+  uiinput::chooseInCombo(post, QStringLiteral("配送员"));
+  QTest::mouseClick(edit->saveButton(), Qt::LeftButton);
+  uiinput::settle();
+  EXPECT_EQ(rows("staff", "`name`, `post`", 2),
+            (std::vector<std::vector<std::string>>{{"新员工", "配送员"}}));
+}
+
 // The relay stops answering right after the insert: the window says that
 // the new member's id is unknown and closes, so no second click adds them.
 TEST_F(PeopleWindowsTest, StaffAddedWithoutAReadableIdClosesTheWindow) {
@@ -263,7 +297,7 @@ TEST_F(PeopleWindowsTest, StaffAddedWithoutAReadableIdClosesTheWindow) {
   QPointer<StaffEditWindow> edit = view->editWindow();
   ASSERT_TRUE(edit);
   uiinput::type(edit->nameBox(), QStringLiteral("断网员工"));
-  uiinput::type(edit->postBox(), QStringLiteral("会计"));
+  uiinput::chooseInCombo(edit->postBox(), QStringLiteral("会计"));
   relay.passOnly(1);  // the insert
   QTest::mouseClick(edit->saveButton(), Qt::LeftButton);
   uiinput::settle();

@@ -62,6 +62,8 @@ class SalePageTest : public ::testing::Test {
     s.writeSetting("printf", "kind", "escpos");
     s.writeSetting("printf", "device", device.string());
     s.writeSetting("printf", "width", "32");
+    // The cash drawer opens with a posted sale only.
+    s.writeSetting("printf", "drawer", "Y");
     // As the program ends: the page is asked, then the day's copy is made.
     window.setBeforeExit([this] { page.programEnding(); });
     window.show();
@@ -163,7 +165,8 @@ TEST_F(SalePageTest, ScanTypePayPostAndTheReceiptReachesThePrinter) {
   EXPECT_TRUE(entry()->hasFocus());
   const std::string printed = readFileBytes(device);
   ASSERT_FALSE(printed.empty()) << "nothing reached the printer";
-  EXPECT_EQ(printed.rfind("\x1B\x40\x1C\x26", 0), 0u);
+  // The posted sale opens the cash drawer (ESC p) before the text.
+  EXPECT_EQ(printed.rfind(std::string("\x1B\x40\x1B\x70\x00\x19\xFA\x1C\x26", 9), 0), 0u);
   EXPECT_NE(printed.find(text::toGbk("酸牛奶      |4.2  |2    |8.40")), std::string::npos);
   EXPECT_NE(printed.find(text::toGbk("优惠：0.9元")), std::string::npos);
   EXPECT_NE(printed.find(text::toGbk("找零：9元")), std::string::npos);
@@ -275,9 +278,14 @@ TEST_F(SalePageTest, HoldThenRecallFromTheHeldSalesWindow) {
 TEST_F(SalePageTest, PrintSettingsShowWhatIsStored) {
   app.settings().writeSetting("printf", "default", "Y");
   bool defaultShown = false;
+  std::string testPrinted;
   uiinput::whenShown<PrintSettingsWindow>([&](PrintSettingsWindow* w) {
     defaultShown = w->findChild<QCheckBox*>(QStringLiteral("选择默认打印机"))->isChecked();
     EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("title1"))->text(), "禾岚示范奶站");
+    // A test print reaches the printer but never opens the drawer.
+    EXPECT_TRUE(w->findChild<QCheckBox*>(QStringLiteral("打开钱箱"))->isChecked());
+    uiinput::click(w->findChild<QPushButton*>(QStringLiteral("测试打印")));
+    testPrinted = readFileBytes(device);
     uiinput::click(w->findChild<QPushButton*>(QStringLiteral("确定")));
   });
   QTableView* grid = child<QTableView>("高级表格_零售");
@@ -285,6 +293,8 @@ TEST_F(SalePageTest, PrintSettingsShowWhatIsStored) {
   ASSERT_TRUE(waitUntil([this] { return page.retailMenu()->isVisible(); }));
   uiinput::chooseInMenu(page.retailMenu(), QStringLiteral("打印设置"));
   EXPECT_TRUE(defaultShown);
+  EXPECT_NE(testPrinted.find(text::toGbk("测试打印")), std::string::npos);
+  EXPECT_EQ(testPrinted.find("\x1B\x70"), std::string::npos);
   EXPECT_EQ(app.settings().readSetting("printf", "default"), "Y");
   EXPECT_EQ(app.settings().readSetting("printf", "device"), device.string());
   EXPECT_EQ(page.printSettings().width, 32);
@@ -310,7 +320,10 @@ TEST_F(SalePageTest, SalesRecordReprintsAndVoids) {
     uiinput::chooseInMenu(menu, QStringLiteral("销售记录"));
   });
   uiinput::click(child<QWidget>("零售基础资料按钮"));  // the menu's own button
-  EXPECT_NE(readFileBytes(device).find(text::toGbk("补打时间：2024-3-5 9:8:7")), std::string::npos);
+  const std::string reprinted = readFileBytes(device);
+  EXPECT_NE(reprinted.find(text::toGbk("补打时间：2024-3-5 9:8:7")), std::string::npos);
+  // A reprint is no sale: the drawer stays shut.
+  EXPECT_EQ(reprinted.find("\x1B\x70"), std::string::npos);
   EXPECT_EQ(state, "作废");
   EXPECT_EQ(app.retail().query("select YXX from 单据表").text("YXX"), "N");
 }

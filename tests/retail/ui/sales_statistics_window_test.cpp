@@ -68,6 +68,7 @@ class SalesStatisticsWindowTest : public ::testing::Test {
     s.writeSetting("printf", "kind", "escpos");
     s.writeSetting("printf", "device", device.string());
     s.writeSetting("printf", "width", "32");
+    s.writeSetting("printf", "drawer", "Y");
   }
 
   static void good(RetailDatabase& db, const std::string& name, double price,
@@ -237,6 +238,8 @@ TEST_F(SalesStatisticsWindowTest, ExportPrintAndTheLinesBehindARow) {
   }
 
   fromMenu(0, "打印到POS小票机");
+  // A summary is no sale: the cash drawer stays shut.
+  EXPECT_EQ(readFileBytes(device).find("\x1B\x70"), std::string::npos);
   const std::string printed = text::fromGbk(readFileBytes(device));
   EXPECT_NE(printed.find("商品销售统计"), std::string::npos);
   EXPECT_NE(printed.find("2024年3月\n供货商:全部"), std::string::npos);

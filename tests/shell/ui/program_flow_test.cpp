@@ -50,8 +50,9 @@ void typeInto(GluedField* field, const QString& text) {
 
 struct Way {
   const char* name;
-  bool staffId;  // sign in with a staff id instead of the account
-  bool enter;    // Enter in the password box instead of a click on "登录"
+  bool staffId;               // sign in with a staff id instead of the account
+  bool enter;                 // Enter in the password box instead of a click on "登录"
+  const char* post = "站长";  // the staff member's stored post
 };
 
 class ProgramFlowTest : public ::testing::TestWithParam<Way> {
@@ -84,9 +85,9 @@ TEST_P(ProgramFlowTest, SignInOpensTheMainWindowAndTheSignInWindowGoes) {
     ASSERT_TRUE(app_->relay().execute(
         "hrdb",
         "INSERT INTO `staff` (`id`, `name`, `post`, `pay`, `tel`, `address`, `cer`, `pass`, "
-        "`milkuser`, `vip`, `shop_staff_id`) VALUES (NULL, '站长甲', '站长', '0', '139', '东', "
-        "'32', " +
-            sqlQuote(text::md5Hex("860297")) + ", " + sqlQuote(account) + ", '1', ''); "));
+        "`milkuser`, `vip`, `shop_staff_id`) VALUES (NULL, '站长甲', " +
+            sqlQuote(way.post) + ", '0', '139', '东', '32', " + sqlQuote(text::md5Hex("860297")) +
+            ", " + sqlQuote(account) + ", '1', ''); "));
     auto rows = RelayClient::rows(
         app_->relay().query("hrdb", "staff", "`id`", "`milkuser`=" + sqlQuote(account)).text, 1);
     ASSERT_EQ(rows.size(), 1u);
@@ -115,7 +116,17 @@ TEST_P(ProgramFlowTest, SignInOpensTheMainWindowAndTheSignInWindowGoes) {
   EXPECT_TRUE(flow.mainWindow()->isVisible());
   EXPECT_TRUE(alive.isNull());  // closed and deleted, after its handler returned
   EXPECT_EQ(app_->session().user, account);
-  EXPECT_EQ(app_->session().role, way.staffId ? "站长" : "超级管理员");
+  // A post that is none of the staff posts gives no role, and the status
+  // line says why.
+  const std::string post = way.post;
+  const bool known = post == "站长";
+  EXPECT_EQ(app_->session().role, !way.staffId ? "超级管理员" : known ? "站长" : "");
+  const std::string who = way.staffId ? "站长甲（工号" + typedId + "）" : account;
+  EXPECT_EQ(flow.mainWindow()->signedInLabel()->text().toStdString(),
+            "当前用户：" + who + "  " +
+                (!way.staffId ? "超级管理员"
+                 : known      ? "站长"
+                              : "职务“" + post + "”不是员工职务，没有管理权限"));
   // The start-up ran to its end: the version is shown.
   EXPECT_TRUE(flow.mainWindow()->versionLabel()->text().startsWith(QStringLiteral("Ver：")));
 }
@@ -124,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(Ways, ProgramFlowTest,
                          ::testing::Values(Way{"AccountByEnter", false, true},
                                            Way{"AccountByClick", false, false},
                                            Way{"StaffIdByEnter", true, true},
-                                           Way{"StaffIdByClick", true, false}),
+                                           Way{"StaffIdByClick", true, false},
+                                           Way{"StaffSavedAsHolder", true, true, "超级管理员"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
