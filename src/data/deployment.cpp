@@ -37,6 +37,8 @@ const TextKey kTextKeys[] = {
     {"db_host", &Deployment::dbHost},
     {"initial_staff_password", &Deployment::initialStaffPassword},
     {"extra_ca_file", &Deployment::extraCaFile},
+    {"update_host", &Deployment::updateHost},
+    {"update_public_key", &Deployment::updatePublicKey},
 };
 const NumberKey kNumberKeys[] = {
     {"sign_period", &Deployment::signPeriod},

@@ -26,6 +26,12 @@ struct Deployment {
   int dbPort = 3306;
   std::string initialStaffPassword = "860297";
   std::string extraCaFile;  // trusted besides the system store
+  // Update packages: the only host (with its port, "host:port") the updater
+  // downloads from, and the vendor's Ed25519 public key (base64 of the 32
+  // raw bytes) their signatures must verify under. Without a key no update
+  // is installed.
+  std::string updateHost = "127.0.0.1:18443";
+  std::string updatePublicKey;
   // "压力测试" on the orders page writes half a year of generated orders
   // into the station's real order table: only a deployment made for load
   // tests turns it on ("stress_test_orders=1").
