@@ -89,6 +89,7 @@ wx_app_id=wx5d3c2b1a09876543
 maker_site=$url/
 db_host=127.0.0.1
 db_port=$db_port
+db_ssl_ca=$VAR_DIR/mariadb-$NAME/tls-cert.pem
 initial_staff_password=860297
 sign_period=100
 extra_ca_file=$DIR/tls-cert.pem
