@@ -157,6 +157,7 @@ bool CloudConfig::load(const std::string& file, std::string* error) {
   text("tls_cert", tlsCert);
   text("tls_key", tlsKey);
   text("download_dir", downloadDir);
+  text("update_signing_key", updateSigningKey);
   text("notice", notice);
   number("pbkdf2_iterations", pbkdf2Iterations);
   number("wx_poll_seconds", wxPollSeconds);

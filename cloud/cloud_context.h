@@ -37,6 +37,9 @@ struct CloudConfig {
   std::string tlsCert;  // its certificate and key, PEM files
   std::string tlsKey;
   std::string downloadDir;  // the folder "/download/" serves (update packages)
+  // The vendor's Ed25519 private key (PEM file, 0600) that signs the
+  // packages; empty = no signatures are served.
+  std::string updateSigningKey;
   std::string notice = "今日配送请注意天气变化，按时送达。";
   int pbkdf2Iterations = 20000;
   int wxPollSeconds = 20;    // longest wait of the WeChat QR status long poll

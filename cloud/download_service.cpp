@@ -7,6 +7,11 @@
 // itself named "<name>.sha256" in the download folder wins over the computed
 // one: that is how a publisher states the checksum of the build it signed
 // off (and how the tests publish a checksum that does not match).
+//
+// "<name>.sig" is the vendor's Ed25519 signature of the package (base64
+// text), made with the signing key named in the settings; the updater
+// installs nothing without a good one. A "<name>.sig" file in the download
+// folder likewise wins over the one made here.
 #include <httplib.h>
 
 #include <filesystem>
@@ -15,12 +20,14 @@
 
 #include "cloud_context.h"
 #include "data/atomic_file.h"
+#include "data/release_signature.h"
 #include "data/text.h"
 #include "services.h"
 
 namespace {
 
 constexpr std::string_view kChecksumSuffix = ".sha256";
+constexpr std::string_view kSignatureSuffix = ".sig";
 
 bool endsWith(const std::string& s, std::string_view tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -54,8 +61,22 @@ void registerDownloadService(httplib::Server& server, CloudContext& ctx) {
     if (folder.empty() || !isDownloadName(name)) return;
     if (auto bytes = readPackage(folder, name)) {
       res.status = 200;
-      res.set_content(*bytes,
-                      endsWith(name, kChecksumSuffix) ? "text/plain" : "application/octet-stream");
+      const bool text = endsWith(name, kChecksumSuffix) || endsWith(name, kSignatureSuffix);
+      res.set_content(*bytes, text ? "text/plain" : "application/octet-stream");
+      return;
+    }
+    if (endsWith(name, kSignatureSuffix)) {
+      const std::string package = name.substr(0, name.size() - kSignatureSuffix.size());
+      const std::string& key = ctx.config().updateSigningKey;
+      if (key.empty() || !isDownloadName(package)) return;
+      if (auto bytes = readPackage(folder, package)) {
+        if (auto signature = release::sign(key, *bytes)) {
+          res.status = 200;
+          res.set_content(*signature + "\n", "text/plain");
+        } else {
+          res.status = 500;
+        }
+      }
       return;
     }
     if (!endsWith(name, kChecksumSuffix)) return;

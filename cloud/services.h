@@ -36,7 +36,8 @@ void registerWxOpenService(httplib::Server& server, CloudContext& ctx);
 void stopWxOpenWaits();
 
 // Download service "/download/<name>" (HTTPS listener): the update packages
-// of the download folder and, beside each, "<name>.sha256".
+// of the download folder and, beside each, "<name>.sha256" and "<name>.sig"
+// (the vendor's Ed25519 signature).
 void registerDownloadService(httplib::Server& server, CloudContext& ctx);
 // A name the download service serves: letters, digits, ".", "-" and "_",
 // not starting with "." (so no paths, no "..", no hidden files).

@@ -21,7 +21,7 @@ PACKAGES=("$@")
   qt6-translations-l10n  # Qt's own Chinese texts: 确定, 取消, 是, 否 in message boxes
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   unzip curl ca-certificates
-  openssl  # services.sh makes the download service's certificate
+  openssl  # services.sh and mariadb.sh make the certificates and the update signing key
   zbar-tools  # the tests read the QR pictures back
   cups-client  # lp: receipts sent raw to a CUPS queue
   poppler-utils  # the tests read the printed reports' PDF text back (pdftotext)

@@ -8,6 +8,9 @@
 #   mariadb.sh stop NAME         shut down cleanly
 #   mariadb.sh sql NAME          a client on the socket as the administrator
 #
+# The server speaks TLS with a self-signed certificate for 127.0.0.1, made
+# once in $DB_DIR (tls-cert.pem, which clients name as their CA).
+#
 # On the first start it creates the administrator "cloudadmin"@127.0.0.1 with
 # the password in $DB_DIR/admin-password (0600), which station-cloud uses.
 set -euo pipefail
@@ -37,6 +40,12 @@ case "$cmd" in
       mariadb-install-db --no-defaults "${user_args[@]}" --datadir="$DATA" \
         --auth-root-authentication-method=socket --skip-test-db >"$DB_DIR/install.log" 2>&1
     fi
+    if [ ! -s "$DB_DIR/tls-cert.pem" ] || [ ! -s "$DB_DIR/tls-key.pem" ]; then
+      (umask 077; openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
+        -keyout "$DB_DIR/tls-key.pem" -out "$DB_DIR/tls-cert.pem" -days 3650 -subj "/CN=127.0.0.1" \
+        -addext "subjectAltName=IP:127.0.0.1,DNS:127.0.0.1" \
+        -addext "basicConstraints=critical,CA:TRUE" >/dev/null 2>&1)
+    fi
     if [ -f "$PIDF" ] && kill -0 "$(cat "$PIDF")" 2>/dev/null; then
       echo "mariadb-$name already running on port $(cat "$DB_DIR/port")" >&2
     else
@@ -45,6 +54,7 @@ case "$cmd" in
         --port="$port" --socket="$SOCK" --pid-file="$PIDF" --log-error="$LOG" \
         --skip-name-resolve --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
         --innodb-buffer-pool-size=64M --innodb-flush-log-at-trx-commit=2 \
+        --ssl-ca="$DB_DIR/tls-cert.pem" --ssl-cert="$DB_DIR/tls-cert.pem" --ssl-key="$DB_DIR/tls-key.pem" \
         >/dev/null 2>&1 &
       for _ in $(seq 1 200); do
         if mariadb-admin --no-defaults --socket="$SOCK" -u "$(id -un)" ping >/dev/null 2>&1; then break; fi

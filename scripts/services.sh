@@ -60,6 +60,14 @@ start() {
       -keyout "$DIR/tls-key.pem" -out "$DIR/tls-cert.pem" -days 3650 -subj "/CN=127.0.0.1" \
       -addext "subjectAltName=IP:127.0.0.1" -addext "basicConstraints=critical,CA:TRUE" >&2)
   fi
+  # The vendor's Ed25519 key pair for update packages, made once per services
+  # folder: station-cloud signs with the private key, stations hold the
+  # public key (base64 of its 32 raw bytes) and install only what verifies.
+  if [ ! -s "$DIR/update-signing-key.pem" ]; then
+    (umask 077; openssl genpkey -algorithm ed25519 -out "$DIR/update-signing-key.pem" >&2)
+  fi
+  local update_public_key
+  update_public_key="$(openssl pkey -in "$DIR/update-signing-key.pem" -pubout -outform DER | tail -c 32 | base64 -w0)"
   mkdir -p "$DIR/download" "$DIR/staff-site/uploads/lxdz" "$DIR/mall"
   local url="http://127.0.0.1:$cloud_port"
   (umask 077; cat > "$config" <<CONF
@@ -81,9 +89,12 @@ wx_app_id=wx5d3c2b1a09876543
 maker_site=$url/
 db_host=127.0.0.1
 db_port=$db_port
+db_ssl_ca=$VAR_DIR/mariadb-$NAME/tls-cert.pem
 initial_staff_password=860297
 sign_period=100
 extra_ca_file=$DIR/tls-cert.pem
+update_host=127.0.0.1:$tls_port
+update_public_key=$update_public_key
 new_order_poll_seconds=${MS_NEW_ORDER_POLL_SECONDS:-60}
 
 # station-cloud's own settings.
@@ -105,6 +116,7 @@ tls_port=$tls_port
 tls_cert=$DIR/tls-cert.pem
 tls_key=$DIR/tls-key.pem
 download_dir=$DIR/download
+update_signing_key=$DIR/update-signing-key.pem
 qr_port=$qr_port
 staff_site_dir=$DIR/staff-site
 staff_site_port=$staff_port

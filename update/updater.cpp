@@ -8,7 +8,6 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include "data/clock.h"
 #include "data/deployment.h"
 #include "data/http_access.h"
+#include "data/release_signature.h"
 #include "data/text.h"
 #include "station/settings.h"
 
@@ -28,6 +28,15 @@ namespace {
 constexpr const char* kUnchanged = "程序未更改。";
 
 bool isHttps(const std::string& url) { return text::toLowerAscii(url.substr(0, 8)) == "https://"; }
+
+// The "host:port" of an https:// address, in lower case; empty when the
+// address names a user ("user@host"), which could hide the real host.
+std::string hostOf(const std::string& url) {
+  const std::string rest = url.substr(8);
+  const std::string authority = rest.substr(0, rest.find_first_of("/?#\\"));
+  if (authority.find('@') != std::string::npos) return {};
+  return text::toLowerAscii(authority);
+}
 
 // One verified download: the body of a 200 answer, or nothing with *why set.
 std::optional<std::string> download(HttpAccess& http, const std::string& url, std::string* why) {
@@ -68,24 +77,6 @@ bool waitForEnd(long pid, int seconds) {
 }
 
 }  // namespace
-
-std::string publishedChecksum(const std::string& text) {
-  std::size_t start = 0;
-  while (start < text.size() && (text[start] == ' ' || text[start] == '\t' || text[start] == '\r' ||
-                                 text[start] == '\n')) {
-    ++start;
-  }
-  if (text.size() - start < 64) return {};
-  std::string hex = text::toLowerAscii(text.substr(start, 64));
-  for (char c : hex) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return {};
-  }
-  // 64 digits and no more: a longer run of hex digits is not a SHA-256.
-  if (text.size() > start + 64 && std::isxdigit(static_cast<unsigned char>(text[start + 64]))) {
-    return {};
-  }
-  return hex;
-}
 
 bool processEnded(long pid) {
   if (pid <= 0) return true;
@@ -145,17 +136,23 @@ UpdateResult runUpdate(const UpdateOptions& options, HttpAccess& http) {
 
   Deployment deployment;
   deployment.load(options.home + "/deployment.ini");
+  const std::string host = hostOf(address);
+  if (host.empty() || host != text::toLowerAscii(text::trim(deployment.updateHost))) {
+    return refuse("下载地址不是本站的更新服务器，已拒绝更新。");
+  }
+  if (text::trim(deployment.updatePublicKey).empty()) {
+    return refuse("没有配置更新签名公钥，无法校验，已拒绝更新。");
+  }
   if (!deployment.extraCaFile.empty()) http.setExtraCaFile(deployment.extraCaFile);
 
   std::string why;
   const auto package = download(http, address, &why);
   if (!package) return refuse("下载新版本失败（" + why + "），");
-  const auto checksumText = download(http, address + ".sha256", &why);
-  if (!checksumText) return refuse("下载校验值失败（" + why + "），");
-  const std::string expected = publishedChecksum(*checksumText);
-  if (expected.empty()) return refuse("校验值无效，已拒绝更新，");
-  if (text::sha256Hex(*package) != expected) {
-    return refuse("新版本校验失败（SHA-256 不符），已拒绝安装，");
+  const auto signature = download(http, address + ".sig", &why);
+  if (!signature) return refuse("下载签名失败（" + why + "），已拒绝安装，");
+  if (!release::signatureValid(text::trim(deployment.updatePublicKey), *package,
+                               text::trim(*signature))) {
+    return refuse("新版本签名校验失败，已拒绝安装，");
   }
 
   // The verified bytes go next to the old program first, so the final step

@@ -6,12 +6,16 @@
 // and starts the updater with the station folder, its own path and its
 // process id. The updater then:
 //
-//   1. refuses an address that is not https:// (no redirects are followed
-//      either, so the package cannot come from anywhere else);
-//   2. downloads the package and, beside it, address + ".sha256" (its first
-//      64 hexadecimal digits are the checksum) with certificate checks on:
-//      the system store plus the station's extra CA file (deployment.ini);
-//   3. checks the package's SHA-256 against that checksum;
+//   1. refuses an address that is not https:// or whose host is not the
+//      deployment's update host ("update_host" in deployment.ini; no
+//      redirects are followed either, so the package cannot come from
+//      anywhere else), and refuses when no public key is configured;
+//   2. downloads the package and, beside it, address + ".sig" (base64 of
+//      the vendor's Ed25519 signature) with certificate checks on: the
+//      system store plus the station's extra CA file (deployment.ini);
+//   3. checks the signature against the vendor's public key
+//      ("update_public_key" in deployment.ini): a changed file, another
+//      key's signature or no signature is refused;
 //   4. writes the package next to the old program, executable;
 //   5. waits (bounded) until the old program's process has ended;
 //   6. renames the new file over the old program in one step;
@@ -45,11 +49,6 @@ struct UpdateResult {
 
 // Runs the whole update. Never throws; the message says what went wrong.
 UpdateResult runUpdate(const UpdateOptions& options, HttpAccess& http);
-
-// The checksum published beside a package: the first 64 hexadecimal digits
-// of the text (leading blanks skipped), in lower case; empty when the text
-// does not start with 64 of them.
-std::string publishedChecksum(const std::string& text);
 
 // True when the process has ended (also when it is a zombie nobody reaped).
 bool processEnded(long pid);

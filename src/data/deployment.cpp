@@ -35,12 +35,16 @@ const TextKey kTextKeys[] = {
     {"wx_app_id", &Deployment::wxAppId},
     {"maker_site", &Deployment::makerSite},
     {"db_host", &Deployment::dbHost},
+    {"db_ssl_ca", &Deployment::dbSslCa},
     {"initial_staff_password", &Deployment::initialStaffPassword},
     {"extra_ca_file", &Deployment::extraCaFile},
+    {"update_host", &Deployment::updateHost},
+    {"update_public_key", &Deployment::updatePublicKey},
 };
 const NumberKey kNumberKeys[] = {
     {"sign_period", &Deployment::signPeriod},
     {"db_port", &Deployment::dbPort},
+    {"db_timeout_seconds", &Deployment::dbTimeoutSeconds},
     {"new_order_poll_seconds", &Deployment::newOrderPollSeconds},
 };
 

@@ -24,8 +24,20 @@ struct Deployment {
   std::string makerSite = "http://127.0.0.1:18980/";  // the maker's web pages (home-page links)
   std::string dbHost = "127.0.0.1";                   // cloud MySQL server, direct connection
   int dbPort = 3306;
+  // The direct connection's TLS: when a CA (PEM file) is named the
+  // connection is encrypted and the server's certificate checked against
+  // it ("db_ssl_ca"). Seconds the connection waits for the server to take
+  // or answer one packet before giving up ("db_timeout_seconds").
+  std::string dbSslCa;
+  int dbTimeoutSeconds = 60;
   std::string initialStaffPassword = "860297";
   std::string extraCaFile;  // trusted besides the system store
+  // Update packages: the only host (with its port, "host:port") the updater
+  // downloads from, and the vendor's Ed25519 public key (base64 of the 32
+  // raw bytes) their signatures must verify under. Without a key no update
+  // is installed.
+  std::string updateHost = "127.0.0.1:18443";
+  std::string updatePublicKey;
   // "压力测试" on the orders page writes half a year of generated orders
   // into the station's real order table: only a deployment made for load
   // tests turns it on ("stress_test_orders=1").

@@ -4,6 +4,8 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <chrono>
+#include <future>
 
 namespace {
 
@@ -50,6 +52,19 @@ struct MysqlConnection::Impl {
   std::string charset;  // what connect() was given, put back by resetSession()
   std::string database;
   std::function<void()> hook;
+  // The client library's non-blocking calls do not hand back control while
+  // TLS waits on the server, so a TLS connection makes its blocking calls on
+  // a helper thread and calls the hook here meanwhile.
+  bool tls = false;
+
+  template <typename Call>
+  void aside(Call call) {
+    std::future<void> done = std::async(std::launch::async, call);
+    while (done.wait_for(std::chrono::milliseconds(kWaitSliceMs)) != std::future_status::ready) {
+      hook();
+    }
+    done.get();
+  }
 
   // Runs a call of the non-blocking API to its end: `start` begins it,
   // `resume` goes on with the events that came.
@@ -83,12 +98,34 @@ bool MysqlConnection::connect(const MysqlParams& p) {
   unsigned int timeout = static_cast<unsigned int>(p.connectTimeoutSeconds);
   mysql_options(impl_->handle, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
   mysql_options(impl_->handle, MYSQL_SET_CHARSET_NAME, p.charset.c_str());
+  if (p.readTimeoutSeconds > 0) {
+    unsigned int t = static_cast<unsigned int>(p.readTimeoutSeconds);
+    mysql_options(impl_->handle, MYSQL_OPT_READ_TIMEOUT, &t);
+  }
+  if (p.writeTimeoutSeconds > 0) {
+    unsigned int t = static_cast<unsigned int>(p.writeTimeoutSeconds);
+    mysql_options(impl_->handle, MYSQL_OPT_WRITE_TIMEOUT, &t);
+  }
+  if (!p.sslCa.empty()) {
+    // TLS is required, not merely offered, and the server must prove it is
+    // the host asked for with a certificate from this CA.
+    mysql_options(impl_->handle, MYSQL_OPT_SSL_CA, p.sslCa.c_str());
+    my_bool on = 1;
+    mysql_options(impl_->handle, MYSQL_OPT_SSL_ENFORCE, &on);
+    mysql_options(impl_->handle, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
+  }
   const char* socket = p.unixSocket.empty() ? nullptr : p.unixSocket.c_str();
   const char* host = socket ? "localhost" : p.host.c_str();
   const char* database = p.database.empty() ? nullptr : p.database.c_str();
   const auto port = static_cast<unsigned int>(p.port);
   MYSQL* connected = nullptr;
-  if (impl_->hook) {
+  impl_->tls = !p.sslCa.empty();
+  if (impl_->hook && impl_->tls) {
+    impl_->aside([&] {
+      connected = mysql_real_connect(impl_->handle, host, p.user.c_str(), p.password.c_str(),
+                                     database, port, socket, 0);
+    });
+  } else if (impl_->hook) {
     mysql_options(impl_->handle, MYSQL_OPT_NONBLOCK, nullptr);
     MYSQL* h = impl_->handle;
     impl_->drive(
@@ -157,7 +194,9 @@ bool MysqlConnection::run(std::string_view sql, std::vector<Row>* rows,
   const auto length = static_cast<unsigned long>(sql.size());
   int failed = 0;
   MYSQL_RES* res = nullptr;
-  if (impl_->hook) {
+  if (impl_->hook && impl_->tls) {
+    impl_->aside([&] { failed = mysql_real_query(h, sql.data(), length); });
+  } else if (impl_->hook) {
     impl_->drive([&] { return mysql_real_query_start(&failed, h, sql.data(), length); },
                  [&](int ready) { return mysql_real_query_cont(&failed, h, ready); });
   } else {
@@ -168,7 +207,9 @@ bool MysqlConnection::run(std::string_view sql, std::vector<Row>* rows,
     return false;
   }
   if (rows) rows->clear();
-  if (impl_->hook) {
+  if (impl_->hook && impl_->tls) {
+    impl_->aside([&] { res = mysql_store_result(h); });
+  } else if (impl_->hook) {
     impl_->drive([&] { return mysql_store_result_start(&res, h); },
                  [&](int ready) { return mysql_store_result_cont(&res, h, ready); });
   } else {

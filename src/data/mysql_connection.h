@@ -19,6 +19,14 @@ struct MysqlParams {
   std::string charset = "utf8mb4";
   std::string unixSocket;  // used instead of host/port when set
   int connectTimeoutSeconds = 10;
+  // Longest wait for the server to take or answer one packet; 0 = the
+  // client library's own (hours).
+  int readTimeoutSeconds = 0;
+  int writeTimeoutSeconds = 0;
+  // When set, the connection is TLS and the server's certificate must be
+  // signed by this CA (PEM file) and name the host; without TLS nothing is
+  // sent.
+  std::string sslCa;
 };
 
 class MysqlConnection {

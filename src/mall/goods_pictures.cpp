@@ -135,7 +135,7 @@ GoodsPictures::SaveOutcome GoodsPictures::saveSlot(int slot, const QImage& pictu
   const std::string jpeg = jpegBytes(framed(picture));
   std::error_code ec;
   std::filesystem::create_directories(app_.stationFolder() + "/image", ec);
-  if (jpeg.empty() || !files::writeAtomically(slotFile(slot), jpeg, 0644)) {
+  if (jpeg.empty() || !files::writeAtomically(slotFile(slot), jpeg, 0600)) {
     prompts.message("图片没有保存：无法写入本机的图片文件夹");
     return SaveOutcome::NotWritten;
   }

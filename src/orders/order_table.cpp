@@ -238,6 +238,9 @@ BulkInsert OrderTable::bulkInsert(const std::vector<OrderRow>& rows, bool countR
   params.password = session.password;
   params.database = "lx_" + session.user;
   params.charset = "gbk";
+  params.readTimeoutSeconds = d.dbTimeoutSeconds;
+  params.writeTimeoutSeconds = d.dbTimeoutSeconds;
+  params.sslCa = d.dbSslCa;
   MysqlConnection conn;
   conn.setWaitHook(app_.databaseWaitHook());
   if (!conn.connect(params)) {

@@ -26,7 +26,7 @@ int prefetchPictures(HttpAccess& http, const Deployment& deployment,
     std::string bytes = http.fetch(req, &reply);
     // Only a picture: an error page must not become a file.
     if (bytes.empty() || reply.statusCode != 200) continue;
-    if (files::writeAtomically(path, bytes, 0644)) ++written;
+    if (files::writeAtomically(path, bytes, 0600)) ++written;
   }
   return written;
 }

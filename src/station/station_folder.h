@@ -10,7 +10,9 @@
 
 namespace station {
 
-// $XDG_DATA_HOME/milkstation, or ~/.local/share/milkstation.
+// $XDG_DATA_HOME/milkstation, or ~/.local/share/milkstation (the home
+// folder from the user database when HOME is not set); empty when the user
+// has no home folder.
 std::string defaultHome();
 // The value of "--home DIR" or "--home=DIR" among the program arguments
 // (argument 0 is the program), else defaultHome(). The last one given wins.
@@ -30,9 +32,13 @@ int installMissingFiles(const QString& from, const std::string& to);
 // database "date/dat.mdb" and its backup copy "date/back/dat.mdb" when
 // missing and writes
 // "deployment.ini" with its defaults when it is missing (mode 0600, it holds
-// secrets). False with *error set when the folder cannot be made.
+// secrets). The folder is made 0700 and nothing in it stays open to the
+// group or others. False with *error set when the folder cannot be made,
+// belongs to another user or no folder is given.
 bool layDownStationFolder(const std::string& home, std::string* error = nullptr);
-// layDownStationFolder, then make the folder the current directory.
+// Sets the process umask to 077 (every file the program creates is its
+// user's alone), then layDownStationFolder, then makes the folder the
+// current directory.
 bool enterStationFolder(const std::string& home, std::string* error = nullptr);
 
 std::string deploymentPath(const std::string& home);  // home + "/deployment.ini"

@@ -125,5 +125,5 @@ bool DayFile::write(const std::string& section, const std::string& key, const st
   for (const std::string& line : lines) out += line + "\r\n";
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
-  return files::writeAtomically(path_, text::toGbk(out), 0644);
+  return files::writeAtomically(path_, text::toGbk(out), 0600);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/http_access.h"
+#include "data/release_signature.h"
 #include "data/text.h"
 #include "services.h"
 #include "support/cloud_env.h"
@@ -60,6 +61,18 @@ TEST_F(DownloadService, ServesThePackageAndItsComputedChecksum) {
   EXPECT_EQ(get("/download/" + name), std::make_pair(200, package));
   EXPECT_EQ(get("/download/" + name + ".sha256"),
             std::make_pair(200, text::sha256Hex(package) + "  " + name + "\n"));
+}
+
+TEST_F(DownloadService, SignsThePackageWithTheVendorKeyTheStationsHold) {
+  const std::string package = "package bytes\n";
+  const std::string name = publish("-sig_1.0.bin", package);
+  const auto [status, signature] = get("/download/" + name + ".sig");
+  ASSERT_EQ(status, 200);
+  const std::string key = cloudDeployment().updatePublicKey;
+  ASSERT_FALSE(key.empty());
+  EXPECT_TRUE(release::signatureValid(key, package, text::trim(signature)));
+  EXPECT_FALSE(release::signatureValid(key, package + " ", text::trim(signature)));
+  EXPECT_EQ(get("/download/" + name + "-gone.sig").first, 404);
 }
 
 TEST_F(DownloadService, APublishedChecksumFileWinsOverTheComputedOne) {

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "data/mysql_connection.h"
 #include "orders/order_entry.h"
 #include "orders_fixture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -83,6 +87,56 @@ TEST_F(OrderTableTest, BulkInsertRefusesBeforeAnyStatementAndWritesNothing) {
   app_->session().password = "not-the-password";
   EXPECT_FALSE(OrderTable(*app_).bulkInsert({row("11", "1", "鲜牛奶", 1)}).ok);
   EXPECT_EQ(count(), 0);
+}
+
+// The station signed in with its own settings for the direct connection.
+class DirectConnection : public OrderTableTest {
+ protected:
+  std::unique_ptr<AppContext> contextWith(const std::function<void(Deployment&)>& change) {
+    Deployment d = cloudDeployment();
+    change(d);
+    auto app = context("超级管理员", &d);
+    app->staffCache().replace(*app_->staffCache().snapshot());
+    app->productCache().replace(*app_->productCache().snapshot());
+    app->session().orderEntryAllowed = true;
+    return app;
+  }
+};
+
+TEST_F(DirectConnection, IsEncryptedAndChecksTheServerWhenTheDeploymentNamesACa) {
+  ASSERT_FALSE(cloudDeployment().dbSslCa.empty());
+  // Each row notes whether its session was encrypted.
+  auto c = db();
+  ASSERT_TRUE(c->run("CREATE TRIGGER `note_tls` BEFORE INSERT ON " + table() +
+                     " FOR EACH ROW SET NEW.`company` = IF((SELECT `VARIABLE_VALUE` FROM "
+                     "information_schema.`SESSION_STATUS` WHERE `VARIABLE_NAME`='Ssl_cipher') "
+                     "<> '', 'tls', 'plain')"))
+      << c->error();
+  const BulkInsert r = OrderTable(*app_).bulkInsert({row("11", "1", "鲜牛奶", 1)});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(stored(), (std::vector<std::vector<std::string>>{
+                          {"1717257600", "11", "1", "鲜牛奶", "tls", "1"}}));
+
+  // A server whose certificate the named CA did not sign is not talked to.
+  TempDir dir;
+  const std::string otherCa = (dir / "other-ca.pem").string();
+  ASSERT_TRUE(writeSelfSignedCertificate(otherCa, (dir / "other-key.pem").string()));
+  auto app = contextWith([&](Deployment& d) { d.dbSslCa = otherCa; });
+  const BulkInsert refused = OrderTable(*app).bulkInsert({row("12", "1", "鲜牛奶", 2)});
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.error.rfind("无法连接订单数据库：", 0), 0u) << refused.error;
+  EXPECT_EQ(count(), 1);
+}
+
+TEST_F(DirectConnection, AServerThatStopsAnsweringIsGivenUpOn) {
+  auto c = db();
+  ASSERT_TRUE(c->run("CREATE TRIGGER `stall` BEFORE INSERT ON " + table() +
+                     " FOR EACH ROW SET @slept = SLEEP(4)"))
+      << c->error();
+  auto app = contextWith([](Deployment& d) { d.dbTimeoutSeconds = 1; });
+  const BulkInsert r = OrderTable(*app).bulkInsert({row("11", "1", "鲜牛奶", 1)});
+  EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(r.error.empty());
 }
 
 TEST_F(OrderTableTest, LargeListsGoInChunksAndAFailedChunkLeavesNothing) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +23,7 @@
 
 #include "data/deployment.h"
 #include "data/http_access.h"
+#include "data/release_signature.h"
 #include "data/text.h"
 #include "station/settings.h"
 #include "support/cloud_env.h"
@@ -42,6 +45,23 @@ bool appears(const fs::path& p) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return fs::exists(p);
+}
+
+// The vendor's signature of the bytes, made with the key station-cloud signs with.
+std::string vendorSignature(const std::string& bytes) {
+  auto sig = release::sign(cloudConfig().updateSigningKey, bytes);
+  return sig ? *sig : std::string();
+}
+
+// A fresh Ed25519 private key in a PEM file.
+bool writeEd25519Key(const fs::path& path) {
+  EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
+  if (!key) return false;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  const bool ok = f && PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+  if (f) std::fclose(f);
+  EVP_PKEY_free(key);
+  return ok;
 }
 
 bool isExecutable(const fs::path& p) {
@@ -127,8 +147,26 @@ TEST_F(Updater, VerifiedPackageReplacesTheProgramAndStartsIt) {
 }
 
 TEST_F(Updater, WhatCannotBeVerifiedIsRefusedAndTheOldProgramComesBack) {
-  // A TLS server with a certificate the station does not trust, serving a
-  // package with its correct checksum: only the trust is missing.
+  // A second HTTPS server with the services' own, trusted certificate: it
+  // serves the package with a good vendor signature, but it is not the
+  // deployment's update host. Made the update host, it serves no signature.
+  LocalHttpServer foreign(cloudConfig().tlsCert, cloudConfig().tlsKey);
+  const std::string goodSignature = vendorSignature(kNewProgram);
+  foreign.server().Get("/download/milkstation", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(kNewProgram, "application/octet-stream");
+  });
+  foreign.server().Get("/download/milkstation.sig",
+                       [&goodSignature](const httplib::Request&, httplib::Response& res) {
+                         res.set_content(goodSignature + "\n", "text/plain");
+                       });
+  foreign.server().Get("/bare/milkstation", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(kNewProgram, "application/octet-stream");
+  });
+  ASSERT_TRUE(foreign.start());
+  const std::string foreignHost = "127.0.0.1:" + std::to_string(foreign.port());
+
+  // A TLS server with a certificate the station does not trust, made the
+  // update host: only the trust is missing.
   const fs::path cert = home_ / "other-cert.pem", key = home_ / "other-key.pem";
   ASSERT_TRUE(writeSelfSignedCertificate(cert.string(), key.string()));
   LocalHttpServer untrusted(cert.string(), key.string());
@@ -136,34 +174,62 @@ TEST_F(Updater, WhatCannotBeVerifiedIsRefusedAndTheOldProgramComesBack) {
                          [](const httplib::Request&, httplib::Response& res) {
                            res.set_content(kNewProgram, "application/octet-stream");
                          });
-  untrusted.server().Get(
-      "/download/milkstation.sha256", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(text::sha256Hex(kNewProgram) + "  milkstation\n", "text/plain");
-      });
   ASSERT_TRUE(untrusted.start());
+
+  // Another vendor's key: its signatures are well formed but not ours.
+  const fs::path otherKey = home_ / "other-signing-key.pem";
+  ASSERT_TRUE(writeEd25519Key(otherKey));
 
   struct Case {
     const char* name;
     std::function<std::string()> address;  // publishes what the case needs
     const char* says;
+    std::function<void(Deployment&)> deployment = nullptr;  // how this station differs
   };
   const Case cases[] = {
-      {"checksum of other bytes",
+      {"package changed after signing",
+       [&] {
+         const std::string n = packageName();
+         publish(n, kNewProgram + "rm -rf \"$2\"\n");
+         publish(n + ".sig", vendorSignature(kNewProgram) + "\n");
+         return downloadUrl(n);
+       },
+       "新版本签名校验失败，已拒绝安装，程序未更改。"},
+      {"signed with another key",
        [&] {
          const std::string n = packageName();
          publish(n, kNewProgram);
-         publish(n + ".sha256", text::sha256Hex("other bytes") + "  " + n + "\n");
+         publish(n + ".sig", *release::sign(otherKey.string(), kNewProgram) + "\n");
          return downloadUrl(n);
        },
-       "新版本校验失败（SHA-256 不符），已拒绝安装，程序未更改。"},
-      {"checksum file without a checksum",
+       "新版本签名校验失败，已拒绝安装，程序未更改。"},
+      {"signature file without a signature",
        [&] {
          const std::string n = packageName();
          publish(n, kNewProgram);
-         publish(n + ".sha256", "not published yet\n");
+         publish(n + ".sig", "not signed yet\n");
          return downloadUrl(n);
        },
-       "校验值无效，已拒绝更新，程序未更改。"},
+       "新版本签名校验失败，已拒绝安装，程序未更改。"},
+      {"no signature published", [&] { return foreign.url("/bare/milkstation"); },
+       "下载签名失败（404 Not Found），已拒绝安装，程序未更改。",
+       [&](Deployment& d) { d.updateHost = foreignHost; }},
+      {"foreign host with a good signature", [&] { return foreign.url("/download/milkstation"); },
+       "下载地址不是本站的更新服务器，已拒绝更新。程序未更改。"},
+      {"update host's port with a user in front of a foreign host",
+       [&] {
+         return "https://127.0.0.1:" + std::to_string(cloudConfig().tlsPort) + "@" + foreignHost +
+                "/download/milkstation";
+       },
+       "下载地址不是本站的更新服务器，已拒绝更新。程序未更改。"},
+      {"no public key configured",
+       [&] {
+         const std::string n = packageName();
+         publish(n, kNewProgram);
+         return downloadUrl(n);
+       },
+       "没有配置更新签名公钥，无法校验，已拒绝更新。程序未更改。",
+       [](Deployment& d) { d.updatePublicKey.clear(); }},
       {"plain http address",
        [&] {
          const std::string n = packageName();
@@ -173,24 +239,27 @@ TEST_F(Updater, WhatCannotBeVerifiedIsRefusedAndTheOldProgramComesBack) {
        "下载地址不是 HTTPS，无法校验，已拒绝更新。程序未更改。"},
       {"no package under that name", [&] { return downloadUrl(packageName()); },
        "下载新版本失败（404 Not Found），程序未更改。"},
-      {"nothing listens",
-       [] { return "https://127.0.0.1:" + std::to_string(unusedLocalPort()) + "/m"; },
-       "下载新版本失败（"},
       {"server the station does not trust", [&] { return untrusted.url("/download/milkstation"); },
-       "下载新版本失败（"},
+       "下载新版本失败（",
+       [&](Deployment& d) { d.updateHost = "127.0.0.1:" + std::to_string(untrusted.port()); }},
       {"no address", [] { return std::string(); }, "没有下载地址，无法更新。程序未更改。"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::error_code ec;
     fs::remove(home_ / "ran-old.txt", ec);
+    Deployment station = cloudDeployment();
+    if (c.deployment) c.deployment(station);
+    ASSERT_TRUE(station.save((home_ / "deployment.ini").string()));
     const UpdateResult r = update(c.address());
     expectOldProgramKept(r);
     EXPECT_EQ(r.message.rfind(c.says, 0), 0u) << r.message;
     EXPECT_TRUE(r.started);
     EXPECT_TRUE(appears(home_ / "ran-old.txt"));
   }
-  // The untrusted server never handed out the package: the handshake failed.
+  // The foreign host never handed out its package, and the untrusted server
+  // never did either: the handshake failed.
+  for (const auto& req : foreign.requests()) EXPECT_EQ(req.path.rfind("/bare/", 0), 0u) << req.path;
   EXPECT_TRUE(untrusted.requests().empty());
 }
 
@@ -234,24 +303,6 @@ TEST_F(Updater, ProgramReportsOnStdoutAndInTheLog) {
   const int usageStatus = std::system(usage.c_str());
   ASSERT_TRUE(WIFEXITED(usageStatus));
   EXPECT_EQ(WEXITSTATUS(usageStatus), 2);
-}
-
-TEST(PublishedChecksum, IsTheLeadingSixtyFourHexDigits) {
-  const std::string hex = text::sha256Hex("x");
-  std::string upper = hex;
-  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  struct Case {
-    std::string text, expected;
-  } cases[] = {
-      {hex + "  milkstation\n", hex},
-      {hex, hex},
-      {"\n " + upper + "\n", hex},
-      {hex.substr(1), ""},  // 63 digits
-      {hex + "0", ""},      // 65 digits: not a SHA-256
-      {"sha256:" + hex, ""},
-      {"", ""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(publishedChecksum(c.text), c.expected) << c.text;
 }
 
 TEST(ProcessEnded, RunningProcessesAreNotEndedExitedOnesAre) {
