@@ -11,8 +11,9 @@
 //   GET  /seller_api/Index/staff?username=M  the mall id of the member with
 //        mobile number M, empty when not registered
 //   POST /seller_api/index/plreg?reg_type=mobile&...&username=M&...
-//        registers a member (a registered mobile number stays as it is);
-//        answers "1" when registered now, "0" when it already was
+//        registers a member of the session's shop ("milkstation", when
+//        given, must be that shop; a registered mobile number stays as it
+//        is); answers "1" when registered now, "0" when it already was
 //   POST /seller_api/goods/index, /seller_api/Goods/del?id=N,
 //        /seller_api/Goods/add/cid/C   the shop's goods (mall_goods_service.h)
 //   POST /seller_api/Order/index?status=S[&staff=M&order_num=N&stop=1|2]
@@ -422,11 +423,18 @@ void staff(SellerCall& call) {
   }
 }
 
+// "plreg": a member of the session's shop. The shop named in the query
+// ("milkstation", may be left out) must be that shop: a seller registers
+// members to their own shop only.
 void registerMember(SellerCall& call) {
   std::string error;
   const auto member = memberFrom(call.req, call.shop, &error);
   if (!member) {
     answer(call.res, error, 400);
+    return;
+  }
+  if (member->milkstation != call.shop) {
+    answer(call.res, "只能注册本商铺的会员", 403);
     return;
   }
   bool created = false;

@@ -100,14 +100,19 @@ class MallService : public ::testing::Test {
   }
 
   std::string plregPath(const std::string& mobile, const std::string& nicknameBytes) {
+    return plregPath(mobile, nicknameBytes, "&milkstation=" + std::to_string(shop_));
+  }
+  // With the shop part as given ("&milkstation=N", or nothing).
+  std::string plregPath(const std::string& mobile, const std::string& nicknameBytes,
+                        const std::string& station) {
     return "/seller_api/index/plreg?reg_type=mobile&wechat_subscribe=0&username=" + mobile +
            "&salt=Hl8x2q&password=0f3c2b1a9e8d7c6b5a4f3e2d1c0b9a88&checked=1&address_id=0"
            "&nickname=" +
            percentBytes(nicknameBytes) +
            "&sex=0&is_agent=0&pid=0&agent_level=0&total_bonus=0.000&points=0&cash_points=0"
            "&predeposit=0.00&use_predeposit=0.00&wish=0&regdate=1700000000&lastdate=1700000000"
-           "&groupid=0&areaid=0&message=5&islock=0&milkstation=" +
-           std::to_string(shop_) + "&staff=0&milkstaff=1";
+           "&groupid=0&areaid=0&message=5&islock=0" +
+           station + "&staff=0&milkstaff=1";
   }
 
   HttpAccess http_;
@@ -228,6 +233,40 @@ TEST_F(MallService, StaffRegistrationAndLookup) {
   // A registration without a usable mobile number registers nobody.
   EXPECT_NE(seller(plregPath("12a45678901", "无效"), cookies, true), "1");
   EXPECT_EQ(seller("/seller_api/Index/staff?username=12a45678901", cookies), "");
+}
+
+// A seller registers members to their own shop: the shop is the session's,
+// and a registration naming another shop registers nobody.
+TEST_F(MallService, RegistrationKeepsToTheSessionsShop) {
+  const std::string cookies = signIn(seller_, password_);
+  ASSERT_NE(cookies, "");
+  const std::string otherSeller = "s" + uniqueSuffix();
+  const int otherShop = store().putSeller(otherSeller, password_);
+  ASSERT_GT(otherShop, 0);
+  const std::string otherCookies = signIn(otherSeller, password_);
+  ASSERT_NE(otherCookies, "");
+
+  const std::string mobile = uniqueMobile();
+  // Another seller's shop, and the constant 8 the registration once sent.
+  for (const int shop : {otherShop, 8}) {
+    if (shop == shop_) continue;
+    const std::string station = "&milkstation=" + std::to_string(shop);
+    httplib::Client client(cloudDeployment().mallBase);
+    auto res = client.Post(plregPath(mobile, "外人", station).c_str(),
+                           httplib::Headers{{"Cookie", cookies}}, "", "text/plain");
+    ASSERT_TRUE(res) << station;
+    EXPECT_EQ(res->status, 403) << station;
+    EXPECT_EQ(res->body, "只能注册本商铺的会员") << station;
+  }
+  EXPECT_EQ(seller("/seller_api/Index/staff", otherCookies),
+            "商铺" + std::to_string(otherShop) + "还没有注册的商城员工");
+  // Nobody was registered: the number is still free for the shop.
+  EXPECT_EQ(seller(plregPath(mobile, "本店员工", ""), cookies, true), "1");
+  const std::string id = seller("/seller_api/Index/staff?username=" + mobile, cookies);
+  ASSERT_TRUE(isDigits(id)) << id;
+  EXPECT_EQ(seller("/seller_api/Index/staff", cookies),
+            "商铺" + std::to_string(shop_) + "的商城员工共1人：\n本店员工  手机" + mobile +
+                "  商城ID：" + id);
 }
 
 TEST_F(MallService, EveryPageIsCheckedForSessionMethodAndParametersFirst) {

@@ -276,10 +276,13 @@ TEST_F(MallSessionTest, BulkRegistrationMakesStaffFoundByTheirMobileNumbers) {
   EXPECT_NE(idA, idB);
   EXPECT_EQ(client.lookupStaffMallId(uniqueMobile()), "");
 
+  // They are the station's own shop's staff.
   prompts_.clear();
   MallActions(*app_, hooks()).showStaffIds();
-  ASSERT_EQ(prompts_.messages().size(), 1u);
-  EXPECT_NE(prompts_.messages()[0].find("商铺" + app_->mall().shopId()), std::string::npos);
+  EXPECT_EQ(prompts_.messages(),
+            std::vector<std::string>{"商铺" + app_->mall().shopId() + "的商城员工共2人：\n张三  手机" +
+                                     a.tel + "  商城ID：" + idA + "\n李四  手机" + b.tel +
+                                     "  商城ID：" + idB});
 }
 
 // The bulk registration counts what the mall answered: members registered
