@@ -8,8 +8,8 @@
 //   POST /seller_api/Order/neworder?shop=N   the shop's latest order number
 //        (empty while the shop has no orders)
 //   GET  /seller_api/Index/staff        the shop's mall staff and their ids
-//   GET  /seller_api/Index/staff?username=M  the mall id of the member with
-//        mobile number M, empty when not registered
+//   GET  /seller_api/Index/staff?username=M  the mall id of the shop's
+//        member with mobile number M, empty when the shop has none
 //   POST /seller_api/index/plreg?reg_type=mobile&...&username=M&...
 //        registers a member of the session's shop ("milkstation", when
 //        given, must be that shop; a registered mobile number stays as it
@@ -416,7 +416,9 @@ std::string staffSummary(MemberStore& members, int shop) {
 void staff(SellerCall& call) {
   if (call.req.has_param("username")) {
     const std::string mobile = call.req.get_param_value("username");
-    const long id = isMobile(mobile) ? call.stores.members.memberId(mobile) : 0;
+    // Only the session's shop's members: no seller learns who else is a
+    // member of the mall.
+    const long id = isMobile(mobile) ? call.stores.members.memberId(mobile, call.shop) : 0;
     answer(call.res, id ? std::to_string(id) : std::string());
   } else {
     answer(call.res, staffSummary(call.stores.members, call.shop));

@@ -269,6 +269,31 @@ TEST_F(MallService, RegistrationKeepsToTheSessionsShop) {
                 "  商城ID：" + id);
 }
 
+// A mobile number looks up a member of the session's shop only: no seller
+// learns who is a member of another shop.
+TEST_F(MallService, StaffLookupSeesOnlyTheSessionsShop) {
+  const std::string cookies = signIn(seller_, password_);
+  const std::string otherSeller = "s" + uniqueSuffix();
+  const int otherShop = store().putSeller(otherSeller, password_);
+  ASSERT_GT(otherShop, 0);
+  const std::string otherCookies = signIn(otherSeller, password_);
+  ASSERT_NE(cookies, "");
+  ASSERT_NE(otherCookies, "");
+
+  const std::string ours = uniqueMobile(), theirs = uniqueMobile();
+  ASSERT_EQ(seller(plregPath(ours, "本店"), cookies, true), "1");
+  std::string theirId;
+  ASSERT_EQ(adminPost("/admin/mall/member",
+                      {{"username", theirs}, {"milkstation", std::to_string(otherShop)}},
+                      cloudConfig().adminToken, &theirId),
+            200);
+  const std::string ourId = seller("/seller_api/Index/staff?username=" + ours, cookies);
+  ASSERT_TRUE(isDigits(ourId)) << ourId;
+  EXPECT_EQ(seller("/seller_api/Index/staff?username=" + theirs, otherCookies) + "\n", theirId);
+  EXPECT_EQ(seller("/seller_api/Index/staff?username=" + theirs, cookies), "");
+  EXPECT_EQ(seller("/seller_api/Index/staff?username=" + ours, otherCookies), "");
+}
+
 TEST_F(MallService, EveryPageIsCheckedForSessionMethodAndParametersFirst) {
   const std::string cookies = signIn(seller_, password_);
   ASSERT_NE(cookies, "");
@@ -378,7 +403,7 @@ TEST_F(MallService, AdminActionsRefuseAWrongOrMissingToken) {
   // With the token the member is registered directly.
   std::string answer;
   ASSERT_EQ(adminPost("/admin/mall/member",
-                      {{"username", mobile}, {"nickname", "王五"}, {"milkstation", "8"}},
+                      {{"username", mobile}, {"nickname", "王五"}, {"milkstation", std::to_string(shop_)}},
                       cloudConfig().adminToken, &answer),
             200);
   EXPECT_EQ(seller("/seller_api/Index/staff?username=" + mobile, cookies) + "\n", answer);
