@@ -4,6 +4,7 @@
 // the QR-image service, the staff site's pictures and the IP-location pages.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -48,6 +49,25 @@ std::string percentBytes(const std::string& bytes) {
     out += kHex[c & 15];
   }
   return out;
+}
+
+struct ProgramRun {
+  int exitCode = -1;
+  std::string output;
+};
+
+// station-cloud's command line with the arguments; what it wrote to both
+// outputs.
+ProgramRun runCloud(const std::string& args) {
+  const std::string cmd = std::string("'") + STATION_CLOUD_PROGRAM + "' " + args + " 2>&1";
+  FILE* pipe = ::popen(cmd.c_str(), "r");
+  ProgramRun run;
+  if (!pipe) return run;
+  char buf[512];
+  while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) run.output.append(buf, n);
+  const int status = ::pclose(pipe);
+  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  return run;
 }
 
 int adminPost(const std::string& path, const httplib::Params& params,
@@ -361,10 +381,32 @@ TEST_F(MallService, ApprovedShopApplicationOpensASellerWhoCanSignIn) {
   };
   EXPECT_EQ(signIn(account, "secret9"), "");
 
+  // The application's password is the station's: the relay reads the
+  // application but not it; the operator's command line shows it.
+  const Deployment& d = cloudDeployment();
+  RelayClient relay(http_, d.relayBase, d.relayKey);
+  const std::string byLogin = "`login`='" + account + "'";
+  EXPECT_EQ(relay.query("hrdb", "shop", "`login`, `start`", byLogin).text, account + "*&*0");
+  for (const char* fields : {"`password`", "*", "`login`, `password`"}) {
+    const RelayRead read = relay.query("hrdb", "shop", fields, byLogin);
+    EXPECT_FALSE(read.ok) << fields << ": " << read.text;
+  }
+  const ProgramRun shown = runCloud("show-application --config '" + cloudConfig().path +
+                                    "' --login " + account);
+  EXPECT_EQ(shown.exitCode, 0) << shown.output;
+  EXPECT_EQ(shown.output, "login=" + account +
+                              "\nshopname=测试奶站\ntel=13900000000\nlevel=普通会员（手续费8%）"
+                              "\napproved=no\npassword=secret9\n");
+  const ProgramRun none = runCloud("show-application --config '" + cloudConfig().path +
+                                   "' --login none" + uniqueSuffix());
+  EXPECT_EQ(none.exitCode, 1) << none.output;
+  EXPECT_EQ(none.output.find("secret9"), std::string::npos);
+
   std::string answer;
   ASSERT_EQ(
       adminPost("/admin/shop/approve", {{"login", account}}, cloudConfig().adminToken, &answer),
       200);
+  EXPECT_EQ(answer.find("secret9"), std::string::npos) << answer;
   const std::string shop = text::textBetween(answer, "shop=", "\n");
   ASSERT_TRUE(isDigits(shop)) << answer;
   EXPECT_EQ(start(), "1");
