@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "data/clock.h"
+#include "data/day_time.h"
 #include "data/http_access.h"
 #include "data/mysql_connection.h"
 #include "data/relay_client.h"
@@ -702,6 +704,68 @@ TEST_F(MallService, OrderPagesKeepToTheSessionsShop) {
   EXPECT_EQ(items[7], "1");
   r.body = "startdate=1800000000";
   EXPECT_EQ(http_.request(r), "");
+}
+
+}  // namespace
+
+namespace {
+
+// What customers and sellers type (nicknames, customer names, addresses,
+// goods names) comes back in the seller answers exactly as typed, as plain
+// text a browser never runs; the goods page, the one page that is HTML,
+// shows it escaped.
+TEST_F(MallService, TypedTextIsNeverMarkup) {
+  const std::string script = "<script>alert(1)</script>";
+  const std::string picture = "<img src=x onerror=alert(2)>奶";
+  const std::string cookies = signIn(seller_, password_);
+  ASSERT_NE(cookies, "");
+  const std::string mobile = uniqueMobile();
+  ASSERT_EQ(seller(plregPath(mobile, script), cookies, true), "1");
+  std::string body;
+  ASSERT_EQ(adminPost("/admin/mall/goods", {{"username", seller_}, {"name", picture}, {"price", "2"}},
+                      cloudConfig().adminToken, &body),
+            200);
+  const std::string goods = text::trim(body);
+  ASSERT_EQ(adminPost("/admin/mall/order",
+                      {{"username", seller_},
+                       {"goods", goods},
+                       {"consignee", "<b>周</b>"},
+                       {"address", "\"路\" & <i>号</i>"}},
+                      cloudConfig().adminToken),
+            200);
+
+  httplib::Client client(cloudDeployment().mallBase);
+  const httplib::Headers session = {{"Cookie", cookies}};
+  struct Page {
+    std::string path;
+    bool post;
+    std::vector<std::string> typed;  // found in the answer as typed
+  } pages[] = {
+      {"/seller_api/Index/staff", false, {script}},
+      {"/seller_api/Order/index?status=1", true, {"<b>周</b>", "\"路\" & <i>号</i>", picture}},
+      {"/seller_api/goods/index", true, {picture}},
+      {"/seller_api/goods/allgoods?startdate=" +
+           std::to_string(DayStamp::of(SystemClock().now()).addDays(1).seconds),
+       true,
+       {picture}},
+  };
+  for (const Page& p : pages) {
+    SCOPED_TRACE(p.path);
+    auto res = p.post ? client.Post(p.path.c_str(), session, "", "text/plain")
+                      : client.Get(p.path.c_str(), session);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->get_header_value("Content-Type"), "text/plain; charset=utf-8");
+    EXPECT_EQ(res->get_header_value("X-Content-Type-Options"), "nosniff");
+    for (const std::string& t : p.typed) EXPECT_NE(res->body.find(t), std::string::npos) << res->body;
+  }
+
+  auto page = client.Get("/shop/goods/detail/id/" + goods);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_EQ(page->body.find("<img src=x"), std::string::npos) << page->body;
+  EXPECT_NE(page->body.find("<h1>&lt;img src=x onerror=alert(2)&gt;奶</h1>"), std::string::npos)
+      << page->body;
 }
 
 }  // namespace
