@@ -127,6 +127,12 @@ const char* kSharedSchema[] = {
 // change "workhours" only.
 const char* kRelayAccountColumns = "`uid`,`username`,`pic`,`name`,`fen`,`diary`,`workhours`";
 
+// The shop applications hold the station's password (its sign-in and its
+// database user's): the relay may add an application and read its state,
+// never the password; the operator reads it with "show-application".
+const char* kRelayShopReadColumns = "`id`,`vip`,`shopname`,`tel`,`login`,`start`";
+const char* kRelayShopInsertColumns = "`vip`,`shopname`,`tel`,`login`,`password`";
+
 // Databases made before the credentials had a table of their own keep them
 // in the account table: move them over, then drop them there. Safe to run
 // again after a failure half-way.
@@ -186,16 +192,63 @@ bool initSchema(CloudContext& ctx, std::string* error) {
   const std::string relayUser = quote(*conn, cfg.relayDbUser) + "@'127.0.0.1'";
   const std::string pw = quote(*conn, cfg.relayDbPassword);
   // The relay's rights are set afresh each time, so rights of an earlier
-  // version (all of "wz") don't linger.
-  return run(*conn, "CREATE USER IF NOT EXISTS " + relayUser + " IDENTIFIED BY " + pw, error) &&
-         run(*conn, "ALTER USER " + relayUser + " IDENTIFIED BY " + pw, error) &&
-         run(*conn, "REVOKE ALL PRIVILEGES, GRANT OPTION FROM " + relayUser, error) &&
-         run(*conn, "GRANT SELECT, INSERT, UPDATE, DELETE ON `hrdb`.* TO " + relayUser, error) &&
-         run(*conn, "GRANT SELECT, INSERT, UPDATE, DELETE ON `lx\\_%`.* TO " + relayUser, error) &&
-         run(*conn,
-             std::string("GRANT SELECT (") + kRelayAccountColumns +
-                 "), UPDATE (`workhours`) ON `wz`.`eruyi_user` TO " + relayUser,
-             error);
+  // version (all of "wz", all of "hrdb") don't linger.
+  if (!run(*conn, "CREATE USER IF NOT EXISTS " + relayUser + " IDENTIFIED BY " + pw, error) ||
+      !run(*conn, "ALTER USER " + relayUser + " IDENTIFIED BY " + pw, error) ||
+      !run(*conn, "REVOKE ALL PRIVILEGES, GRANT OPTION FROM " + relayUser, error) ||
+      !run(*conn, "GRANT SELECT, INSERT, UPDATE, DELETE ON `lx\\_%`.* TO " + relayUser, error) ||
+      !run(*conn,
+           std::string("GRANT SELECT (") + kRelayAccountColumns +
+               "), UPDATE (`workhours`) ON `wz`.`eruyi_user` TO " + relayUser,
+           error) ||
+      !run(*conn,
+           std::string("GRANT SELECT (") + kRelayShopReadColumns + "), INSERT (" +
+               kRelayShopInsertColumns + ") ON `hrdb`.`shop` TO " + relayUser,
+           error)) {
+    return false;
+  }
+  // Rows of every other table of "hrdb", granted table by table: a right on
+  // the whole database would cover the applications' passwords too.
+  std::vector<MysqlConnection::Row> tables;
+  if (!conn->run("SELECT `TABLE_NAME` FROM `information_schema`.`TABLES` WHERE "
+                 "`TABLE_SCHEMA`='hrdb' AND `TABLE_NAME`<>'shop'",
+                 &tables)) {
+    if (error) *error = conn->error();
+    return false;
+  }
+  for (const auto& t : tables) {
+    const std::string name = text::replaceAll(t[0].value_or(""), "`", "``");
+    if (!run(*conn,
+             "GRANT SELECT, INSERT, UPDATE, DELETE ON `hrdb`.`" + name + "` TO " + relayUser,
+             error)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::optional<ShopApplicationRecord> shopApplication(CloudContext& ctx, const std::string& login,
+                                                     std::string* error) {
+  auto conn = ctx.adminConnection("hrdb");
+  if (!conn->isOpen()) {
+    if (error) *error = conn->error();
+    return std::nullopt;
+  }
+  std::vector<MysqlConnection::Row> rows;
+  if (!conn->run("SELECT `login`,`shopname`,`tel`,`vip`,`start`,`password` FROM `shop` WHERE "
+                 "`login`=" +
+                     quote(*conn, login) + " ORDER BY `id` DESC LIMIT 1",
+                 &rows)) {
+    if (error) *error = conn->error();
+    return std::nullopt;
+  }
+  if (rows.empty()) {
+    if (error) *error = "no shop application for this login";
+    return std::nullopt;
+  }
+  const auto& r = rows[0];
+  return ShopApplicationRecord{r[0].value_or(""), r[1].value_or(""), r[2].value_or(""),
+                               r[3].value_or(""), r[4].value_or("") == "1", r[5].value_or("")};
 }
 
 bool accountExists(CloudContext& ctx, const std::string& user) {

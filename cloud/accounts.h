@@ -2,6 +2,7 @@
 // databases, for the admin command line and the tests.
 #pragma once
 
+#include <optional>
 #include <string>
 
 class CloudContext;
@@ -32,6 +33,16 @@ bool accountExists(CloudContext& ctx, const std::string& user);
 // running the change again with the same password makes them agree.
 bool setAccountPassword(CloudContext& ctx, const std::string& user, const std::string& password,
                         std::string* error = nullptr);
+// A shop application as the operator sees it, password included.
+struct ShopApplicationRecord {
+  std::string login, shopName, tel, level;
+  bool approved = false;
+  std::string password;
+};
+// The latest application of the login; nothing (and why) when there is none.
+std::optional<ShopApplicationRecord> shopApplication(CloudContext& ctx, const std::string& login,
+                                                     std::string* error = nullptr);
+
 // Letters, digits and "_" with at least one letter, up to 40 characters,
 // not containing "where" and not "lxdz" in any letter case: the staff site
 // keeps every station's pictures in a folder named by the account, and

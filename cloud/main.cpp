@@ -7,6 +7,9 @@
 //                             [--workhours W] [--openid O]
 //   station-cloud set-password --config FILE --user U --password P
 //   station-cloud seed-demo --config FILE
+//   station-cloud show-application --config FILE --login L
+//       the latest shop application of L, with the password it was made
+//       with: only here does the operator see it
 #include <httplib.h>
 
 #include <csignal>
@@ -38,7 +41,8 @@ void onSignal(int) {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: station-cloud serve|init-schema|add-account|set-password|seed-demo "
+               "usage: station-cloud serve|init-schema|add-account|set-password|seed-demo|"
+               "show-application "
                "--config FILE "
                "[options]\n");
   return 2;
@@ -97,6 +101,18 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "station-cloud: %s\n", error.c_str());
       return 1;
     }
+    return 0;
+  }
+  if (cmd == "show-application") {
+    const auto application = shopApplication(ctx, opt["login"], &error);
+    if (!application) {
+      std::fprintf(stderr, "station-cloud: %s\n", error.c_str());
+      return 1;
+    }
+    std::printf("login=%s\nshopname=%s\ntel=%s\nlevel=%s\napproved=%s\npassword=%s\n",
+                application->login.c_str(), application->shopName.c_str(),
+                application->tel.c_str(), application->level.c_str(),
+                application->approved ? "yes" : "no", application->password.c_str());
     return 0;
   }
   if (cmd == "seed-demo") {

@@ -109,25 +109,25 @@ std::string goodsListText(const std::vector<MallGoodsItem>& goods) {
 void goodsIndexPage(MallStores& stores, const httplib::Request&, httplib::Response& res, int shop) {
   const auto goods = stores.goods.list(shop);
   if (!goods) {
-    answer(res, kBusy, 500);
+    answer(res, kBusy, 500, kPlainType);
     return;
   }
-  answer(res, goodsListText(*goods));
+  answer(res, goodsListText(*goods), 200, kPlainType);
 }
 
 void goodsDeletePage(MallStores& stores, const httplib::Request& req, httplib::Response& res,
                      int shop) {
   const auto id = goodsNumber(req.get_param_value("id"));
   if (!id) {
-    answer(res, "商品编号有误", 400);
+    answer(res, "商品编号有误", 400, kPlainType);
     return;
   }
   const int removed = stores.goods.remove(shop, *id);
   if (removed < 0) {
-    answer(res, kBusy, 500);
+    answer(res, kBusy, 500, kPlainType);
     return;
   }
-  answer(res, removed ? "1" : "0");
+  answer(res, removed ? "1" : "0", 200, kPlainType);
 }
 
 void goodsAddPage(MallStores& stores, const httplib::Request& req, httplib::Response& res,
@@ -168,17 +168,17 @@ void goodsAddPage(MallStores& stores, const httplib::Request& req, httplib::Resp
     }
   }
   if (!refusal.empty()) {
-    answer(res, refusal, 400);
+    answer(res, refusal, 400, kPlainType);
     return;
   }
   g.price = *price;
   g.deposit = *deposit;
   const long id = stores.goods.add(g);
   if (id == 0) {
-    answer(res, kBusy, 500);
+    answer(res, kBusy, 500, kPlainType);
     return;
   }
-  answer(res, "新增成功" + std::string(kItemEnd) + std::to_string(id));
+  answer(res, "新增成功" + std::string(kItemEnd) + std::to_string(id), 200, kPlainType);
 }
 
 void registerMallGoodsPages(httplib::Server& server, CloudContext& ctx,

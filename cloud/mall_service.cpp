@@ -8,11 +8,12 @@
 //   POST /seller_api/Order/neworder?shop=N   the shop's latest order number
 //        (empty while the shop has no orders)
 //   GET  /seller_api/Index/staff        the shop's mall staff and their ids
-//   GET  /seller_api/Index/staff?username=M  the mall id of the member with
-//        mobile number M, empty when not registered
+//   GET  /seller_api/Index/staff?username=M  the mall id of the shop's
+//        member with mobile number M, empty when the shop has none
 //   POST /seller_api/index/plreg?reg_type=mobile&...&username=M&...
-//        registers a member (a registered mobile number stays as it is);
-//        answers "1" when registered now, "0" when it already was
+//        registers a member of the session's shop ("milkstation", when
+//        given, must be that shop; a registered mobile number stays as it
+//        is); answers "1" when registered now, "0" when it already was
 //   POST /seller_api/goods/index, /seller_api/Goods/del?id=N,
 //        /seller_api/Goods/add/cid/C   the shop's goods (mall_goods_service.h)
 //   POST /seller_api/Order/index?status=S[&staff=M&order_num=N&stop=1|2]
@@ -165,6 +166,13 @@ std::optional<MallMember> memberFrom(const httplib::Request& req, int defaultSho
 
 // ---- seller pages -----------------------------------------------------------
 
+// The seller pages answer the program, which reads their answers as text:
+// plain text, so that nicknames, names, addresses and goods names are
+// never taken for markup. Only the sign-in page is a page.
+void sayText(httplib::Response& res, const std::string& body, int status = 200) {
+  answer(res, body, status, kPlainType);
+}
+
 // One request to a seller page, as its handler gets it: the stores and, for
 // pages behind the sign-in, the shop of the live session.
 struct SellerCall {
@@ -212,7 +220,7 @@ void signIn(SellerCall& call) {
   answer(call.res, htmlPage("商户管理系统", "<p>登录成功</p>\n"));
 }
 
-void shopId(SellerCall& call) { answer(call.res, std::to_string(call.shop)); }
+void shopId(SellerCall& call) { sayText(call.res, std::to_string(call.shop)); }
 
 // ---- orders ------------------------------------------------------------------
 
@@ -250,14 +258,14 @@ std::optional<long long> digitsParam(const httplib::Request& req, const char* na
   return std::stoll(v);
 }
 
-void failedRead(SellerCall& call) { answer(call.res, "系统繁忙，请稍后再试", 500); }
+void failedRead(SellerCall& call) { sayText(call.res, "系统繁忙，请稍后再试", 500); }
 
 // "neworder?shopid=N" (and the start-up's "neworder?shop=N"): the number of
 // the shop's latest order, empty while it has none.
 void newOrder(SellerCall& call) {
   const auto latest = call.stores.orders.latestOrderSn(call.shop);
   if (!latest) return failedRead(call);
-  answer(call.res, *latest);
+  sayText(call.res, *latest);
 }
 
 // "Order/index": the shop's orders, eight items each: id, number, goods,
@@ -289,7 +297,7 @@ void orderIndex(SellerCall& call) {
     addItem(out, o.address);
     addItem(out, std::to_string(o.staffId));
   }
-  answer(call.res, out);
+  sayText(call.res, out);
 }
 
 // "Order/batchupdate" id=&transport_num=: the station confirms who delivers
@@ -300,7 +308,7 @@ void batchUpdate(SellerCall& call) {
   const bool done =
       id && staff &&
       call.stores.orders.assign(call.shop, static_cast<long>(*id), static_cast<long>(*staff));
-  answer(call.res, done ? "1" : "0");
+  sayText(call.res, done ? "1" : "0");
 }
 
 // "Order/show_order/id/N": the order's lines, ten items each: order id,
@@ -313,7 +321,7 @@ void showOrder(SellerCall& call) {
     if (text::toLowerAscii(parts[i]) == "id") id = parts[i + 1];
   }
   if (!isDigits(id) || id.size() > 9) {
-    answer(call.res, "缺少参数id", 400);
+    sayText(call.res, "缺少参数id", 400);
     return;
   }
   const auto order = call.stores.orders.order(call.shop, std::stol(id));
@@ -332,7 +340,7 @@ void showOrder(SellerCall& call) {
       addItem(out, std::to_string(order->status));
     }
   }
-  answer(call.res, out);
+  sayText(call.res, out);
 }
 
 // "Order/stoporder": id=&agree=1 approves a pending stop request, agree=3
@@ -351,13 +359,13 @@ void stopOrder(SellerCall& call) {
       if (!paused) return failedRead(call);
       if (!paused->empty()) order = paused->back();
     }
-    answer(call.res, order ? stopDatesText(*order) : std::string());
+    sayText(call.res, order ? stopDatesText(*order) : std::string());
     return;
   }
   const std::string agree = call.req.get_param_value("agree");
   const bool done = id && (agree == "1" || agree == "3") &&
                     call.stores.orders.answerStop(call.shop, static_cast<long>(*id), agree == "1");
-  answer(call.res, done ? "1" : "0");
+  sayText(call.res, done ? "1" : "0");
 }
 
 // "order/update_staff?orderid=&staffid=": another delivery staff member (a
@@ -368,7 +376,7 @@ void updateStaff(SellerCall& call) {
   const bool done = order && staff &&
                     call.stores.orders.changeStaff(call.shop, static_cast<long>(*order),
                                                    static_cast<long>(*staff));
-  answer(call.res, done ? "1" : "0");
+  sayText(call.res, done ? "1" : "0");
 }
 
 // "goods/allgoods" startdate=T1[&enddate=T2]: the sold lines whose delivery
@@ -378,7 +386,7 @@ void updateStaff(SellerCall& call) {
 void allGoods(SellerCall& call) {
   const auto from = digitsParam(call.req, "startdate");
   if (!from) {
-    answer(call.res, "缺少参数startdate", 400);
+    sayText(call.res, "缺少参数startdate", 400);
     return;
   }
   const auto end = digitsParam(call.req, "enddate");
@@ -397,7 +405,7 @@ void allGoods(SellerCall& call) {
     addItem(out, s.status == 13 ? "2" : "1");
     addItem(out, std::to_string(s.staffId));
   }
-  answer(call.res, out);
+  sayText(call.res, out);
 }
 
 std::string staffSummary(MemberStore& members, int shop) {
@@ -415,26 +423,35 @@ std::string staffSummary(MemberStore& members, int shop) {
 void staff(SellerCall& call) {
   if (call.req.has_param("username")) {
     const std::string mobile = call.req.get_param_value("username");
-    const long id = isMobile(mobile) ? call.stores.members.memberId(mobile) : 0;
-    answer(call.res, id ? std::to_string(id) : std::string());
+    // Only the session's shop's members: no seller learns who else is a
+    // member of the mall.
+    const long id = isMobile(mobile) ? call.stores.members.memberId(mobile, call.shop) : 0;
+    sayText(call.res, id ? std::to_string(id) : std::string());
   } else {
-    answer(call.res, staffSummary(call.stores.members, call.shop));
+    sayText(call.res, staffSummary(call.stores.members, call.shop));
   }
 }
 
+// "plreg": a member of the session's shop. The shop named in the query
+// ("milkstation", may be left out) must be that shop: a seller registers
+// members to their own shop only.
 void registerMember(SellerCall& call) {
   std::string error;
   const auto member = memberFrom(call.req, call.shop, &error);
   if (!member) {
-    answer(call.res, error, 400);
+    sayText(call.res, error, 400);
+    return;
+  }
+  if (member->milkstation != call.shop) {
+    sayText(call.res, "只能注册本商铺的会员", 403);
     return;
   }
   bool created = false;
   if (call.stores.members.registerMember(*member, &created) == 0) {
-    answer(call.res, "系统繁忙，请稍后再试", 500);
+    sayText(call.res, "系统繁忙，请稍后再试", 500);
     return;
   }
-  answer(call.res, created ? "1" : "0");
+  sayText(call.res, created ? "1" : "0");
 }
 
 const std::vector<SellerRoute>& sellerRoutes() {
@@ -498,12 +515,12 @@ void dispatchSellerPage(MallStores& stores, const httplib::Request& req, httplib
     }
   }
   if (!route) {
-    answer(res, "没有这个页面", 404);
+    sayText(res, "没有这个页面", 404);
     return;
   }
   for (std::string_view name : route->required) {
     if (!req.has_param(std::string(name))) {
-      answer(res, "缺少参数" + std::string(name), 400);
+      sayText(res, "缺少参数" + std::string(name), 400);
       return;
     }
   }

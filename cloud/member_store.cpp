@@ -44,11 +44,14 @@ long MemberStore::registerMember(const MallMember& m, bool* created) {
   return storedNumber(rows[0][0]);
 }
 
-long MemberStore::memberId(const std::string& mobile) {
+long MemberStore::memberId(const std::string& mobile, int shopId) {
   if (mobile.empty()) return 0;
   StoreConnection c(ctx_);
   std::vector<MysqlConnection::Row> rows;
-  if (!c.run("SELECT `id` FROM `member` WHERE `username`=" + c.q(mobile), &rows) || rows.empty()) {
+  if (!c.run("SELECT `id` FROM `member` WHERE `username`=" + c.q(mobile) +
+                 " AND `milkstation`=" + std::to_string(shopId),
+             &rows) ||
+      rows.empty()) {
     return 0;
   }
   return storedNumber(rows[0][0]);

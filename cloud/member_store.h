@@ -32,8 +32,9 @@ class MemberStore {
   // Registers the member unless the mobile number is taken (then nothing
   // changes). Returns the member's id, 0 on failure; *created tells which.
   long registerMember(const MallMember& member, bool* created = nullptr);
-  // The mall id of the member with this mobile number, 0 when there is none.
-  long memberId(const std::string& mobile);
+  // The mall id of the shop's member with this mobile number, 0 when the
+  // shop has none (a member of another shop is none of its business).
+  long memberId(const std::string& mobile, int shopId);
   // The delivery staff members of a shop, in order of registration.
   std::vector<MallMember> shopStaff(int shopId);
 

@@ -38,7 +38,9 @@
 // must be a single SELECT, INSERT, UPDATE or DELETE without comments (a
 // closing ";" is allowed); anything else (SET, USE, CREATE, GRANT, a second
 // statement ...) is refused, so no command can change the session, the
-// schema, accounts or privileges.
+// schema, accounts or privileges. The writes of both verbs get the same
+// checks, and an UPDATE or DELETE without a WHERE of its own (one inside a
+// sub-query doesn't count) is refused: it would change every row.
 //
 // Connections are pooled per database. A connection is reset before it is
 // used again, so nothing one command leaves in the session (a transaction,
@@ -48,8 +50,9 @@
 //
 // The relay's database user may only read and write rows of "hrdb" and the
 // stations' "lx_" databases; of "wz"."eruyi_user" it may read the columns
-// that are not secret and update "workhours". Account credentials live in a
-// table of "wz" it has no rights on.
+// that are not secret and update "workhours"; of the shop applications
+// ("hrdb"."shop") it may add one and read all but its password. Account
+// credentials live in a table of "wz" it has no rights on.
 #include <httplib.h>
 
 #include <string_view>
@@ -77,39 +80,72 @@ bool isBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-// The statement of the "SQL" verb: one SELECT, INSERT, UPDATE or DELETE.
-// Quoted text ('...', "..." with backslash escapes, `...`) is skipped; outside
-// it a ";" may only close the statement, and comments are refused, since an
-// executable comment ("/*!...*/") runs as part of the statement. An empty
-// text means the statement may run, else it is the reason it may not.
-std::string refuseStatement(std::string_view sql) {
+// What the relay checks of a statement before it runs it.
+struct StatementCheck {
+  std::string refusal;  // empty when the statement may run
+  std::string verb;     // its first word, lower case
+  bool condition = false;  // a WHERE of the statement itself (not of a sub-query)
+};
+
+// One SELECT, INSERT, UPDATE or DELETE. Quoted text ('...', "..." with
+// backslash escapes, `...`) is skipped; outside it a ";" may only close the
+// statement, and comments are refused, since an executable comment
+// ("/*!...*/") runs as part of the statement and an ordinary one could hide
+// the rest of it. An UPDATE or DELETE must have a condition of its own: one
+// without changes every row of the table.
+StatementCheck checkStatement(std::string_view sql) {
+  StatementCheck out;
   std::size_t i = 0;
   while (i < sql.size() && isBlank(sql[i])) ++i;
   std::size_t wordEnd = i;
   while (wordEnd < sql.size() && isWordChar(sql[wordEnd])) ++wordEnd;
-  const std::string verb = text::toLowerAscii(sql.substr(i, wordEnd - i));
-  if (verb != "select" && verb != "insert" && verb != "update" && verb != "delete") {
-    return "只能执行SELECT、INSERT、UPDATE或DELETE语句";
+  out.verb = text::toLowerAscii(sql.substr(i, wordEnd - i));
+  if (out.verb != "select" && out.verb != "insert" && out.verb != "update" &&
+      out.verb != "delete") {
+    out.refusal = "只能执行SELECT、INSERT、UPDATE或DELETE语句";
+    return out;
   }
+  int depth = 0;  // parentheses: a WHERE inside them belongs to a sub-query
   for (i = wordEnd; i < sql.size(); ++i) {
     const char c = sql[i];
     if (c == '\'' || c == '"' || c == '`') {
       std::size_t j = i + 1;
       while (j < sql.size() && sql[j] != c) j += (c != '`' && sql[j] == '\\') ? 2 : 1;
-      if (j >= sql.size()) return "引号不成对";
+      if (j >= sql.size()) {
+        out.refusal = "引号不成对";
+        return out;
+      }
       i = j;
     } else if (c == '#' || (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') ||
                (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-' &&
                 (i + 2 >= sql.size() || static_cast<unsigned char>(sql[i + 2]) <= ' '))) {
-      return "语句中不能有注释";
+      out.refusal = "语句中不能有注释";
+      return out;
     } else if (c == ';') {
       for (std::size_t j = i + 1; j < sql.size(); ++j) {
-        if (!isBlank(sql[j])) return "只能执行一条语句";
+        if (!isBlank(sql[j])) {
+          out.refusal = "只能执行一条语句";
+          return out;
+        }
       }
       break;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      --depth;
+    } else if (isWordChar(c) && !isWordChar(sql[i - 1])) {
+      std::size_t end = i;
+      while (end < sql.size() && isWordChar(sql[end])) ++end;
+      if (depth == 0 && text::toLowerAscii(sql.substr(i, end - i)) == "where") {
+        out.condition = true;
+      }
+      i = end - 1;
     }
   }
-  return {};
+  if ((out.verb == "update" || out.verb == "delete") && !out.condition) {
+    out.refusal = "修改和删除必须带条件";
+  }
+  return out;
 }
 
 // Splits at every "| |". The command ends with a separator, so the last
@@ -244,9 +280,16 @@ std::string runRelayRequest(CloudContext& ctx, const std::string& hexData) {
   } else if (verb == "SQL") {
     if (!fitFields(f, 4, 3)) return fail("字段数不对");
     sql = f[3];
-    if (std::string why = refuseStatement(sql); !why.empty()) return fail(why);
   } else {
     return fail("未知的命令");
+  }
+  // The statement of every verb but a read gets the same checks: an
+  // "UPD" whose condition field is empty is refused like an "SQL" UPDATE
+  // without WHERE.
+  if (!isRead) {
+    if (const StatementCheck check = checkStatement(sql); !check.refusal.empty()) {
+      return fail(check.refusal);
+    }
   }
 
   auto conn = ctx.relayConnection(db);

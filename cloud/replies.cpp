@@ -8,6 +8,8 @@
 void answer(httplib::Response& res, const std::string& body, int status, const char* type) {
   res.status = status;
   res.set_header("Cache-Control", "no-store");
+  // Browsers take the type as given: a text answer is never read as a page.
+  res.set_header("X-Content-Type-Options", "nosniff");
   res.set_content(body, type);
 }
 

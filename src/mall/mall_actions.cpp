@@ -121,6 +121,11 @@ int MallActions::registerStaffOnMall() {
     app_.prompts().message("请在主页设置中添加员工信息！");
     return 0;
   }
+  // Members are registered to the station's own shop.
+  if (!app_.mall().shopIdValid()) {
+    app_.prompts().message(kNoShop);
+    return 0;
+  }
   MallClient client(app_.http(), app_.deployment().mallBase, app_.mall());
   const long long now = app_.clock().unixSeconds();
   int registered = 0;  // the mall registered them now

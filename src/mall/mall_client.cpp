@@ -82,8 +82,13 @@ MallAnswer MallClient::registerStaffMember(std::string_view mobile, std::string_
     a.error = "手机号码不是数字";
     return a;
   }
+  const std::string shop = session_.shopId();
+  if (shop.empty()) {
+    a.error = "商城未开通或未登录";
+    return a;
+  }
   HttpRequest req;
-  req.url = base_ + registrationQuery(number, name, unixSeconds);
+  req.url = base_ + registrationQuery(number, name, shop, unixSeconds);
   req.method = kPost;
   req.cookies = session_.cookie();
   HttpReply reply;
@@ -148,7 +153,7 @@ bool MallClient::uploadPicture(HttpAccess& http, const std::string& url, const s
 }
 
 std::string MallClient::registrationQuery(std::string_view mobile, std::string_view name,
-                                          long long unixSeconds) {
+                                          std::string_view shopId, long long unixSeconds) {
   const std::string time = std::to_string(unixSeconds);
   return "/seller_api/index/plreg?reg_type=mobile&wechat_subscribe=0&username=" +
          std::string(mobile) + "&salt=" + mall::kRegistrationSalt +
@@ -157,7 +162,8 @@ std::string MallClient::registrationQuery(std::string_view mobile, std::string_v
          "&sex=0&is_agent=0&pid=0&agent_level=0&total_bonus=0.000&points=0&cash_points=0"
          "&predeposit=0.00&use_predeposit=0.00&wish=0&regdate=" +
          time + "&lastdate=" + time +
-         "&groupid=0&areaid=0&message=5&islock=0&milkstation=8&staff=0&milkstaff=1";
+         "&groupid=0&areaid=0&message=5&islock=0&milkstation=" + std::string(shopId) +
+         "&staff=0&milkstaff=1";
 }
 
 std::string MallClient::queryValue(std::string_view value) {

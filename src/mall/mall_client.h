@@ -47,7 +47,9 @@ class MallClient {
   // POST the bulk registration of one staff member. The mall answers "1"
   // when it registered the member now and "0" when the number already was;
   // a refusal's `error` is the mall's reason ("手机号码有误") when it gave
-  // one. Refused without a request when the mobile number is not digits.
+  // one. Refused without a request when the mobile number is not digits or
+  // the session has no shop id: the member is registered to the station's
+  // own shop, which the mall checks against the signed-in seller's.
   MallAnswer registerStaffMember(std::string_view mobile, std::string_view name,
                                  long long unixSeconds);
 
@@ -88,9 +90,10 @@ class MallClient {
 
   // The registration path and query of one staff member: the mobile number,
   // the fixed salt and password digest, the name's UTF-8 bytes each as
-  // "%XX", and the time as both registration and last date.
+  // "%XX", the time as both registration and last date, and the shop id as
+  // "milkstation".
   static std::string registrationQuery(std::string_view mobile, std::string_view name,
-                                       long long unixSeconds);
+                                       std::string_view shopId, long long unixSeconds);
   // A value made safe for a query string or form body: letters, digits and
   // "-._~" stay, every other byte becomes "%XX". Digits pass unchanged.
   static std::string queryValue(std::string_view value);

@@ -6,7 +6,6 @@
 #include "mall/mall_constants.h"
 #include "station/app_context.h"
 #include "station/form_checks.h"
-#include "station/roles.h"
 
 ShopApplication::ShopApplication(AppContext& app, MallHooks hooks)
     : app_(app), hooks_(std::move(hooks)) {}
@@ -25,13 +24,9 @@ ShopApplicationForm ShopApplication::initialForm() const {
   return form;
 }
 
-std::string ShopApplication::approvedMessage(const std::string& account) const {
-  // The station password goes on screen only for the account holder, who
-  // typed it; staff signed in with their own id never see it.
-  const Session& session = app_.session();
-  const std::string password =
-      session.role == kHolderRole ? session.password : std::string("******");
-  return "您申请的商铺已经通过！请直接登录，账户：" + account + "密码：" + password;
+std::string ShopApplication::approvedMessage(const std::string& account) {
+  // The shop signs in with the station password; it never goes on screen.
+  return "您申请的商铺已经通过！请直接登录，账户：" + account;
 }
 
 ShopApplication::Outcome ShopApplication::submit(const ShopApplicationForm& form) {
@@ -53,7 +48,7 @@ ShopApplication::Outcome ShopApplication::submit(const ShopApplicationForm& form
   const Session& session = app_.session();
   RelayClient& relay = app_.relay();
   const RelayRead reply =
-      relay.query("hrdb", "shop", "`id`, `vip`, `shopname`, `tel`, `login`, `password`, `start`",
+      relay.query("hrdb", "shop", "`id`, `vip`, `shopname`, `tel`, `login`, `start`",
                   "`login`=" + sqlQuote(session.user));
   if (!reply) {
     // The application's state is unknown: neither "approved" nor "none yet".

@@ -32,10 +32,10 @@ class ShopApplication {
   // The click on "提  交".
   Outcome submit(const ShopApplicationForm& form);
 
-  // The message of an approved application. The station password is shown
-  // only to the account holder, who typed it to sign in; a staff member
-  // signed in by id sees it masked.
-  std::string approvedMessage(const std::string& account) const;
+  // The message of an approved application: the account to sign in with,
+  // never the password. The application's password can't be read back
+  // through the relay; only the mall operator sees it.
+  static std::string approvedMessage(const std::string& account);
 
  private:
   AppContext& app_;

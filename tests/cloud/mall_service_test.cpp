@@ -4,6 +4,7 @@
 // the QR-image service, the staff site's pictures and the IP-location pages.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "data/clock.h"
+#include "data/day_time.h"
 #include "data/http_access.h"
 #include "data/mysql_connection.h"
 #include "data/relay_client.h"
@@ -48,6 +51,25 @@ std::string percentBytes(const std::string& bytes) {
     out += kHex[c & 15];
   }
   return out;
+}
+
+struct ProgramRun {
+  int exitCode = -1;
+  std::string output;
+};
+
+// station-cloud's command line with the arguments; what it wrote to both
+// outputs.
+ProgramRun runCloud(const std::string& args) {
+  const std::string cmd = std::string("'") + STATION_CLOUD_PROGRAM + "' " + args + " 2>&1";
+  FILE* pipe = ::popen(cmd.c_str(), "r");
+  ProgramRun run;
+  if (!pipe) return run;
+  char buf[512];
+  while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) run.output.append(buf, n);
+  const int status = ::pclose(pipe);
+  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  return run;
 }
 
 int adminPost(const std::string& path, const httplib::Params& params,
@@ -100,14 +122,19 @@ class MallService : public ::testing::Test {
   }
 
   std::string plregPath(const std::string& mobile, const std::string& nicknameBytes) {
+    return plregPath(mobile, nicknameBytes, "&milkstation=" + std::to_string(shop_));
+  }
+  // With the shop part as given ("&milkstation=N", or nothing).
+  std::string plregPath(const std::string& mobile, const std::string& nicknameBytes,
+                        const std::string& station) {
     return "/seller_api/index/plreg?reg_type=mobile&wechat_subscribe=0&username=" + mobile +
            "&salt=Hl8x2q&password=0f3c2b1a9e8d7c6b5a4f3e2d1c0b9a88&checked=1&address_id=0"
            "&nickname=" +
            percentBytes(nicknameBytes) +
            "&sex=0&is_agent=0&pid=0&agent_level=0&total_bonus=0.000&points=0&cash_points=0"
            "&predeposit=0.00&use_predeposit=0.00&wish=0&regdate=1700000000&lastdate=1700000000"
-           "&groupid=0&areaid=0&message=5&islock=0&milkstation=" +
-           std::to_string(shop_) + "&staff=0&milkstaff=1";
+           "&groupid=0&areaid=0&message=5&islock=0" +
+           station + "&staff=0&milkstaff=1";
   }
 
   HttpAccess http_;
@@ -230,6 +257,65 @@ TEST_F(MallService, StaffRegistrationAndLookup) {
   EXPECT_EQ(seller("/seller_api/Index/staff?username=12a45678901", cookies), "");
 }
 
+// A seller registers members to their own shop: the shop is the session's,
+// and a registration naming another shop registers nobody.
+TEST_F(MallService, RegistrationKeepsToTheSessionsShop) {
+  const std::string cookies = signIn(seller_, password_);
+  ASSERT_NE(cookies, "");
+  const std::string otherSeller = "s" + uniqueSuffix();
+  const int otherShop = store().putSeller(otherSeller, password_);
+  ASSERT_GT(otherShop, 0);
+  const std::string otherCookies = signIn(otherSeller, password_);
+  ASSERT_NE(otherCookies, "");
+
+  const std::string mobile = uniqueMobile();
+  // Another seller's shop, and the constant 8 the registration once sent.
+  for (const int shop : {otherShop, 8}) {
+    if (shop == shop_) continue;
+    const std::string station = "&milkstation=" + std::to_string(shop);
+    httplib::Client client(cloudDeployment().mallBase);
+    auto res = client.Post(plregPath(mobile, "外人", station).c_str(),
+                           httplib::Headers{{"Cookie", cookies}}, "", "text/plain");
+    ASSERT_TRUE(res) << station;
+    EXPECT_EQ(res->status, 403) << station;
+    EXPECT_EQ(res->body, "只能注册本商铺的会员") << station;
+  }
+  EXPECT_EQ(seller("/seller_api/Index/staff", otherCookies),
+            "商铺" + std::to_string(otherShop) + "还没有注册的商城员工");
+  // Nobody was registered: the number is still free for the shop.
+  EXPECT_EQ(seller(plregPath(mobile, "本店员工", ""), cookies, true), "1");
+  const std::string id = seller("/seller_api/Index/staff?username=" + mobile, cookies);
+  ASSERT_TRUE(isDigits(id)) << id;
+  EXPECT_EQ(seller("/seller_api/Index/staff", cookies),
+            "商铺" + std::to_string(shop_) + "的商城员工共1人：\n本店员工  手机" + mobile +
+                "  商城ID：" + id);
+}
+
+// A mobile number looks up a member of the session's shop only: no seller
+// learns who is a member of another shop.
+TEST_F(MallService, StaffLookupSeesOnlyTheSessionsShop) {
+  const std::string cookies = signIn(seller_, password_);
+  const std::string otherSeller = "s" + uniqueSuffix();
+  const int otherShop = store().putSeller(otherSeller, password_);
+  ASSERT_GT(otherShop, 0);
+  const std::string otherCookies = signIn(otherSeller, password_);
+  ASSERT_NE(cookies, "");
+  ASSERT_NE(otherCookies, "");
+
+  const std::string ours = uniqueMobile(), theirs = uniqueMobile();
+  ASSERT_EQ(seller(plregPath(ours, "本店"), cookies, true), "1");
+  std::string theirId;
+  ASSERT_EQ(adminPost("/admin/mall/member",
+                      {{"username", theirs}, {"milkstation", std::to_string(otherShop)}},
+                      cloudConfig().adminToken, &theirId),
+            200);
+  const std::string ourId = seller("/seller_api/Index/staff?username=" + ours, cookies);
+  ASSERT_TRUE(isDigits(ourId)) << ourId;
+  EXPECT_EQ(seller("/seller_api/Index/staff?username=" + theirs, otherCookies) + "\n", theirId);
+  EXPECT_EQ(seller("/seller_api/Index/staff?username=" + theirs, cookies), "");
+  EXPECT_EQ(seller("/seller_api/Index/staff?username=" + ours, otherCookies), "");
+}
+
 TEST_F(MallService, EveryPageIsCheckedForSessionMethodAndParametersFirst) {
   const std::string cookies = signIn(seller_, password_);
   ASSERT_NE(cookies, "");
@@ -297,10 +383,32 @@ TEST_F(MallService, ApprovedShopApplicationOpensASellerWhoCanSignIn) {
   };
   EXPECT_EQ(signIn(account, "secret9"), "");
 
+  // The application's password is the station's: the relay reads the
+  // application but not it; the operator's command line shows it.
+  const Deployment& d = cloudDeployment();
+  RelayClient relay(http_, d.relayBase, d.relayKey);
+  const std::string byLogin = "`login`='" + account + "'";
+  EXPECT_EQ(relay.query("hrdb", "shop", "`login`, `start`", byLogin).text, account + "*&*0");
+  for (const char* fields : {"`password`", "*", "`login`, `password`"}) {
+    const RelayRead read = relay.query("hrdb", "shop", fields, byLogin);
+    EXPECT_FALSE(read.ok) << fields << ": " << read.text;
+  }
+  const ProgramRun shown = runCloud("show-application --config '" + cloudConfig().path +
+                                    "' --login " + account);
+  EXPECT_EQ(shown.exitCode, 0) << shown.output;
+  EXPECT_EQ(shown.output, "login=" + account +
+                              "\nshopname=测试奶站\ntel=13900000000\nlevel=普通会员（手续费8%）"
+                              "\napproved=no\npassword=secret9\n");
+  const ProgramRun none = runCloud("show-application --config '" + cloudConfig().path +
+                                   "' --login none" + uniqueSuffix());
+  EXPECT_EQ(none.exitCode, 1) << none.output;
+  EXPECT_EQ(none.output.find("secret9"), std::string::npos);
+
   std::string answer;
   ASSERT_EQ(
       adminPost("/admin/shop/approve", {{"login", account}}, cloudConfig().adminToken, &answer),
       200);
+  EXPECT_EQ(answer.find("secret9"), std::string::npos) << answer;
   const std::string shop = text::textBetween(answer, "shop=", "\n");
   ASSERT_TRUE(isDigits(shop)) << answer;
   EXPECT_EQ(start(), "1");
@@ -339,7 +447,7 @@ TEST_F(MallService, AdminActionsRefuseAWrongOrMissingToken) {
   // With the token the member is registered directly.
   std::string answer;
   ASSERT_EQ(adminPost("/admin/mall/member",
-                      {{"username", mobile}, {"nickname", "王五"}, {"milkstation", "8"}},
+                      {{"username", mobile}, {"nickname", "王五"}, {"milkstation", std::to_string(shop_)}},
                       cloudConfig().adminToken, &answer),
             200);
   EXPECT_EQ(seller("/seller_api/Index/staff?username=" + mobile, cookies) + "\n", answer);
@@ -596,6 +704,68 @@ TEST_F(MallService, OrderPagesKeepToTheSessionsShop) {
   EXPECT_EQ(items[7], "1");
   r.body = "startdate=1800000000";
   EXPECT_EQ(http_.request(r), "");
+}
+
+}  // namespace
+
+namespace {
+
+// What customers and sellers type (nicknames, customer names, addresses,
+// goods names) comes back in the seller answers exactly as typed, as plain
+// text a browser never runs; the goods page, the one page that is HTML,
+// shows it escaped.
+TEST_F(MallService, TypedTextIsNeverMarkup) {
+  const std::string script = "<script>alert(1)</script>";
+  const std::string picture = "<img src=x onerror=alert(2)>奶";
+  const std::string cookies = signIn(seller_, password_);
+  ASSERT_NE(cookies, "");
+  const std::string mobile = uniqueMobile();
+  ASSERT_EQ(seller(plregPath(mobile, script), cookies, true), "1");
+  std::string body;
+  ASSERT_EQ(adminPost("/admin/mall/goods", {{"username", seller_}, {"name", picture}, {"price", "2"}},
+                      cloudConfig().adminToken, &body),
+            200);
+  const std::string goods = text::trim(body);
+  ASSERT_EQ(adminPost("/admin/mall/order",
+                      {{"username", seller_},
+                       {"goods", goods},
+                       {"consignee", "<b>周</b>"},
+                       {"address", "\"路\" & <i>号</i>"}},
+                      cloudConfig().adminToken),
+            200);
+
+  httplib::Client client(cloudDeployment().mallBase);
+  const httplib::Headers session = {{"Cookie", cookies}};
+  struct Page {
+    std::string path;
+    bool post;
+    std::vector<std::string> typed;  // found in the answer as typed
+  } pages[] = {
+      {"/seller_api/Index/staff", false, {script}},
+      {"/seller_api/Order/index?status=1", true, {"<b>周</b>", "\"路\" & <i>号</i>", picture}},
+      {"/seller_api/goods/index", true, {picture}},
+      {"/seller_api/goods/allgoods?startdate=" +
+           std::to_string(DayStamp::of(SystemClock().now()).addDays(1).seconds),
+       true,
+       {picture}},
+  };
+  for (const Page& p : pages) {
+    SCOPED_TRACE(p.path);
+    auto res = p.post ? client.Post(p.path.c_str(), session, "", "text/plain")
+                      : client.Get(p.path.c_str(), session);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->get_header_value("Content-Type"), "text/plain; charset=utf-8");
+    EXPECT_EQ(res->get_header_value("X-Content-Type-Options"), "nosniff");
+    for (const std::string& t : p.typed) EXPECT_NE(res->body.find(t), std::string::npos) << res->body;
+  }
+
+  auto page = client.Get("/shop/goods/detail/id/" + goods);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_EQ(page->body.find("<img src=x"), std::string::npos) << page->body;
+  EXPECT_NE(page->body.find("<h1>&lt;img src=x onerror=alert(2)&gt;奶</h1>"), std::string::npos)
+      << page->body;
 }
 
 }  // namespace

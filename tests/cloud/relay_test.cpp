@@ -365,6 +365,40 @@ TEST_F(RelayOverCloud, SqlVerbRunsOneDataStatementAndNothingElse) {
   EXPECT_EQ(relay_->query(db(), table(), "`milkname`", "`staff`='16'").text, "纯牛奶");
 }
 
+// An UPDATE or DELETE without a condition of its own would change every row
+// of the table: the relay refuses it, whichever verb carries it.
+TEST_F(RelayOverCloud, UpdateAndDeleteWithoutAConditionAreRefused) {
+  const std::string t = "`" + table() + "`";
+  ASSERT_TRUE(relay_->insert(db(), table(), "`staff`,`milkname`", "'31','鲜牛奶'"));
+  ASSERT_TRUE(relay_->insert(db(), table(), "`staff`,`milkname`", "'32','纯牛奶'"));
+  const std::string refused[] = {
+      RelayCommand::update(1, db(), table(), "`milkname`='x'", ""),
+      RelayCommand::remove(1, db(), table(), ""),
+      RelayCommand::execute(1, db(), "UPDATE " + t + " SET `milkname`='x'"),
+      RelayCommand::execute(1, db(), "delete from " + t + ";"),
+      // "where" as quoted text or inside a sub-query is no condition of the statement.
+      RelayCommand::execute(1, db(), "UPDATE " + t + " SET `milkname`='a where b'"),
+      RelayCommand::execute(1, db(), "UPDATE " + t + " SET `where`='x'"),
+      RelayCommand::execute(
+          1, db(), "UPDATE " + t + " SET `number`=(SELECT 1 FROM DUAL WHERE 1=1)"),
+      RelayCommand::execute(1, db(), "DELETE FROM " + t + " WHEREVER"),
+  };
+  for (const std::string& command : refused) {
+    const RelayRead reply = relay_->send(command);
+    EXPECT_FALSE(reply.ok) << command;
+    EXPECT_EQ(reply.error, "错误：修改和删除必须带条件") << command;
+  }
+  EXPECT_EQ(relay_->query(db(), table(), "`staff`, `milkname`", "`staff` in ('31','32') order by `staff`")
+                .text,
+            "31*&*鲜牛奶<br>32*&*纯牛奶");
+
+  // With a condition they run as before.
+  EXPECT_TRUE(relay_->update(db(), table(), "`milkname`='酸奶'", "`staff`='31'"));
+  EXPECT_TRUE(relay_->execute(db(), "delete FROM " + t + " where`staff`='32'"));
+  EXPECT_EQ(relay_->query(db(), table(), "`staff`, `milkname`", "`staff` in ('31','32')").text,
+            "31*&*酸奶");
+}
+
 TEST_F(RelayOverCloud, NothingACommandLeavesInTheSessionReachesTheNext) {
   auto sql = [&](const std::string& statement) {
     // The reply's text, or the relay's error text when it refused.

@@ -463,6 +463,7 @@ TEST_F(MallLocalTest, StaffIdsAndMallIdLookup) {
 
 TEST_F(MallLocalTest, BulkRegistrationSendsOneExactQueryPerStaffMember) {
   app_->mall().setCookie("s=1");
+  app_->mall().setShopId("123");
   StaffRow a, b, c, unread;
   a.id = "1", a.name = "张三", a.tel = "13912345678";
   b.id = "2", b.name = "Li Si", b.tel = "13800000001";
@@ -476,7 +477,7 @@ TEST_F(MallLocalTest, BulkRegistrationSendsOneExactQueryPerStaffMember) {
   const std::string tail =
       "&sex=0&is_agent=0&pid=0&agent_level=0&total_bonus=0.000&points=0&cash_points=0"
       "&predeposit=0.00&use_predeposit=0.00&wish=0&regdate=1704067200&lastdate=1704067200"
-      "&groupid=0&areaid=0&message=5&islock=0&milkstation=8&staff=0&milkstaff=1";
+      "&groupid=0&areaid=0&message=5&islock=0&milkstation=123&staff=0&milkstaff=1";
   const std::string head = "/seller_api/index/plreg?reg_type=mobile&wechat_subscribe=0&username=";
   const std::string secret = "&salt=Lx7q2M&password=6f1d2c9a4e8b7f30a5c1e2d94b7a8c63";
   EXPECT_EQ(sent[0].target, head + "13912345678" + secret +
@@ -502,6 +503,16 @@ TEST_F(MallLocalTest, BulkRegistrationSendsOneExactQueryPerStaffMember) {
   EXPECT_EQ(mall_.requestsTo("/seller_api/index/plreg").size(), 3u);
   EXPECT_EQ(prompts_.messages(),
             (std::vector<std::string>{"注册已停止：商城注册了1个员工。其余3个员工没有提交。"}));
+
+  // Without the station's shop id there is no shop to register to.
+  prompts_.clear();
+  app_->mall().setShopId("");
+  EXPECT_EQ(MallActions(*app_, hooks_).registerStaffOnMall(), 0);
+  EXPECT_EQ(prompts_.messages(), (std::vector<std::string>{"商城未开通或未登录"}));
+  EXPECT_EQ(MallClient(app_->http(), app_->deployment().mallBase, app_->mall())
+                .registerStaffMember(a.tel, a.name, 0)
+                .error,
+            "商城未开通或未登录");
 
   prompts_.clear();
   app_->staffCache().replace({});

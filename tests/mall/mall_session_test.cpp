@@ -8,7 +8,9 @@
 
 #include <atomic>
 
+#include "cloud_context.h"
 #include "data/clock.h"
+#include "data/mysql_connection.h"
 #include "data/relay_client.h"
 #include "data/text.h"
 #include "mall/mall_actions.h"
@@ -106,33 +108,41 @@ TEST_F(MallSessionTest, ShopApplicationChecksSubmitsWaitsAndIsApproved) {
   EXPECT_EQ(application.submit(form), ShopApplication::Outcome::Submitted);
   EXPECT_EQ(application.submit(form), ShopApplication::Outcome::Waiting);
   EXPECT_EQ(prompts_.messages(), (std::vector<std::string>{"提交成功", "已经申请，等待审批！"}));
+  const std::string byLogin = "`login`=" + sqlQuote(user_);
   auto rows = RelayClient::rows(
-      app_->relay()
-          .query("hrdb", "shop", "`vip`, `shopname`, `tel`, `login`, `password`, `start`",
-                 "`login`=" + sqlQuote(user_))
-          .text,
-      6);
+      app_->relay().query("hrdb", "shop", "`vip`, `shopname`, `tel`, `login`, `start`", byLogin).text,
+      5);
   ASSERT_EQ(rows.size(), 1u);  // the second click added nothing
   EXPECT_EQ(rows[0], (std::vector<std::string>{"白金会员（手续费6%）", "O'Brien\\奶站",
-                                               "13900000001", user_, password_, "0"}));
+                                               "13900000001", user_, "0"}));
   EXPECT_EQ(signInOpened_, 0);
+  // The application holds the station password, which no station can read
+  // back through the relay, nor approve its application itself.
+  EXPECT_FALSE(app_->relay().query("hrdb", "shop", "`password`", byLogin));
+  EXPECT_FALSE(app_->relay().query("hrdb", "shop", "*", byLogin));
+  EXPECT_FALSE(app_->relay().update("hrdb", "shop", "`start`='1'", byLogin));
+  {
+    auto conn = cloudAdmin().adminConnection("hrdb");
+    std::vector<MysqlConnection::Row> stored;
+    ASSERT_TRUE(conn->run("SELECT `password` FROM `shop` WHERE " + byLogin, &stored));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0][0].value_or(""), password_);
+  }
 
   ASSERT_EQ(adminPost("/admin/shop/approve", {{"login", user_}}), 200);
   prompts_.clear();
   EXPECT_EQ(application.submit(form), ShopApplication::Outcome::Approved);
   EXPECT_EQ(prompts_.messages(),
-            (std::vector<std::string>{"您申请的商铺已经通过！请直接登录，账户：" + user_ +
-                                      "密码：" + password_}));
+            (std::vector<std::string>{"您申请的商铺已经通过！请直接登录，账户：" + user_}));
   EXPECT_EQ(signInOpened_, 1);
 
-  // A staff member signed in by id sees the account but not the password.
+  // A staff member signed in by id sees the same.
   auto staffApp = newContext("站长");
   prompts_.clear();
   ShopApplication staffView(*staffApp, hooks());
   EXPECT_EQ(staffView.submit(form), ShopApplication::Outcome::Approved);
   EXPECT_EQ(prompts_.messages(),
-            (std::vector<std::string>{"您申请的商铺已经通过！请直接登录，账户：" + user_ +
-                                      "密码：******"}));
+            (std::vector<std::string>{"您申请的商铺已经通过！请直接登录，账户：" + user_}));
   EXPECT_EQ(signInOpened_, 2);
 }
 
@@ -276,10 +286,13 @@ TEST_F(MallSessionTest, BulkRegistrationMakesStaffFoundByTheirMobileNumbers) {
   EXPECT_NE(idA, idB);
   EXPECT_EQ(client.lookupStaffMallId(uniqueMobile()), "");
 
+  // They are the station's own shop's staff.
   prompts_.clear();
   MallActions(*app_, hooks()).showStaffIds();
-  ASSERT_EQ(prompts_.messages().size(), 1u);
-  EXPECT_NE(prompts_.messages()[0].find("商铺" + app_->mall().shopId()), std::string::npos);
+  EXPECT_EQ(prompts_.messages(),
+            std::vector<std::string>{"商铺" + app_->mall().shopId() + "的商城员工共2人：\n张三  手机" +
+                                     a.tel + "  商城ID：" + idA + "\n李四  手机" + b.tel +
+                                     "  商城ID：" + idB});
 }
 
 // The bulk registration counts what the mall answered: members registered

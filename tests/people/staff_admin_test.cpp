@@ -470,10 +470,14 @@ TEST_F(StaffAdminTest, MallIdsAreMatchedByPhoneNumber) {
   openShopAndSignIn();
   std::vector<std::string> mobiles;
   for (int i = 0; i < 5; ++i) mobiles.push_back(stationtest::uniqueMobile());
-  // The mall knows three of the five numbers.
-  for (int i : {0, 2, 3}) {
-    ASSERT_EQ(stationtest::adminPost("/admin/mall/member",
-                                     {{"username", mobiles[i]}, {"nickname", "员工" + mobiles[i]}}),
+  // The shop has three of the five numbers; another shop has the fifth,
+  // which is none of this station's business.
+  for (int i : {0, 2, 3, 4}) {
+    const std::string ours = app_->mall().shopId();
+    const std::string shop = i == 4 ? std::to_string(std::stoi(ours) + 1) : ours;
+    ASSERT_EQ(stationtest::adminPost("/admin/mall/member", {{"username", mobiles[i]},
+                                                            {"nickname", "员工" + mobiles[i]},
+                                                            {"milkstation", shop}}),
               200);
   }
   for (int i = 0; i < 5; ++i) {
