@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "accounts.h"
+#include "body_limits.h"
 #include "cloud_context.h"
 #include "demo_seed.h"
 #include "services.h"
@@ -131,6 +132,7 @@ int main(int argc, char** argv) {
   // Long polls (the WeChat QR status) hold a worker each while they wait, so
   // keep enough workers that they never starve the other services.
   server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+  limitBodies(server);
   registerRelayService(server, ctx);
   registerAccountService(server, ctx);
   registerWxOpenService(server, ctx);
@@ -155,6 +157,7 @@ int main(int argc, char** argv) {
   std::thread qrThread;
   if (config.qrPort > 0) {
     qrServer = makeQrImageServer();
+    limitBodies(*qrServer);
     if (!qrServer->bind_to_port(config.bindAddress.c_str(), config.qrPort)) {
       std::fprintf(stderr, "station-cloud: cannot listen on %s:%d\n", config.bindAddress.c_str(),
                    config.qrPort);
@@ -166,6 +169,7 @@ int main(int argc, char** argv) {
   std::thread staffThread;
   if (config.staffSitePort > 0) {
     staffServer = std::make_unique<httplib::Server>();
+    limitBodies(*staffServer);
     registerStaffSiteService(*staffServer, ctx, true);
     if (!staffServer->bind_to_port(config.bindAddress.c_str(), config.staffSitePort)) {
       std::fprintf(stderr, "station-cloud: cannot listen on %s:%d\n", config.bindAddress.c_str(),
@@ -185,6 +189,7 @@ int main(int argc, char** argv) {
                    config.tlsCert.c_str(), config.tlsKey.c_str());
       return 1;
     }
+    limitBodies(*tlsServer);
     registerDownloadService(*tlsServer, ctx);
     if (!tlsServer->bind_to_port(config.bindAddress.c_str(), config.tlsPort)) {
       std::fprintf(stderr, "station-cloud: cannot listen on %s:%d\n", config.bindAddress.c_str(),

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "body_limits.h"
 #include "data/atomic_file.h"
 #include "data/relay_client.h"
 #include "data/text.h"
@@ -97,7 +98,9 @@ bool isJpegPicture(const std::string& bytes) {
 
 void takeRawUploads(httplib::Server& server, std::vector<std::string> paths) {
   server.set_pre_routing_handler([paths = std::move(paths)](const httplib::Request& req,
-                                                            httplib::Response&) {
+                                                            httplib::Response& res) {
+    // This replaces the handler limitBodies set, so it keeps its caps.
+    if (refuseOversizeBody(req, res)) return httplib::Server::HandlerResponse::Handled;
     if (req.method == "POST" && std::find(paths.begin(), paths.end(), req.path) != paths.end()) {
       // The request object is the server's own, not const: only the view
       // given to this hook is.

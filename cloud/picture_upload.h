@@ -41,7 +41,7 @@ bool isJpegPicture(const std::string& bytes);
 
 // Lets the server's POSTs to these paths reach their handler with the body
 // unread (see above). Set once per server: it is the server's pre-routing
-// handler.
+// handler, and keeps the body caps of limitBodies (body_limits.h).
 void takeRawUploads(httplib::Server& server, std::vector<std::string> paths);
 
 // Where a checked picture goes: the file's path for its name, or the refusal

@@ -8,7 +8,11 @@
 //   GET  /connect/l/qrconnect?uuid=U[&wait=N]
 //        long poll: answers as soon as a scan of U is confirmed, else after
 //        [cloud] wx_poll_seconds (default 20); "wait" shortens that (never
-//        lengthens it), so tests need not sit out the full poll
+//        lengthens it), so tests need not sit out the full poll. Each poll
+//        that waits holds one of the listener's workers, so there are at
+//        most kMaxWaitingPolls of them at once, kMaxWaitingPollsPerAddress
+//        from one address; one over the bound is answered at once, as a
+//        wait that ran out, with 429 (the program pauses and asks again)
 //   GET  /loginyz.php?code=C&state=S     (mall) token + "|||||" + open id, once
 //   POST /admin/wx/confirm                openid=O[&state=S], header X-Admin-Token:
 //        stands for a phone scanning and confirming the QR code of state S
@@ -43,6 +47,10 @@ constexpr auto kQrLifetime = std::chrono::minutes(5);
 constexpr auto kCodeLifetime = std::chrono::minutes(5);
 constexpr std::size_t kMaxQrCodes = 10000;  // a flood of page loads can't eat the memory
 constexpr auto kShutdownCheck = std::chrono::milliseconds(250);
+// The main listener has 64 workers; the waiting polls may hold a quarter of
+// them, so the relay, the account service and the mall keep the rest.
+constexpr int kMaxWaitingPolls = 16;
+constexpr int kMaxWaitingPollsPerAddress = 4;
 
 // Set when the process is stopping. The server's is_running() can't serve:
 // it stays true until every handler has returned.
@@ -79,6 +87,27 @@ struct WxOpenState {
   std::map<std::string, std::string> latestQr;  // state -> uuid of its latest page
   std::string lastState;                        // state of the page shown last
   std::map<std::string, Grant> grants;          // by code
+  int waitingPolls = 0;                         // long polls waiting now
+  std::map<std::string, int> waitingByAddress;  // the same, by caller's address
+
+  // Takes a place for a waiting poll from this address, unless the bounds
+  // are reached; giveBackPoll returns it.
+  bool takePoll(const std::string& address) {
+    std::lock_guard lock(mutex);
+    int& mine = waitingByAddress[address];
+    if (waitingPolls >= kMaxWaitingPolls || mine >= kMaxWaitingPollsPerAddress) {
+      if (mine == 0) waitingByAddress.erase(address);
+      return false;
+    }
+    ++mine;
+    ++waitingPolls;
+    return true;
+  }
+  void giveBackPoll(const std::string& address) {
+    std::lock_guard lock(mutex);
+    --waitingPolls;
+    if (--waitingByAddress[address] <= 0) waitingByAddress.erase(address);
+  }
 
   // Forgets what has expired. Called with the mutex held.
   void purge() {
@@ -221,8 +250,20 @@ void registerWxOpenService(httplib::Server& server, CloudContext& ctx) {
         int seconds = std::max(0, ctx.config().wxPollSeconds);
         const std::string wait = req.get_param_value("wait");
         if (isDigits(wait) && wait.size() < 6) seconds = std::min(seconds, std::stoi(wait));
-        answer(res, pollStatus(*st, req.get_param_value("uuid"), std::chrono::seconds(seconds)),
-               200, "application/javascript");
+        const std::string uuid = req.get_param_value("uuid");
+        // A poll that answers at once holds no worker and needs no place.
+        if (seconds == 0) {
+          answer(res, pollStatus(*st, uuid, std::chrono::seconds(0)), 200,
+                 "application/javascript");
+          return;
+        }
+        if (!st->takePoll(req.remote_addr)) {
+          answer(res, pollAnswer(408), 429, "application/javascript");
+          return;
+        }
+        const std::string status = pollStatus(*st, uuid, std::chrono::seconds(seconds));
+        st->giveBackPoll(req.remote_addr);
+        answer(res, status, 200, "application/javascript");
       });
 
   server.Get("/loginyz.php", [&ctx, st](const httplib::Request& req, httplib::Response& res) {

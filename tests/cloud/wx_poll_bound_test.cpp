@@ -1,0 +1,227 @@
+// The QR sign-in's long polls each hold a worker of the main listener while
+// they wait. Anyone can open them, so they are bounded per address and in
+// all: a flood of them is answered at once with 429 and the relay and the
+// account service go on answering. The flood runs against a station-cloud of
+// the test's own (on the shared database), so other tests' polls are not
+// turned away meanwhile.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "data/http_access.h"
+#include "data/relay_client.h"
+#include "data/text.h"
+#include "support/cloud_env.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+int freePort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  int port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
+    port = ntohs(a.sin_port);
+  }
+  ::close(fd);
+  return port;
+}
+
+// The shared services' settings with a port of its own and no other
+// listeners; polls wait up to a minute unless a scan ends them.
+class OwnCloud {
+ public:
+  ~OwnCloud() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+    }
+  }
+
+  bool start() {
+    port_ = freePort();
+    std::string text;
+    for (const std::string& line : text::splitKeepEmpty(readFileBytes(cloudConfig().path), "\n")) {
+      const std::string key = line.substr(0, line.find('='));
+      if (key == "tls_port" || key == "qr_port" || key == "staff_site_port") {
+        text += key + "=0\n";
+      } else if (key != "wx_poll_seconds") {
+        text += line + "\n";
+        if (line == "[cloud]") text += "wx_poll_seconds=60\n";
+      }
+    }
+    const std::string config = (dir_ / "deployment.ini").string();
+    writeFileBytes(config, text);
+    ::chmod(config.c_str(), 0600);
+    std::vector<std::string> args = {STATION_CLOUD_PROGRAM, "serve", "--config", config, "--port",
+                                     std::to_string(port_)};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    const std::string logPath = (dir_ / "cloud.log").string();
+    posix_spawn_file_actions_addopen(&files, 2, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0600);
+    const int rc = posix_spawn(&pid_, argv[0], &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    if (rc != 0) return false;
+    httplib::Client probe("127.0.0.1", port_);
+    for (int i = 0; i < 200; ++i) {
+      if (probe.Get("/ip/inner")) return true;
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = 0;
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  int port() const { return port_; }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string log() const { return readFileBytes(dir_ / "cloud.log"); }
+
+ private:
+  TempDir dir_;
+  int port_ = 0;
+  pid_t pid_ = 0;
+};
+
+// A GET from the loopback address 127.0.0.<host>; the reply's status code
+// (0 when there is none).
+int getFrom(int host, int port, const std::string& target) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return 0;
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  from.sin_addr.s_addr = htonl((127u << 24) | static_cast<unsigned>(host));
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  to.sin_port = htons(static_cast<uint16_t>(port));
+  std::string reply;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
+      ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+    const std::string req =
+        "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    if (::send(fd, req.data(), req.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(req.size())) {
+      char buf[2048];
+      ssize_t n;
+      while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) reply.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
+  if (reply.rfind("HTTP/1.1 ", 0) != 0 || reply.size() < 12) return 0;
+  return std::atoi(reply.substr(9, 3).c_str());
+}
+
+// Polls sent together from threads of their own, and what became of them.
+class PollCrowd {
+ public:
+  ~PollCrowd() { join(); }
+
+  void send(int host, int port, const std::string& target) {
+    std::lock_guard lock(mutex_);
+    ++sent_;
+    threads_.emplace_back([=, this] {
+      const int status = getFrom(host, port, target);
+      std::lock_guard lock(mutex_);
+      statuses_.push_back(status);
+      changed_.notify_all();
+    });
+  }
+  // Waits until `refused` polls were answered 429, or all have been
+  // answered; the number answered 429.
+  int waitForRefusals(int refused) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return count(429) >= refused || static_cast<int>(statuses_.size()) == sent_; });
+    return count(429);
+  }
+  void join() {
+    for (auto& t : threads_) t.join();
+    threads_.clear();
+  }
+  int answered(int status) {
+    std::lock_guard lock(mutex_);
+    return count(status);
+  }
+
+ private:
+  int count(int status) const {
+    return static_cast<int>(std::count(statuses_.begin(), statuses_.end(), status));
+  }
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::thread> threads_;
+  std::vector<int> statuses_;
+  int sent_ = 0;
+};
+
+TEST(WxPollBound, AFloodOfPollsIsTurnedAwayAndTheRelayGoesOnAnswering) {
+  REQUIRE_CLOUD();
+  OwnCloud own;
+  ASSERT_TRUE(own.start()) << own.log();
+  const Deployment& d = cloudDeployment();
+  httplib::Client client("127.0.0.1", own.port());
+  auto page = client.Get("/connect/qrconnect?appid=" + d.wxAppId +
+                         "&redirect_uri=x&response_type=code&scope=snsapi_login&state=77");
+  ASSERT_TRUE(page);
+  const std::string uuid =
+      text::textBetween(page->body, "src=#引号/connect/qrcode/", "#引号 /></div>");
+  ASSERT_FALSE(uuid.empty()) << page->body;
+  const std::string pollTarget = "/connect/l/qrconnect?uuid=" + uuid;
+
+  // One address: four polls wait, the other two are turned away at once.
+  PollCrowd crowd;
+  for (int i = 0; i < 6; ++i) crowd.send(2, own.port(), pollTarget);
+  EXPECT_EQ(crowd.waitForRefusals(2), 2);
+  // Many addresses, four each: sixteen wait in all.
+  for (int host = 3; host < 23; ++host) {
+    for (int i = 0; i < 4; ++i) crowd.send(host, own.port(), pollTarget);
+  }
+  EXPECT_EQ(crowd.waitForRefusals(2 + 80 - 12), 2 + 80 - 12);
+
+  // Meanwhile the relay and the account service answer.
+  HttpAccess http;
+  RelayClient relay(http, own.url(), d.relayKey);
+  EXPECT_TRUE(relay.query("hrdb", "staff", "`id`", "`id`=0"));
+  auto ini = client.Post("/api.php?action=ini", "appid=0", "application/x-www-form-urlencoded");
+  ASSERT_TRUE(ini);
+  EXPECT_EQ(ini->status, 200);
+
+  // A scan ends the waiting polls: each of them was waiting, none expired.
+  httplib::Headers headers{{"X-Admin-Token", cloudConfig().adminToken}};
+  auto confirmed = client.Post("/admin/wx/confirm", headers,
+                               httplib::Params{{"openid", "o_bound"}, {"state", "77"}});
+  ASSERT_TRUE(confirmed);
+  EXPECT_EQ(confirmed->status, 200);
+  crowd.join();
+  EXPECT_EQ(crowd.answered(200), 16);
+  EXPECT_EQ(crowd.answered(429), 2 + 80 - 12);
+}
+
+}  // namespace
