@@ -8,6 +8,7 @@
 #include "mall/mall_client.h"
 #include "mall/mall_constants.h"
 #include "station/app_context.h"
+#include "station/roles.h"
 
 namespace {
 
@@ -116,6 +117,7 @@ void MallActions::showStaffIds() {
 }
 
 int MallActions::registerStaffOnMall() {
+  if (!checkDuty(app_.prompts(), app_.session().role, Duty::RegisterStaffOnMall)) return 0;
   const auto staff = app_.staffCache().snapshot();
   if (staff->empty()) {
     app_.prompts().message("请在主页设置中添加员工信息！");

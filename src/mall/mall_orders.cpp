@@ -10,6 +10,7 @@
 #include "mall/mall_client.h"
 #include "mall/mall_lists.h"
 #include "station/app_context.h"
+#include "station/roles.h"
 
 namespace {
 
@@ -231,6 +232,7 @@ bool MallOrders::copyOrder(MallClient& client, const ListedOrder& order, std::st
 
 bool MallOrders::save() {
   Prompts& prompts = app_.prompts();
+  if (!checkDuty(prompts, app_.session().role, Duty::HandleMallOrders)) return false;
   const int rows = grid_.dataRowCount();
   if (rows == 0) {
     prompts.message("没有数据保存啥？");
@@ -332,6 +334,7 @@ bool MallOrders::save() {
 
 void MallOrders::answerStop(bool approve) {
   Prompts& prompts = app_.prompts();
+  if (!checkDuty(prompts, app_.session().role, Duty::HandleMallOrders)) return;
   if (stateIndex_ != 5 || !grid_.hasCurrentDataRow()) return;
   const std::string id = grid_.cell(grid_.currentRow(), kId);
   if (!isDigits(id)) {
@@ -354,6 +357,7 @@ void MallOrders::answerStop(bool approve) {
 
 void MallOrders::fetchStopDates() {
   Prompts& prompts = app_.prompts();
+  if (!checkDuty(prompts, app_.session().role, Duty::HandleMallOrders)) return;
   if (!grid_.hasCurrentDataRow()) {
     prompts.message("请选择要更新的数据");
     return;
@@ -417,6 +421,7 @@ MallOrders::Menu MallOrders::rightClick(const StaffPicker& pickStaff) {
 
 void MallOrders::changeStaff(const StaffPicker& pickStaff) {
   Prompts& prompts = app_.prompts();
+  if (!checkDuty(prompts, app_.session().role, Duty::HandleMallOrders)) return;
   if (!grid_.hasCurrentDataRow()) return;
   // The order is named by its id from here on: the question and the picker
   // wait for the user, and the row may hold another order by then.

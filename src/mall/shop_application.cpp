@@ -31,6 +31,7 @@ std::string ShopApplication::approvedMessage(const std::string& account) {
 
 ShopApplication::Outcome ShopApplication::submit(const ShopApplicationForm& form) {
   Prompts& prompts = app_.prompts();
+  if (!checkDuty(prompts, app_.session().role, Duty::ApplyForShop)) return Outcome::NotSubmitted;
   if (form.shopName.empty()) {
     prompts.message("企业名称不能空！");
     return Outcome::Incomplete;

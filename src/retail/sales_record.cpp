@@ -4,6 +4,7 @@
 #include "data/prompts.h"
 #include "data/retail_database.h"
 #include "retail/receipt.h"
+#include "station/roles.h"
 
 namespace {
 
@@ -36,10 +37,6 @@ const std::vector<std::string>& SalesRecord::lineColumns() {
   static const std::vector<std::string> c = {"编号", "品名", "厂家", "规格",
                                              "单位", "数量", "单价", "合计"};
   return c;
-}
-
-bool SalesRecord::mayVoid(const std::string& role) {
-  return role == "超级管理员" || role == "站长";
 }
 
 std::vector<StoredReceipt> SalesRecord::receipts(const LocalDateTime& from, const LocalDateTime& to,
@@ -147,7 +144,7 @@ std::optional<std::string> SalesRecord::reprintText(const std::string& number,
 }
 
 bool SalesRecord::voidReceipt(const std::string& number, const std::string& role) {
-  if (!mayVoid(role)) {
+  if (!mayDo(role, Duty::VoidReceipt)) {
     prompts_.message(kNoRight, "警告", Prompts::Icon::Warning);
     return false;
   }

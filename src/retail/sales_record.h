@@ -40,7 +40,6 @@ class SalesRecord {
 
   static const std::vector<std::string>& receiptColumns();
   static const std::vector<std::string>& lineColumns();
-  static bool mayVoid(const std::string& role);
 
   SalesRecord(RetailDatabase& db, Prompts& prompts) : db_(db), prompts_(prompts) {}
 

@@ -4,6 +4,7 @@
 #include "data/relay_client.h"
 #include "data/text.h"
 #include "station/app_context.h"
+#include "station/roles.h"
 
 namespace {
 
@@ -15,10 +16,6 @@ bool allDigits(std::string_view s) {
 }
 
 }  // namespace
-
-bool CompanyInfo::mayEdit(const std::string& role) {
-  return role == "超级管理员" || role == "管理员" || role == "站长";
-}
 
 CompanySettings CompanyInfo::fromSession(const Session& s) {
   return {s.workhoursPiece(2), s.workhoursPiece(3), s.workhoursPiece(4),
@@ -77,7 +74,7 @@ std::string CompanyInfo::workhoursValue(const CompanySettings& s) {
 }
 
 CompanyInfo::Press CompanyInfo::press(CompanySettings& settings) {
-  if (!mayEdit(app_.session().role)) {
+  if (!mayDo(app_.session().role, Duty::EditCompanyInfo)) {
     app_.prompts().message(kNoRight);
     return Press::NoRight;
   }
@@ -91,7 +88,7 @@ CompanyInfo::Press CompanyInfo::press(CompanySettings& settings) {
 }
 
 CompanyInfo::Press CompanyInfo::save(CompanySettings& settings) {
-  if (!mayEdit(app_.session().role)) {
+  if (!mayDo(app_.session().role, Duty::EditCompanyInfo)) {
     app_.prompts().message(kNoRight);
     return Press::NoRight;
   }

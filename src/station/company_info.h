@@ -50,8 +50,6 @@ class CompanyInfo {
 
   explicit CompanyInfo(AppContext& app) : app_(app) {}
 
-  // The account holder, an administrator or a station master.
-  static bool mayEdit(const std::string& role);
   // Pieces 2 to 7 of the session's workhours.
   static CompanySettings fromSession(const Session& session);
   // A time of day as stored ("835", "1630", "0" hours written "0": "030");

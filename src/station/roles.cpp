@@ -20,11 +20,24 @@ bool mayDo(std::string_view role, Duty duty) {
     case Duty::ResetSettings:
     case Duty::ManageMallGoods:
     case Duty::TypePriceLevel:
+    case Duty::RegisterStaffOnMall:
+    case Duty::EditCompanyInfo:
+    case Duty::ChangePrintSettings:
+    case Duty::ReprintReceipt:
+    case Duty::ApplyForShop:
       return isManager(role);
+    case Duty::MoveBottles:
+    case Duty::EnterStock:
+      return isManager(role) || role == "会计";
+    case Duty::EditStopDays:
+    case Duty::HandleMallOrders:
+      return isManager(role) || role == "订单录入员";
     case Duty::SeeOrderPrices:
       return isManager(role) || role == "会计";
     case Duty::SeeGrossProfit:
     case Duty::AppointManagers:
+    case Duty::VoidReceipt:
+    case Duty::RestoreRetailBackup:
       return role == kHolderRole || role == "站长";
     case Duty::EnterOrders:
       return isManager(role) || role == "订单录入员";

@@ -22,7 +22,22 @@ enum class Duty {
   TypePriceLevel,     // a typed price level ("1".."7", 7 the cost price) for the unit prices
   SeeGrossProfit,     // "计算毛利润": 超级管理员 and 站长 only
   AppointManagers,  // giving or taking the staff posts 站长 and 管理员: 超级管理员 and 站长
+  MoveBottles,  // 领瓶/回瓶/领箱/回箱 and adding staff to the bottle ledger (also the accountant)
+  EnterStock,        // "商品入库", "商品出库", "保存到服务器" (also the accountant)
+  EditStopDays,      // adding and removing stop days (also the order entry clerk)
+  HandleMallOrders,  // saving and assigning mall orders, "同意申请"/"拒绝申请", an order's
+                     // staff, "更新" (also the order entry clerk)
+  ApplyForShop,      // "提  交" of the shop application
+  RegisterStaffOnMall,  // "员工商城批量注册"
+  EditCompanyInfo,      // "修改信息"/"确认信息" of the company page
+  ChangePrintSettings,  // "打印设置"
+  ReprintReceipt,       // "补打小票"
+  VoidReceipt,          // "作废" of a counter receipt: 超级管理员 and 站长 only
+  RestoreRetailBackup,  // putting a backup of the retail database back: 超级管理员 and 站长 only
 };
+// How many duties there are (RestoreRetailBackup stays the last), to go
+// through all of them.
+inline constexpr int kDutyCount = static_cast<int>(Duty::RestoreRetailBackup) + 1;
 
 inline constexpr const char* kHolderRole = "超级管理员";
 // What a refused action says, before anything else happens.

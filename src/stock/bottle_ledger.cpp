@@ -5,6 +5,7 @@
 #include "data/relay_client.h"
 #include "data/text.h"
 #include "station/app_context.h"
+#include "station/roles.h"
 #include "stock/counts.h"
 #include "stock/day_file.h"
 #include "stock/movement_log.h"
@@ -125,6 +126,7 @@ bool BottleLedger::load() {
 }
 
 bool BottleLedger::move(Movement m) {
+  if (!checkDuty(app_.prompts(), app_.session().role, Duty::MoveBottles)) return false;
   const MovementTexts& t = textsOf(m);
   const int row = list_.currentRow();
   if (row < 1) {
@@ -185,6 +187,7 @@ bool BottleLedger::move(Movement m) {
 }
 
 bool BottleLedger::record(Movement m, int row, long long n) {
+  if (!checkDuty(app_.prompts(), app_.session().role, Duty::MoveBottles)) return false;
   const std::string staffId = list_.cell(row, kStaffId);
   const std::string name = list_.cell(row, kName);
   const std::string& uid = app_.session().uid;
@@ -314,6 +317,7 @@ void BottleLedger::showBalance(int row) {
 }
 
 bool BottleLedger::addStaff(const std::string& staffId, const std::string& name) {
+  if (!checkDuty(app_.prompts(), app_.session().role, Duty::MoveBottles)) return false;
   if (!isDigits(staffId) || !isDigits(app_.session().uid)) {
     app_.prompts().message("员工编号不对");
     return false;

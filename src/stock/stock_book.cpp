@@ -10,6 +10,7 @@
 #include "data/text.h"
 #include "station/app_context.h"
 #include "station/progress_counter.h"
+#include "station/roles.h"
 #include "station/station_rows.h"
 #include "stock/counts.h"
 #include "stock/movement_log.h"
@@ -104,6 +105,8 @@ const char* StockBook::caption(Kind kind) {
 }
 
 int StockBook::rowForEntry(Kind kind) {
+  // Refused before the entry window opens.
+  if (!checkDuty(app_.prompts(), app_.session().role, Duty::EnterStock)) return -1;
   const int row = list_.currentRow();
   if (row >= 1) return row;
   app_.prompts().message(kind == Kind::Receipt ? "请先在列表中选择要入库的产品"
@@ -112,6 +115,7 @@ int StockBook::rowForEntry(Kind kind) {
 }
 
 bool StockBook::enter(Kind kind, int row, const std::string& quantity) {
+  if (!checkDuty(app_.prompts(), app_.session().role, Duty::EnterStock)) return false;
   if (row < 1 || row >= list_.rowCount()) return false;
   const auto n = counts::readTyped(quantity, 1, kMostAtOnce);
   if (!n) {
@@ -135,6 +139,7 @@ bool StockBook::enter(Kind kind, int row, const std::string& quantity) {
 }
 
 void StockBook::save() {
+  if (!checkDuty(app_.prompts(), app_.session().role, Duty::EnterStock)) return;
   if (!app_.prompts().okCancel(kAskSave)) return;
   // What is saved is taken from the list before the first wait; the rows are
   // found again by their product ids afterwards.

@@ -16,6 +16,7 @@
 #include "orders/stop_days.h"
 #include "retail/ui/base_data_window.h"
 #include "station/app_context.h"
+#include "station/roles.h"
 #include "station/ui/page_index.h"
 #include "station/ui/page_parts.h"
 #include "station/ui/qt_text.h"
@@ -129,6 +130,7 @@ void StopsPage::refresh() {
 }
 
 void StopsPage::addClicked() {
+  if (!checkDuty(app_.prompts(), app_.session().role, Duty::EditStopDays)) return;
   const std::string staff = staffBox_->text().trimmed().toStdString();
   if (staff.empty()) {
     app_.prompts().message("请先选择配送员");
@@ -153,6 +155,7 @@ void StopsPage::addClicked() {
 }
 
 void StopsPage::deleteClicked() {
+  if (!checkDuty(app_.prompts(), app_.session().role, Duty::EditStopDays)) return;
   // The rows selected in the list that has a selection, the history first.
   std::vector<StopRecord> chosen;
   for (auto [view, grid] : {std::pair{historyView_, &history_}, std::pair{todayView_, &today_}}) {

@@ -29,6 +29,7 @@
 #include "retail/ui/system_receipt_printer.h"
 #include "station/action_gate.h"
 #include "station/app_context.h"
+#include "station/roles.h"
 #include "station/ui/page_index.h"
 #include "station/ui/page_parts.h"
 #include "station/ui/qt_text.h"
@@ -511,6 +512,7 @@ void SalePage::openHeldSales() {
 }
 
 void SalePage::openPrintSettings() {
+  if (!checkDuty(app_.prompts(), app_.session().role, Duty::ChangePrintSettings)) return;
   PrintSettingsWindow window(app_.settings(), app_.prompts(), printers_, this);
   window.exec();
   printSettings_ = readPrintSettings(app_.settings());
@@ -530,9 +532,8 @@ void SalePage::openStatistics() {
 }
 
 void SalePage::restoreBackup() {
-  const std::string& role = app_.session().role;
-  if (role != "超级管理员" && role != "站长") {
-    app_.prompts().message("权限不够！请联系管理员", "警告", Prompts::Icon::Warning);
+  if (!mayDo(app_.session().role, Duty::RestoreRetailBackup)) {
+    app_.prompts().message(kNoRightMessage, "警告", Prompts::Icon::Warning);
     return;
   }
   if (!ensureOpen()) return;

@@ -9,6 +9,7 @@
 
 #include "data/ui/text_grid_model.h"
 #include "station/app_context.h"
+#include "station/roles.h"
 #include "station/ui/page_parts.h"
 
 namespace {
@@ -69,7 +70,7 @@ SalesRecordWindow::SalesRecordWindow(AppContext& app, PrinterFactory printers, Q
   auto* buttons = new QHBoxLayout;
   QPushButton* reprintButton = pageparts::namedButton(QStringLiteral("补打小票"), this);
   QPushButton* voidButton = pageparts::namedButton(QStringLiteral("作废"), this);
-  voidButton->setEnabled(SalesRecord::mayVoid(app_.session().role));
+  voidButton->setEnabled(mayDo(app_.session().role, Duty::VoidReceipt));
   voidButton->setToolTip(QStringLiteral("只有超级管理员和站长可以作废单据"));
   QPushButton* close = pageparts::namedButton(QStringLiteral("关闭"), this);
   buttons->addWidget(reprintButton);
@@ -117,6 +118,7 @@ void SalesRecordWindow::showLines() {
 void SalesRecordWindow::reprint() {
   const std::string number = selectedNumber();
   if (number.empty()) return;
+  if (!checkDuty(app_.prompts(), app_.session().role, Duty::ReprintReceipt)) return;
   const PrintSettings settings = readPrintSettings(app_.settings());
   const auto text = record_.reprintText(
       number, {settings.title1, settings.title2, settings.title3, settings.title4, settings.width},

@@ -9,6 +9,8 @@
 
 #include "data/ui/text_grid_model.h"
 #include "retail/ui/base_data_window.h"
+#include "station/app_context.h"
+#include "station/roles.h"
 #include "station/ui/page_index.h"
 #include "station/ui/page_parts.h"
 
@@ -125,6 +127,8 @@ void BottlesPage::move(Movement m) {
 }
 
 void BottlesPage::addStaff() {
+  // Refused before the staff picker opens.
+  if (!checkDuty(app_.prompts(), app_.session().role, Duty::MoveBottles)) return;
   if (const StaffChoice choice = pickStaff_()) ledger_.addStaff(choice->first, choice->second);
   showLabels();
 }

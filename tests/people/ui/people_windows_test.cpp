@@ -508,6 +508,28 @@ TEST_F(PeopleWindowsTest, TheModifyWindowSavesAgainAndFollowsTheList) {
   EXPECT_EQ(prompts_.messages(), (std::vector<std::string>{"权限不够！请联系管理员"}));
 }
 
+// "恢复原始密码" on a staff row: a delivery staff member hears the refusal
+// before anything is asked or stored, and the password in the cloud stays.
+TEST_F(PeopleWindowsTest, DeliveryStaffAreRefusedTheResetOfAPassword) {
+  addStaff("张三", "13900000031");
+  const std::string chosen = "0123456789abcdef0123456789abcdef";
+  ASSERT_TRUE(app_->relay().update("hrdb", "staff", "`pass`=" + sqlQuote(chosen),
+                                   "`milkuser`=" + sqlQuote(user_)));
+  auto courier = context("配送员");
+  courier->staffCache().replace(*app_->staffCache().snapshot());
+  courier->baseDataOpening() = BaseDataOpening{BaseDataKind::Staff, false, "", ""};
+  BaseDataWindow theirs(*courier);
+  ASSERT_TRUE(theirs.prepare());
+  theirs.show();
+  ASSERT_EQ(theirs.list(1).dataRowCount(), 1);
+  prompts_.clear();
+  menuOnRow(theirs, 1, 1, QStringLiteral("恢复原始密码"));
+  ASSERT_EQ(prompts_.shown().size(), 1u);
+  EXPECT_EQ(prompts_.last().kind, FakePrompts::Kind::Message);
+  EXPECT_EQ(prompts_.last().text, "权限不够！请联系管理员");
+  EXPECT_EQ(rows("staff", "`pass`", 1), (std::vector<std::vector<std::string>>{{chosen}}));
+}
+
 TEST_F(PeopleWindowsTest, StaffViewOnAnEmptyStationOffersDeliveryStaff) {
   prompts_.answerText("2");
   auto window = baseData(BaseDataKind::Staff);
