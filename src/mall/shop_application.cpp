@@ -6,6 +6,7 @@
 #include "mall/mall_constants.h"
 #include "station/app_context.h"
 #include "station/form_checks.h"
+#include "station/roles.h"
 
 ShopApplication::ShopApplication(AppContext& app, MallHooks hooks)
     : app_(app), hooks_(std::move(hooks)) {}
