@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -326,6 +327,57 @@ TEST_F(SalePageTest, SalesRecordReprintsAndVoids) {
   EXPECT_EQ(reprinted.find("\x1B\x70"), std::string::npos);
   EXPECT_EQ(state, "作废");
   EXPECT_EQ(app.retail().query("select YXX from 单据表").text("YXX"), "N");
+}
+
+// A delivery staff member at the counter: the retail menu's "打印设置" and
+// "恢复数据库备份", and "补打小票" of the sales record, are refused before a
+// window opens or the printer is reached.
+TEST_F(SalePageTest, DeliveryStaffAreRefusedTheSettingsTheRestoreAndTheReprint) {
+  scan(entry(), "6902");
+  press(Qt::Key_F8);
+  ASSERT_EQ(app.retail().query("select count(*) as n from 单据表").text("n"), "1");
+  writeFileBytes(device, "");
+  app.session().role = "配送员";
+  // A window opened anyway is noted and closed, so that a fault ends the
+  // test instead of waiting on it.
+  std::vector<std::string> opened;
+  QTimer closer;
+  closer.setInterval(20);
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (d && !qobject_cast<SalesRecordWindow*>(d)) {
+      opened.push_back(d->windowTitle().toStdString());
+      d->reject();
+    }
+  });
+  closer.start();
+  QTableView* grid = child<QTableView>("高级表格_零售");
+  for (const char* item : {"打印设置", "恢复数据库备份"}) {
+    prompts.clear();
+    uiinput::rightClick(grid->viewport(), grid->viewport()->rect().center());
+    ASSERT_TRUE(waitUntil([this] { return page.retailMenu()->isVisible(); }));
+    uiinput::chooseInMenu(page.retailMenu(), QString::fromUtf8(item));
+    uiinput::settle();
+    ASSERT_EQ(prompts.shown().size(), 1u) << item;
+    EXPECT_EQ(prompts.last().text, "权限不够！请联系管理员") << item;
+    EXPECT_TRUE(opened.empty()) << item << ": " << opened.front();
+  }
+  prompts.clear();
+  bool voidEnabled = true;
+  uiinput::whenShown<QMenu>([&](QMenu* menu) {
+    uiinput::whenShown<SalesRecordWindow>([&](SalesRecordWindow* w) {
+      ASSERT_EQ(w->receipts().dataRowCount(), 1);
+      uiinput::click(w->findChild<QPushButton*>(QStringLiteral("补打小票")));
+      voidEnabled = w->findChild<QPushButton*>(QStringLiteral("作废"))->isEnabled();
+      uiinput::click(w->findChild<QPushButton*>(QStringLiteral("关闭")));
+    });
+    uiinput::chooseInMenu(menu, QStringLiteral("销售记录"));
+  });
+  uiinput::click(child<QWidget>("零售基础资料按钮"));
+  EXPECT_EQ(prompts.messages(), std::vector<std::string>{"权限不够！请联系管理员"});
+  EXPECT_EQ(readFileBytes(device), "");
+  EXPECT_FALSE(voidEnabled);
+  EXPECT_EQ(app.retail().query("select YXX from 单据表").text("YXX"), "Y");
 }
 
 // The system's printing path, written to a PDF file instead of paper.
