@@ -218,8 +218,7 @@ bool initSchema(CloudContext& ctx, std::string* error) {
   }
   for (const auto& t : tables) {
     const std::string name = text::replaceAll(t[0].value_or(""), "`", "``");
-    if (!run(*conn,
-             "GRANT SELECT, INSERT, UPDATE, DELETE ON `hrdb`.`" + name + "` TO " + relayUser,
+    if (!run(*conn, "GRANT SELECT, INSERT, UPDATE, DELETE ON `hrdb`.`" + name + "` TO " + relayUser,
              error)) {
       return false;
     }
@@ -247,8 +246,14 @@ std::optional<ShopApplicationRecord> shopApplication(CloudContext& ctx, const st
     return std::nullopt;
   }
   const auto& r = rows[0];
-  return ShopApplicationRecord{r[0].value_or(""), r[1].value_or(""), r[2].value_or(""),
-                               r[3].value_or(""), r[4].value_or("") == "1", r[5].value_or("")};
+  ShopApplicationRecord a;
+  a.login = r[0].value_or("");
+  a.shopName = r[1].value_or("");
+  a.tel = r[2].value_or("");
+  a.level = r[3].value_or("");
+  a.approved = r[4].value_or("") == "1";
+  a.password = r[5].value_or("");
+  return a;
 }
 
 bool accountExists(CloudContext& ctx, const std::string& user) {

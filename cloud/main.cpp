@@ -111,9 +111,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::printf("login=%s\nshopname=%s\ntel=%s\nlevel=%s\napproved=%s\npassword=%s\n",
-                application->login.c_str(), application->shopName.c_str(),
-                application->tel.c_str(), application->level.c_str(),
-                application->approved ? "yes" : "no", application->password.c_str());
+                application->login.c_str(), application->shopName.c_str(), application->tel.c_str(),
+                application->level.c_str(), application->approved ? "yes" : "no",
+                application->password.c_str());
     return 0;
   }
   if (cmd == "seed-demo") {

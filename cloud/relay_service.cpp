@@ -82,8 +82,8 @@ bool isBlank(char c) {
 
 // What the relay checks of a statement before it runs it.
 struct StatementCheck {
-  std::string refusal;  // empty when the statement may run
-  std::string verb;     // its first word, lower case
+  std::string refusal;     // empty when the statement may run
+  std::string verb;        // its first word, lower case
   bool condition = false;  // a WHERE of the statement itself (not of a sub-query)
 };
 

@@ -286,9 +286,9 @@ TEST_F(MallService, RegistrationKeepsToTheSessionsShop) {
   EXPECT_EQ(seller(plregPath(mobile, "本店员工", ""), cookies, true), "1");
   const std::string id = seller("/seller_api/Index/staff?username=" + mobile, cookies);
   ASSERT_TRUE(isDigits(id)) << id;
-  EXPECT_EQ(seller("/seller_api/Index/staff", cookies),
-            "商铺" + std::to_string(shop_) + "的商城员工共1人：\n本店员工  手机" + mobile +
-                "  商城ID：" + id);
+  EXPECT_EQ(seller("/seller_api/Index/staff", cookies), "商铺" + std::to_string(shop_) +
+                                                            "的商城员工共1人：\n本店员工  手机" +
+                                                            mobile + "  商城ID：" + id);
 }
 
 // A mobile number looks up a member of the session's shop only: no seller
@@ -393,8 +393,8 @@ TEST_F(MallService, ApprovedShopApplicationOpensASellerWhoCanSignIn) {
     const RelayRead read = relay.query("hrdb", "shop", fields, byLogin);
     EXPECT_FALSE(read.ok) << fields << ": " << read.text;
   }
-  const ProgramRun shown = runCloud("show-application --config '" + cloudConfig().path +
-                                    "' --login " + account);
+  const ProgramRun shown =
+      runCloud("show-application --config '" + cloudConfig().path + "' --login " + account);
   EXPECT_EQ(shown.exitCode, 0) << shown.output;
   EXPECT_EQ(shown.output, "login=" + account +
                               "\nshopname=测试奶站\ntel=13900000000\nlevel=普通会员（手续费8%）"
@@ -446,10 +446,12 @@ TEST_F(MallService, AdminActionsRefuseAWrongOrMissingToken) {
 
   // With the token the member is registered directly.
   std::string answer;
-  ASSERT_EQ(adminPost("/admin/mall/member",
-                      {{"username", mobile}, {"nickname", "王五"}, {"milkstation", std::to_string(shop_)}},
-                      cloudConfig().adminToken, &answer),
-            200);
+  ASSERT_EQ(
+      adminPost(
+          "/admin/mall/member",
+          {{"username", mobile}, {"nickname", "王五"}, {"milkstation", std::to_string(shop_)}},
+          cloudConfig().adminToken, &answer),
+      200);
   EXPECT_EQ(seller("/seller_api/Index/staff?username=" + mobile, cookies) + "\n", answer);
 }
 
@@ -722,9 +724,10 @@ TEST_F(MallService, TypedTextIsNeverMarkup) {
   const std::string mobile = uniqueMobile();
   ASSERT_EQ(seller(plregPath(mobile, script), cookies, true), "1");
   std::string body;
-  ASSERT_EQ(adminPost("/admin/mall/goods", {{"username", seller_}, {"name", picture}, {"price", "2"}},
-                      cloudConfig().adminToken, &body),
-            200);
+  ASSERT_EQ(
+      adminPost("/admin/mall/goods", {{"username", seller_}, {"name", picture}, {"price", "2"}},
+                cloudConfig().adminToken, &body),
+      200);
   const std::string goods = text::trim(body);
   ASSERT_EQ(adminPost("/admin/mall/order",
                       {{"username", seller_},
@@ -757,7 +760,8 @@ TEST_F(MallService, TypedTextIsNeverMarkup) {
     EXPECT_EQ(res->status, 200);
     EXPECT_EQ(res->get_header_value("Content-Type"), "text/plain; charset=utf-8");
     EXPECT_EQ(res->get_header_value("X-Content-Type-Options"), "nosniff");
-    for (const std::string& t : p.typed) EXPECT_NE(res->body.find(t), std::string::npos) << res->body;
+    for (const std::string& t : p.typed)
+      EXPECT_NE(res->body.find(t), std::string::npos) << res->body;
   }
 
   auto page = client.Get("/shop/goods/detail/id/" + goods);

@@ -379,8 +379,8 @@ TEST_F(RelayOverCloud, UpdateAndDeleteWithoutAConditionAreRefused) {
       // "where" as quoted text or inside a sub-query is no condition of the statement.
       RelayCommand::execute(1, db(), "UPDATE " + t + " SET `milkname`='a where b'"),
       RelayCommand::execute(1, db(), "UPDATE " + t + " SET `where`='x'"),
-      RelayCommand::execute(
-          1, db(), "UPDATE " + t + " SET `number`=(SELECT 1 FROM DUAL WHERE 1=1)"),
+      RelayCommand::execute(1, db(),
+                            "UPDATE " + t + " SET `number`=(SELECT 1 FROM DUAL WHERE 1=1)"),
       RelayCommand::execute(1, db(), "DELETE FROM " + t + " WHEREVER"),
   };
   for (const std::string& command : refused) {
@@ -388,9 +388,10 @@ TEST_F(RelayOverCloud, UpdateAndDeleteWithoutAConditionAreRefused) {
     EXPECT_FALSE(reply.ok) << command;
     EXPECT_EQ(reply.error, "错误：修改和删除必须带条件") << command;
   }
-  EXPECT_EQ(relay_->query(db(), table(), "`staff`, `milkname`", "`staff` in ('31','32') order by `staff`")
-                .text,
-            "31*&*鲜牛奶<br>32*&*纯牛奶");
+  EXPECT_EQ(
+      relay_->query(db(), table(), "`staff`, `milkname`", "`staff` in ('31','32') order by `staff`")
+          .text,
+      "31*&*鲜牛奶<br>32*&*纯牛奶");
 
   // With a condition they run as before.
   EXPECT_TRUE(relay_->update(db(), table(), "`milkname`='酸奶'", "`staff`='31'"));

@@ -110,7 +110,9 @@ TEST_F(MallSessionTest, ShopApplicationChecksSubmitsWaitsAndIsApproved) {
   EXPECT_EQ(prompts_.messages(), (std::vector<std::string>{"提交成功", "已经申请，等待审批！"}));
   const std::string byLogin = "`login`=" + sqlQuote(user_);
   auto rows = RelayClient::rows(
-      app_->relay().query("hrdb", "shop", "`vip`, `shopname`, `tel`, `login`, `start`", byLogin).text,
+      app_->relay()
+          .query("hrdb", "shop", "`vip`, `shopname`, `tel`, `login`, `start`", byLogin)
+          .text,
       5);
   ASSERT_EQ(rows.size(), 1u);  // the second click added nothing
   EXPECT_EQ(rows[0], (std::vector<std::string>{"白金会员（手续费6%）", "O'Brien\\奶站",
@@ -290,9 +292,9 @@ TEST_F(MallSessionTest, BulkRegistrationMakesStaffFoundByTheirMobileNumbers) {
   prompts_.clear();
   MallActions(*app_, hooks()).showStaffIds();
   EXPECT_EQ(prompts_.messages(),
-            std::vector<std::string>{"商铺" + app_->mall().shopId() + "的商城员工共2人：\n张三  手机" +
-                                     a.tel + "  商城ID：" + idA + "\n李四  手机" + b.tel +
-                                     "  商城ID：" + idB});
+            std::vector<std::string>{"商铺" + app_->mall().shopId() +
+                                     "的商城员工共2人：\n张三  手机" + a.tel + "  商城ID：" + idA +
+                                     "\n李四  手机" + b.tel + "  商城ID：" + idB});
 }
 
 // The bulk registration counts what the mall answered: members registered
