@@ -3,15 +3,34 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <string_view>
+
 #include "cloud_context.h"
 #include "data/text.h"
 #include "mall_store.h"
 
 namespace {
 
+// Runs the statement; a failure is said with the server's error and the
+// start of the statement. A statement that sets a password ("IDENTIFIED BY"
+// and the quoted password to its end) is said without the password, also
+// where the server's error quotes it.
 bool run(MysqlConnection& conn, const std::string& sql, std::string* error) {
   if (conn.run(sql)) return true;
-  if (error) *error = conn.error() + " [" + sql.substr(0, 80) + "]";
+  if (!error) return false;
+  constexpr std::string_view kSets = " IDENTIFIED BY ";
+  const std::size_t at = sql.find(kSets);
+  if (at == std::string::npos) {
+    *error = conn.error() + " [" + sql.substr(0, 80) + "]";
+    return false;
+  }
+  const std::string secret = sql.substr(at + kSets.size());
+  std::string said = conn.error();
+  for (const std::string& form :
+       {secret, secret.size() >= 2 ? secret.substr(1, secret.size() - 2) : secret}) {
+    if (!form.empty()) said = text::replaceAll(said, form, "…");
+  }
+  *error = said + " [" + sql.substr(0, at) + kSets.data() + "'…']";
   return false;
 }
 

@@ -3,18 +3,28 @@
 //
 //   station-cloud serve --config FILE [--port N]
 //   station-cloud init-schema --config FILE
-//   station-cloud add-account --config FILE --user U --password P [--name N]
+//   station-cloud add-account --config FILE --user U [--password-file F] [--name N]
 //                             [--workhours W] [--openid O]
-//   station-cloud set-password --config FILE --user U --password P
+//   station-cloud set-password --config FILE --user U [--password-file F]
+//
+// The password is read from the file's first line or, without
+// --password-file, from the first line of standard input (without echo on a
+// terminal); never from the command line, which every local user can read.
 //   station-cloud seed-demo --config FILE
 //   station-cloud show-application --config FILE --login L
 //       the latest shop application of L, with the password it was made
 //       with: only here does the operator see it
 #include <httplib.h>
 
+#include <termios.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
+#include <fstream>
+#include <iostream>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -38,6 +48,47 @@ void onSignal(int) {
   if (gTlsServer) gTlsServer->stop();
   if (gQrServer) gQrServer->stop();
   if (gStaffServer) gStaffServer->stop();
+}
+
+// The first line of the stream, without its line break.
+std::string firstLine(std::istream& in) {
+  std::string line;
+  std::getline(in, line);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+// The password of add-account and set-password (see the top of the file).
+std::optional<std::string> readPassword(const std::map<std::string, std::string>& opt,
+                                        std::string* error) {
+  if (opt.count("password")) {
+    *error =
+        "--password is not taken: the command line is visible to every user of this machine; "
+        "give the password on standard input or in a file named by --password-file";
+    return std::nullopt;
+  }
+  if (auto file = opt.find("password-file"); file != opt.end()) {
+    std::ifstream in(file->second);
+    if (!in) {
+      *error = "cannot read the password file " + file->second;
+      return std::nullopt;
+    }
+    return firstLine(in);
+  }
+  termios saved{};
+  const bool terminal = ::isatty(0) && ::tcgetattr(0, &saved) == 0;
+  if (terminal) {
+    std::fprintf(stderr, "password: ");
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    ::tcsetattr(0, TCSANOW, &quiet);
+  }
+  std::string password = firstLine(std::cin);
+  if (terminal) {
+    ::tcsetattr(0, TCSANOW, &saved);
+    std::fprintf(stderr, "\n");
+  }
+  return password;
 }
 
 int usage() {
@@ -87,7 +138,16 @@ int main(int argc, char** argv) {
   if (cmd == "add-account") {
     AccountSpec spec;
     spec.user = opt["user"];
-    spec.password = opt["password"];
+    const auto password = readPassword(opt, &error);
+    if (!password) {
+      std::fprintf(stderr, "station-cloud: %s\n", error.c_str());
+      return 2;
+    }
+    spec.password = *password;
+    if (spec.password.empty()) {
+      std::fprintf(stderr, "station-cloud: the password is empty\n");
+      return 2;
+    }
     spec.name = opt.count("name") ? opt["name"] : spec.user;
     if (opt.count("workhours")) spec.workhours = opt["workhours"];
     if (opt.count("openid")) spec.openid = opt["openid"];
@@ -98,7 +158,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (cmd == "set-password") {
-    if (!setAccountPassword(ctx, opt["user"], opt["password"], &error)) {
+    const auto password = readPassword(opt, &error);
+    if (!password) {
+      std::fprintf(stderr, "station-cloud: %s\n", error.c_str());
+      return 2;
+    }
+    if (!setAccountPassword(ctx, opt["user"], *password, &error)) {
       std::fprintf(stderr, "station-cloud: %s\n", error.c_str());
       return 1;
     }

@@ -31,6 +31,7 @@ constexpr char kHeadersFailed[] = "710 设置协议头失败!";
 constexpr char kSendFailed[] = "711 发送请求失败!";
 constexpr char kNoResponse[] = "712 服务器未响应!";
 constexpr char kReadFailed[] = "713 读取数据失败!";
+constexpr char kTooLarge[] = "714 回答数据超过上限!";
 
 constexpr char kRequestUserAgent[] =
     "Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; Trident/5.0)";
@@ -155,10 +156,19 @@ struct Transfer {
   int statusCode = 0;   // of that response
   bool blockComplete = false;
   int finalResponses = 0;  // complete header blocks of non-1xx responses
+  std::size_t limit = kMaxReplyBytes;  // the most body kept
+  bool tooLarge = false;               // the body went over it: the call fails
 };
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<Transfer*>(user)->body.append(data, size * count);
+  auto* t = static_cast<Transfer*>(user);
+  // A body without a stated length (or one that goes on past it) is cut off
+  // here; returning less than given ends the transfer.
+  if (size * count > t->limit - std::min(t->limit, t->body.size())) {
+    t->tooLarge = true;
+    return 0;
+  }
+  t->body.append(data, size * count);
   return size * count;
 }
 
@@ -218,8 +228,11 @@ class Easy {
 // letter case, which the Set-Cookie and Location lookups rely on), http and
 // https only, no signals (calls run on several threads), no cookie engine
 // and no content decoding (the body comes back exactly as sent).
-bool setCommonOptions(Easy& easy, Transfer& t) {
-  return easy.set(CURLOPT_NOSIGNAL, 1L) &&
+bool setCommonOptions(Easy& easy, Transfer& t, std::size_t maxReplyBytes) {
+  t.limit = maxReplyBytes;
+  // A body whose stated length is over the cap is refused before it comes.
+  return easy.set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxReplyBytes)) &&
+         easy.set(CURLOPT_NOSIGNAL, 1L) &&
          easy.set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) &&
          easy.set(CURLOPT_PROTOCOLS_STR, "http,https") &&
          easy.set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https") &&
@@ -418,7 +431,11 @@ void perform(Easy& easy, Run& run, const std::function<void()>* hook,
   // The final response's headers arrived when more complete responses came
   // than redirects were followed; a failure after that is a body cut short.
   bool finalHeaders = run.t.blockComplete && run.t.finalResponses > redirects;
-  if (code == CURLE_OK) {
+  if (run.t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+    run.result = Run::Result::Failed;
+    run.error = kTooLarge;
+    run.t.body.clear();
+  } else if (code == CURLE_OK) {
     run.result = Run::Result::Done;
   } else if (finalHeaders) {
     run.result = Run::Result::CutShort;
@@ -554,7 +571,7 @@ std::string HttpAccess::request(const HttpRequest& req, HttpReply* reply) {
 
   Run run;
   Easy easy;
-  if (!easy || !setCommonOptions(easy, run.t) || !setProxy(easy, req.proxy)) {
+  if (!easy || !setCommonOptions(easy, run.t, req.maxReplyBytes) || !setProxy(easy, req.proxy)) {
     return fail(kNoSession);
   }
   pump();
@@ -668,7 +685,7 @@ std::string HttpAccess::fetch(const HttpRequest& req, HttpReply* reply) {
   auto bundle = easy ? impl_->bundle(easy.get()) : nullptr;
   // The internet-file stack had its own connect and receive limits; one
   // minute each keeps a silent server from holding the caller for ever.
-  if (!easy || !setCommonOptions(easy, run.t) || !setProxy(easy, req.proxy) ||
+  if (!easy || !setCommonOptions(easy, run.t, req.maxReplyBytes) || !setProxy(easy, req.proxy) ||
       !setTimeouts(easy, 60000L) || !easy.set(CURLOPT_URL, url.c_str()) ||
       !easy.set(CURLOPT_USERAGENT, userAgent.c_str()) || !setMethod(easy, req.method, payload) ||
       !setTls(easy, bundle ? *bundle : std::string()) || !setRedirects(easy, req.noRedirect) ||
@@ -717,7 +734,7 @@ std::string HttpAccess::fetchWithStatus(const HttpRequest& req, HttpReply* reply
   Run run;
   Easy easy;
   auto bundle = easy ? impl_->bundle(easy.get()) : nullptr;
-  bool ok = easy && setCommonOptions(easy, run.t) && setProxy(easy, req.proxy) &&
+  bool ok = easy && setCommonOptions(easy, run.t, req.maxReplyBytes) && setProxy(easy, req.proxy) &&
             easy.set(CURLOPT_URL, url.c_str()) && setMethod(easy, req.method, payload) &&
             setTls(easy, bundle ? *bundle : std::string()) && setRedirects(easy, req.noRedirect) &&
             easy.setHeaders(lines);
@@ -741,6 +758,8 @@ std::string HttpAccess::fetchWithStatus(const HttpRequest& req, HttpReply* reply
 }
 
 // ---- header and cookie handling ---------------------------------------------
+
+bool HttpAccess::overCap(const HttpReply& reply) { return reply.status == kTooLarge; }
 
 std::string HttpAccess::normaliseHeaderNames(const std::string& headers) {
   auto upperFirst = [](std::string part) {

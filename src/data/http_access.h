@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,10 @@
 // The request methods, numbered as the callers of old numbered them; a
 // number outside the list is sent as GET.
 enum class HttpMethod : int { Get = 0, Post, Head, Put, Options, Delete, Trace, Connect };
+
+// The most body a call keeps by default: far above any answer of the
+// services, so only a broken or hostile server reaches it.
+inline constexpr std::size_t kMaxReplyBytes = 64u * 1024 * 1024;
 
 // The parameters of HttpAccess::request, with their defaults.
 struct HttpRequest {
@@ -44,6 +49,10 @@ struct HttpRequest {
   // tenth of a second) and fails: how a watcher thread is stopped while it
   // waits on a long poll.
   const std::atomic<bool>* cancel = nullptr;
+  // The most body bytes the call takes. A reply that states a longer body is
+  // refused before it comes, and one that runs past the cap is cut off; the
+  // call then fails with the status "714 回答数据超过上限!" and no body.
+  std::size_t maxReplyBytes = kMaxReplyBytes;
 };
 
 // What a call gives back besides its result.
@@ -54,7 +63,8 @@ struct HttpReply {
   std::string headers;   // raw response header block, CR LF separated
   std::string location;  // value of "Location: "
   // "200 OK" (the status line after the protocol and its blank), or the
-  // "7xx" error text; a body cut short gives "713 ..." with the part read.
+  // "7xx" error text; a body cut short gives "713 ..." with the part read,
+  // a body over the call's cap "714 ..." without it.
   std::string status;
   int statusCode = 0;  // fetchWithStatus: numeric status code (0 on failure)
 };
@@ -81,6 +91,8 @@ class HttpAccess {
 
   // Exposed pieces of the header and cookie handling (pure functions).
   static std::string normaliseHeaderNames(const std::string& headers);
+  // The call failed because the body went over its maxReplyBytes.
+  static bool overCap(const HttpReply& reply);
   // The status code of a status line ("HTTP/1.1 200 OK" → 200).
   static int statusCodeOf(std::string_view statusLine);
   static std::string headerValue(const std::string& headers, const std::string& name);

@@ -12,6 +12,7 @@
 #include "data/prompts.h"
 #include "data/relay_client.h"
 #include "mall/mall_client.h"
+#include "products/product_pictures.h"
 #include "station/app_context.h"
 
 namespace {
@@ -80,6 +81,7 @@ std::string GoodsPictures::fetchSlot(int slot) {
   if (address.empty()) return {};
   HttpRequest req;
   req.url = address;
+  req.maxReplyBytes = kMaxPictureReplyBytes;
   HttpReply reply;
   std::string bytes = app_.http().fetch(req, &reply);
   // A missing picture answers an error page, which is no picture.

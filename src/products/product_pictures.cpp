@@ -1,5 +1,6 @@
 #include "products/product_pictures.h"
 
+#include <cstdio>
 #include <filesystem>
 
 #include "data/atomic_file.h"
@@ -22,8 +23,15 @@ int prefetchPictures(HttpAccess& http, const Deployment& deployment,
     req.url = deployment.staffSiteBase + "/uploads/lxdz/" + p.id + ".jpg";
     req.completeHeaders = false;
     req.cancel = stop;
+    req.maxReplyBytes = kMaxPictureReplyBytes;
     HttpReply reply;
     std::string bytes = http.fetch(req, &reply);
+    if (HttpAccess::overCap(reply)) {
+      std::fprintf(stderr,
+                   "milkstation: the picture of product %s is over %zu bytes and was not saved\n",
+                   p.id.c_str(), kMaxPictureReplyBytes);
+      continue;
+    }
     // Only a picture: an error page must not become a file.
     if (bytes.empty() || reply.statusCode != 200) continue;
     if (files::writeAtomically(path, bytes, 0600)) ++written;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "data/clock.h"
@@ -13,6 +14,7 @@
 #include "data/mysql_connection.h"
 #include "station/account_client.h"
 #include "support/cloud_env.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -21,8 +23,17 @@ struct ProgramRun {
   std::string output;
 };
 
-ProgramRun runCloud(const std::string& args) {
-  const std::string cmd = std::string("'") + STATION_CLOUD_PROGRAM + "' " + args + " 2>&1";
+// Runs station-cloud with the arguments and, when given, `input` on its
+// standard input.
+ProgramRun runCloud(const std::string& args, const std::optional<std::string>& input = {}) {
+  static TempDir dir;
+  static int runs = 0;
+  std::string cmd = std::string("'") + STATION_CLOUD_PROGRAM + "' " + args + " 2>&1";
+  if (input) {
+    const std::string file = (dir / ("stdin" + std::to_string(runs++))).string();
+    writeFileBytes(file, *input);
+    cmd += " <'" + file + "'";
+  }
   FILE* pipe = ::popen(cmd.c_str(), "r");
   ProgramRun run;
   if (!pipe) return run;
@@ -33,9 +44,13 @@ ProgramRun runCloud(const std::string& args) {
   return run;
 }
 
-std::string setPassword(const std::string& user, const std::string& password) {
-  return "set-password --config '" + cloudConfig().path + "' --user " + user + " --password '" +
-         password + "'";
+std::string setPassword(const std::string& user) {
+  return "set-password --config '" + cloudConfig().path + "' --user " + user;
+}
+
+// set-password with the password on standard input, as the operator types it.
+ProgramRun changePassword(const std::string& user, const std::string& password) {
+  return runCloud(setPassword(user), password + "\n");
 }
 
 class AccountPassword : public ::testing::Test {
@@ -73,7 +88,7 @@ TEST_F(AccountPassword, SignInAndDatabaseUserChangeTogether) {
   ASSERT_TRUE(signsIn(user, "old-pw1"));
   ASSERT_TRUE(databaseTakes(user, "old-pw1"));
 
-  const ProgramRun run = runCloud(setPassword(user, "new pw\"2\\"));
+  const ProgramRun run = changePassword(user, "new pw\"2\\");
   ASSERT_EQ(run.exitCode, 0) << run.output;
   EXPECT_TRUE(signsIn(user, "new pw\"2\\"));
   EXPECT_TRUE(databaseTakes(user, "new pw\"2\\"));
@@ -81,7 +96,7 @@ TEST_F(AccountPassword, SignInAndDatabaseUserChangeTogether) {
   EXPECT_FALSE(databaseTakes(user, "old-pw1"));
 
   // Running it again with the same password changes nothing that works.
-  ASSERT_EQ(runCloud(setPassword(user, "new pw\"2\\")).exitCode, 0);
+  ASSERT_EQ(changePassword(user, "new pw\"2\\").exitCode, 0);
   EXPECT_TRUE(signsIn(user, "new pw\"2\\"));
   EXPECT_TRUE(databaseTakes(user, "new pw\"2\\"));
 }
@@ -97,12 +112,46 @@ TEST_F(AccountPassword, UnknownAccountOrEmptyPasswordIsRefusedAndChangesNothing)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.user + "/" + c.password);
-    const ProgramRun run = runCloud(setPassword("'" + c.user + "'", c.password));
+    const ProgramRun run = changePassword("'" + c.user + "'", c.password);
     EXPECT_NE(run.exitCode, 0);
     EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
   }
   EXPECT_TRUE(signsIn(user, "keep-pw1"));
   EXPECT_TRUE(databaseTakes(user, "keep-pw1"));
+}
+
+TEST_F(AccountPassword, PasswordComesFromStandardInputOrAFileNeverTheCommandLine) {
+  const std::string user = makeTestAccount("first-pw1");
+  TempDir dir;
+  const std::string file = (dir / "password").string();
+  writeFileBytes(file, "from-file2\r\nsecond line\n");
+  const ProgramRun fromFile = runCloud(setPassword(user) + " --password-file '" + file + "'");
+  ASSERT_EQ(fromFile.exitCode, 0) << fromFile.output;
+  EXPECT_TRUE(signsIn(user, "from-file2"));
+  EXPECT_TRUE(databaseTakes(user, "from-file2"));
+
+  const ProgramRun onCommandLine = runCloud(setPassword(user) + " --password seen-by-all3");
+  EXPECT_EQ(onCommandLine.exitCode, 2);
+  EXPECT_NE(onCommandLine.output.find("--password is not taken"), std::string::npos)
+      << onCommandLine.output;
+  EXPECT_TRUE(signsIn(user, "from-file2"));
+
+  const ProgramRun added = runCloud("add-account --config '" + cloudConfig().path + "' --user " +
+                                        user + "n",
+                                    std::string("added-pw4\n"));
+  ASSERT_EQ(added.exitCode, 0) << added.output;
+  EXPECT_TRUE(signsIn(user + "n", "added-pw4"));
+}
+
+TEST_F(AccountPassword, AFailedPasswordStatementIsSaidWithoutThePassword) {
+  // The station's database user is gone, so changing its password fails.
+  const std::string user = makeTestAccount("gone-pw1");
+  auto admin = cloudAdmin().adminConnection();
+  ASSERT_TRUE(admin->run("DROP USER `lx_" + user + "`@'127.0.0.1'")) << admin->error();
+  const ProgramRun run = changePassword(user, "Hidden-Pw-77");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.output.find("ALTER USER"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("Hidden-Pw-77"), std::string::npos) << run.output;
 }
 
 }  // namespace

@@ -92,7 +92,10 @@ class OwnCloud {
                      "\nrelay_db_user=relay\nrelay_db_password=r3lay" + std::to_string(::getpid()) +
                      "\nadmin_token=" + adminToken() + "\npbkdf2_iterations=1000\n");
     ::chmod(config_.c_str(), 0600);
-    if (!cloud({"add-account", "--config", config_, "--user", "rst", "--password", "pw"})) {
+    const std::string passwordFile = (dir_ / "station-password").string();
+    writeFileBytes(passwordFile, "pw\n");
+    if (!cloud({"add-account", "--config", config_, "--user", "rst", "--password-file",
+                passwordFile})) {
       return false;
     }
     return serve();

@@ -384,6 +384,36 @@ TEST_F(HttpAccessTest, BodyCutShortIsReturnedWithItsHeaders) {
   EXPECT_EQ(http.fetch(req), "0123456789");
 }
 
+TEST_F(HttpAccessTest, BodyOverTheCallsCapFailsAndSaysSo) {
+  const std::string body(1500, 'x');
+  struct Case {
+    std::string what, response, result, status;
+  } cases[] = {
+      // The stated length alone refuses it: only ten bytes of it ever come.
+      {"stated length over the cap",
+       "HTTP/1.1 200 OK\r\nContent-Length: 30000000\r\n\r\n0123456789", "",
+       "714 回答数据超过上限!"},
+      // No stated length: the body is cut off once it passes the cap.
+      {"unstated length, runs past the cap",
+       "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body + body, "", "714 回答数据超过上限!"},
+      {"at the cap", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body.substr(0, 1000),
+       body.substr(0, 1000), "200 OK"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RawTcpServer raw([&](const std::string&) -> std::optional<std::string> { return c.response; });
+    HttpRequest req;
+    req.url = raw.url("/big");
+    req.maxReplyBytes = 1000;
+    HttpReply reply;
+    EXPECT_EQ(http.request(req, &reply), c.result);
+    EXPECT_EQ(reply.status, c.status);
+    EXPECT_EQ(HttpAccess::overCap(reply), c.result.empty());
+    EXPECT_EQ(http.fetch(req, &reply), c.result);
+    EXPECT_EQ(reply.bytes, c.result);
+  }
+}
+
 TEST_F(HttpAccessTest, ServerThatNeverAnswersTimesOut) {
   RawTcpServer silent([](const std::string&) { return std::nullopt; });
   HttpRequest req;

@@ -33,6 +33,10 @@ TEST(PicturePrefetch, FetchesOnlyMissingPicturesAndWritesOnlyPictures) {
     res.status = 404;
     res.set_content(std::string(200, 'x'), "text/html");
   });
+  // A "picture" far larger than any the sites take.
+  site.server().Get("/uploads/lxdz/6.jpg", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("\xFF\xD8" + std::string(kMaxPictureReplyBytes, 'x'), "image/jpeg");
+  });
   ASSERT_TRUE(site.start());
   TempDir dir;
   std::filesystem::create_directories(dir / "image");
@@ -42,12 +46,13 @@ TEST(PicturePrefetch, FetchesOnlyMissingPicturesAndWritesOnlyPictures) {
   ProductCache products;
   products.replace({rowWithId<ProductRow>("1"), rowWithId<ProductRow>("2"),
                     rowWithId<ProductRow>("3"), rowWithId<ProductRow>("../4"),
-                    rowWithId<ProductRow>("5")});
+                    rowWithId<ProductRow>("5"), rowWithId<ProductRow>("6")});
   HttpAccess http;
   EXPECT_EQ(prefetchPictures(http, d, dir.str(), products), 1);
   EXPECT_EQ(readFileBytes(dir / "image" / "1-1.jpg"), "\xFF\xD8jpegbytes");
   EXPECT_FALSE(std::filesystem::exists(dir / "image" / "2-1.jpg"));  // 404: no file
   EXPECT_FALSE(std::filesystem::exists(dir / "image" / "5-1.jpg"));  // 404 of 200 bytes
+  EXPECT_FALSE(std::filesystem::exists(dir / "image" / "6-1.jpg"));  // over the cap
   EXPECT_EQ(readFileBytes(dir / "image" / "3-1.jpg"), "mine");       // not fetched again
   for (const auto& r : site.requests()) EXPECT_NE(r.path, "/uploads/lxdz/3.jpg");
 }
