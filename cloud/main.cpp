@@ -12,7 +12,6 @@
 // terminal); never from the command line, which every local user can read.
 //   station-cloud seed-demo --config FILE
 #include <httplib.h>
-
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,8 +20,8 @@
 #include <fstream>
 #include <iostream>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
