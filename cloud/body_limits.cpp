@@ -80,8 +80,7 @@ void limitBodies(httplib::Server& server) {
     return refuseOversizeBody(req, res) ? httplib::Server::HandlerResponse::Handled
                                         : httplib::Server::HandlerResponse::Unhandled;
   });
-  server.set_expect_100_continue_handler(
-      [](const httplib::Request& req, httplib::Response& res) {
-        return refuseOversizeBody(req, res) ? res.status : 100;
-      });
+  server.set_expect_100_continue_handler([](const httplib::Request& req, httplib::Response& res) {
+    return refuseOversizeBody(req, res) ? res.status : 100;
+  });
 }

@@ -15,7 +15,6 @@
 //       the latest shop application of L, with the password it was made
 //       with: only here does the operator see it
 #include <httplib.h>
-
 #include <termios.h>
 #include <unistd.h>
 
@@ -24,8 +23,8 @@
 #include <fstream>
 #include <iostream>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 

@@ -45,7 +45,7 @@ std::optional<std::string> download(HttpAccess& http, const std::string& url, st
   // A redirect could lead to a plain http:// address or another host; the
   // published address itself must serve the file.
   req.noRedirect = true;
-  req.timeout = 30;  // seconds without progress
+  req.timeout = 30;                        // seconds without progress
   req.maxReplyBytes = 512u * 1024 * 1024;  // a whole program package
   HttpReply reply;
   http.fetchWithStatus(req, &reply);

@@ -155,7 +155,7 @@ struct Transfer {
   std::string headers;  // the header block of the latest response
   int statusCode = 0;   // of that response
   bool blockComplete = false;
-  int finalResponses = 0;  // complete header blocks of non-1xx responses
+  int finalResponses = 0;              // complete header blocks of non-1xx responses
   std::size_t limit = kMaxReplyBytes;  // the most body kept
   bool tooLarge = false;               // the body went over it: the call fails
 };

@@ -136,9 +136,9 @@ TEST_F(AccountPassword, PasswordComesFromStandardInputOrAFileNeverTheCommandLine
       << onCommandLine.output;
   EXPECT_TRUE(signsIn(user, "from-file2"));
 
-  const ProgramRun added = runCloud("add-account --config '" + cloudConfig().path + "' --user " +
-                                        user + "n",
-                                    std::string("added-pw4\n"));
+  const ProgramRun added =
+      runCloud("add-account --config '" + cloudConfig().path + "' --user " + user + "n",
+               std::string("added-pw4\n"));
   ASSERT_EQ(added.exitCode, 0) << added.output;
   EXPECT_TRUE(signsIn(user + "n", "added-pw4"));
 }

@@ -1,6 +1,8 @@
 // Request bodies have a cap per route: a body over it is refused from its
 // header alone, before the server reads (or keeps) any of it, and the server
 // goes on answering everyone else.
+#include "body_limits.h"
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -12,7 +14,6 @@
 #include <csignal>
 #include <string>
 
-#include "body_limits.h"
 #include "data/clock.h"
 #include "data/http_access.h"
 #include "station/account_client.h"

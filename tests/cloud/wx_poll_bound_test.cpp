@@ -131,7 +131,8 @@ int getFrom(int host, int port, const std::string& target) {
     if (::send(fd, req.data(), req.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(req.size())) {
       char buf[2048];
       ssize_t n;
-      while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) reply.append(buf, static_cast<std::size_t>(n));
+      while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0)
+        reply.append(buf, static_cast<std::size_t>(n));
     }
   }
   ::close(fd);
@@ -158,7 +159,8 @@ class PollCrowd {
   // answered; the number answered 429.
   int waitForRefusals(int refused) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return count(429) >= refused || static_cast<int>(statuses_.size()) == sent_; });
+    changed_.wait(
+        lock, [&] { return count(429) >= refused || static_cast<int>(statuses_.size()) == sent_; });
     return count(429);
   }
   void join() {
