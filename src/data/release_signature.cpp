@@ -37,8 +37,7 @@ bool signatureValid(std::string_view publicKeyBase64, std::string_view bytes,
   if (!pkey || !ctx) return false;
   if (EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return false;
   return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(sig.data()), sig.size(),
-                          reinterpret_cast<const unsigned char*>(bytes.data()),
-                          bytes.size()) == 1;
+                          reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) == 1;
 }
 
 std::optional<std::string> sign(const std::string& privateKeyPemFile, std::string_view bytes) {

@@ -114,8 +114,9 @@ TEST_F(DirectConnection, IsEncryptedAndChecksTheServerWhenTheDeploymentNamesACa)
       << c->error();
   const BulkInsert r = OrderTable(*app_).bulkInsert({row("11", "1", "鲜牛奶", 1)});
   ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(stored(), (std::vector<std::vector<std::string>>{
-                          {"1717257600", "11", "1", "鲜牛奶", "tls", "1"}}));
+  EXPECT_EQ(
+      stored(),
+      (std::vector<std::vector<std::string>>{{"1717257600", "11", "1", "鲜牛奶", "tls", "1"}}));
 
   // A server whose certificate the named CA did not sign is not talked to.
   TempDir dir;

@@ -152,9 +152,10 @@ TEST_F(Updater, WhatCannotBeVerifiedIsRefusedAndTheOldProgramComesBack) {
   // deployment's update host. Made the update host, it serves no signature.
   LocalHttpServer foreign(cloudConfig().tlsCert, cloudConfig().tlsKey);
   const std::string goodSignature = vendorSignature(kNewProgram);
-  foreign.server().Get("/download/milkstation", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content(kNewProgram, "application/octet-stream");
-  });
+  foreign.server().Get("/download/milkstation",
+                       [](const httplib::Request&, httplib::Response& res) {
+                         res.set_content(kNewProgram, "application/octet-stream");
+                       });
   foreign.server().Get("/download/milkstation.sig",
                        [&goodSignature](const httplib::Request&, httplib::Response& res) {
                          res.set_content(goodSignature + "\n", "text/plain");
