@@ -270,9 +270,8 @@ TEST_F(MainWindowStartupTest, TheServiceWindowsTimeLockLiftsWhenEntryIsAllowedAg
   EXPECT_EQ(service->timeWindowLabel()->text(), QStringLiteral("允许修改数据时间段：8:30至18:00"));
   // A quantity is typed again, once the window is active and its grid open.
   uiinput::showActive(service);
-  ASSERT_TRUE(waitFor([&] {
-    return service->gridView()->editTriggers() != QAbstractItemView::NoEditTriggers;
-  }));
+  ASSERT_TRUE(waitFor(
+      [&] { return service->gridView()->editTriggers() != QAbstractItemView::NoEditTriggers; }));
   ASSERT_TRUE(uiinput::chooseFromViewMenu(service->gridView(), service->fileMenu(),
                                           QStringLiteral("增加")));
   uiinput::typeIntoCell(service->gridView(), 0, OrderEntry::kNumber, QStringLiteral("7"));
