@@ -24,27 +24,12 @@
 
 #include "data/http_access.h"
 #include "data/relay_client.h"
+#include "support/local_http_server.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
 
 namespace {
-
-// A port nobody listens on at the moment.
-int freePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
-    port = ntohs(a.sin_port);
-  }
-  ::close(fd);
-  return port;
-}
 
 bool listening(int port) {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -77,10 +62,10 @@ class OwnCloud {
   }
 
   bool start() {
-    dbPort_ = freePort();
+    dbPort_ = unusedLocalPort();
     if (!database("start")) return false;
     dbStarted_ = true;
-    cloudPort_ = freePort();
+    cloudPort_ = unusedLocalPort();
     config_ = (dir_ / "deployment.ini").string();
     writeFileBytes(
         config_, "[deployment]\nrelay_base=" + url() + "\nrelay_key=" + relayKey() +

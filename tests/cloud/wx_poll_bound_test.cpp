@@ -27,26 +27,12 @@
 #include "data/relay_client.h"
 #include "data/text.h"
 #include "support/cloud_env.h"
+#include "support/local_http_server.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
 
 namespace {
-
-int freePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
-    port = ntohs(a.sin_port);
-  }
-  ::close(fd);
-  return port;
-}
 
 // The shared services' settings with a port of its own and no other
 // listeners; polls wait up to a minute unless a scan ends them.
@@ -61,7 +47,7 @@ class OwnCloud {
   }
 
   bool start() {
-    port_ = freePort();
+    port_ = unusedLocalPort();
     std::string text;
     for (const std::string& line : text::splitKeepEmpty(readFileBytes(cloudConfig().path), "\n")) {
       const std::string key = line.substr(0, line.find('='));
