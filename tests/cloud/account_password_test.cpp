@@ -14,35 +14,10 @@
 #include "data/mysql_connection.h"
 #include "station/account_client.h"
 #include "support/cloud_env.h"
+#include "support/cloud_program.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-struct ProgramRun {
-  int exitCode = -1;
-  std::string output;
-};
-
-// Runs station-cloud with the arguments and, when given, `input` on its
-// standard input.
-ProgramRun runCloud(const std::string& args, const std::optional<std::string>& input = {}) {
-  static TempDir dir;
-  static int runs = 0;
-  std::string cmd = std::string("'") + STATION_CLOUD_PROGRAM + "' " + args + " 2>&1";
-  if (input) {
-    const std::string file = (dir / ("stdin" + std::to_string(runs++))).string();
-    writeFileBytes(file, *input);
-    cmd += " <'" + file + "'";
-  }
-  FILE* pipe = ::popen(cmd.c_str(), "r");
-  ProgramRun run;
-  if (!pipe) return run;
-  char buf[512];
-  while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) run.output.append(buf, n);
-  const int status = ::pclose(pipe);
-  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-  return run;
-}
 
 std::string setPassword(const std::string& user) {
   return "set-password --config '" + cloudConfig().path + "' --user " + user;

@@ -7,26 +7,10 @@
 #include <string>
 
 #include "cloud_context.h"
+#include "support/cloud_program.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-struct ProgramRun {
-  int exitCode = -1;  // -1 when ended by a signal (an uncaught exception aborts)
-  std::string output;
-};
-
-ProgramRun runCloud(const std::string& args) {
-  const std::string cmd = std::string("'") + STATION_CLOUD_PROGRAM + "' " + args + " 2>&1";
-  FILE* pipe = ::popen(cmd.c_str(), "r");
-  ProgramRun run;
-  if (!pipe) return run;
-  char buf[512];
-  while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) run.output.append(buf, n);
-  const int status = ::pclose(pipe);
-  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-  return run;
-}
 
 TEST(CloudConfig, SettingsThatAreNoNumberAreRefusedByName) {
   TempDir dir;

@@ -22,6 +22,7 @@
 #include "data/text.h"
 #include "mall_store.h"
 #include "support/cloud_env.h"
+#include "support/cloud_program.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -51,25 +52,6 @@ std::string percentBytes(const std::string& bytes) {
     out += kHex[c & 15];
   }
   return out;
-}
-
-struct ProgramRun {
-  int exitCode = -1;
-  std::string output;
-};
-
-// station-cloud's command line with the arguments; what it wrote to both
-// outputs.
-ProgramRun runCloud(const std::string& args) {
-  const std::string cmd = std::string("'") + STATION_CLOUD_PROGRAM + "' " + args + " 2>&1";
-  FILE* pipe = ::popen(cmd.c_str(), "r");
-  ProgramRun run;
-  if (!pipe) return run;
-  char buf[512];
-  while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) run.output.append(buf, n);
-  const int status = ::pclose(pipe);
-  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-  return run;
 }
 
 int adminPost(const std::string& path, const httplib::Params& params,
