@@ -11,6 +11,7 @@
 #include "orders/order_row.h"
 #include "orders/order_table.h"
 #include "orders/stop_days.h"
+#include "retail/retail_text.h"
 #include "station/app_context.h"
 
 namespace {
@@ -95,15 +96,64 @@ OrderEntry::Picked OrderEntry::pickProduct(const std::vector<std::string>& produ
   return Picked::Set;
 }
 
-void OrderEntry::deleteRow() {
+OrderEntry::Picked OrderEntry::typeProduct(const std::string& typed) {
+  const std::string wanted = text::toLowerAscii(text::trim(typed));
+  if (wanted.empty()) return Picked::Refused;
+  const auto products = app_.productCache().snapshot();
+  auto rowOf = [](const ProductRow& p) {
+    return std::vector<std::string>{p.id, p.name, p.spec, p.com};
+  };
+  // An id is exact; a pinyin code may be the start of several names, and
+  // one that is a whole code wins over the longer ones ("xnn" is 鲜牛奶
+  // even when 鲜牛奶片 exists).
+  std::vector<const ProductRow*> starting, whole;
+  for (const ProductRow& p : *products) {
+    if (p.id.empty()) continue;
+    if (p.id == wanted) {
+      const Picked picked = pickProduct(rowOf(p));
+      if (picked == Picked::Set) grid_.setCurrent(grid_.currentRow(), kNumber);
+      return picked;
+    }
+    const std::string code = text::toLowerAscii(PinyinCode(p.name));
+    if (code.rfind(wanted, 0) != 0) continue;
+    starting.push_back(&p);
+    if (code == wanted) whole.push_back(&p);
+  }
+  const std::vector<const ProductRow*>& found = whole.size() == 1 ? whole : starting;
+  if (found.empty()) {
+    app_.prompts().message(kNoSuchProduct + text::trim(typed));
+    return Picked::Refused;
+  }
+  if (found.size() > 1) {
+    std::string names;
+    constexpr std::size_t kNamed = 8;
+    for (std::size_t i = 0; i < found.size() && i < kNamed; ++i)
+      names += (i ? "、" : "") + found[i]->name + "（" + found[i]->id + "）";
+    if (found.size() > kNamed) names += "等";
+    app_.prompts().message("有" + std::to_string(found.size()) + "个乳品的拼音以“" +
+                           text::trim(typed) + "”开头：" + names +
+                           "\n请多输入几个字母，或输入乳品编号");
+    return Picked::Refused;
+  }
+  const Picked picked = pickProduct(rowOf(*found.front()));
+  if (picked == Picked::Set) grid_.setCurrent(grid_.currentRow(), kNumber);
+  return picked;
+}
+
+void OrderEntry::deleteRow(bool askAlways) {
   if (!grid_.hasCurrentDataRow()) return;
   const int row = grid_.currentRow();
   const std::string id = grid_.cell(row, kId);
+  Prompts& prompts = app_.prompts();
   if (id.empty()) {
-    grid_.removeRow(row);  // never saved: nothing on the server
+    // Never saved: nothing on the server. A key press is easily a slip, so
+    // a row with a product asks first.
+    if (askAlways && !rowIsEmpty(row) &&
+        !prompts.yesNo("确定删除这一行吗？（" + grid_.cell(row, kName) + "，未保存）", "删除"))
+      return;
+    grid_.removeRow(row);
     return;
   }
-  Prompts& prompts = app_.prompts();
   if (!isDigits(id) || !day_) {
     prompts.message("这一行的ID不对，不能删除");
     return;
@@ -115,6 +165,39 @@ void OrderEntry::deleteRow() {
   }
   loaded_.erase(id);
   prompts.message(grid_.removeRow(row));
+}
+
+RenewalResult::Kind OrderEntry::undoRenewal(bool everyone, const LocalDateTime& day) {
+  Prompts& prompts = app_.prompts();
+  if (!everyone && (staff_.empty() || !day_)) {
+    prompts.message("请先按回车或右键选择配送员，载入订单后再撤销续单");
+    return RenewalResult::Refused;
+  }
+  if (!mayDiscard()) return RenewalResult::Cancelled;
+  const LocalDateTime when = everyone ? day.date() : *day_;
+  const RenewalResult r = OrderRenewal(app_).undo(everyone ? std::string() : staff_, when);
+  if (!r.message.empty()) prompts.message(r.message);
+  // The grid shows the loaded member's day as the server now holds it.
+  if (!staff_.empty() && day_ && *day_ == when &&
+      (r.kind == RenewalResult::Done || r.kind == RenewalResult::Failed)) {
+    std::string error;
+    switch (loadStaffOrders(staff_, when, &error)) {
+      case Load::Rows:
+        break;
+      case Load::NoRows:
+        showRows(staff_, when, {});
+        break;
+      case Load::Failed:
+        grid_.setRowCount(1);
+        loaded_.clear();
+        staff_.clear();
+        day_.reset();
+        prompts.message("读取订单失败：" + error);
+        break;
+    }
+    progress(-1);
+  }
+  return r.kind;
 }
 
 bool OrderEntry::rowIsEmpty(int row) const {
@@ -310,6 +393,9 @@ OrderEntry::Saved OrderEntry::save(const std::string& staffBox) {
   if (!notes.empty())
     prompts.message(out.failed > 0 ? std::to_string(out.failed) + " 行未保存：" + notes
                                    : notes.substr(1));
+  // What the day read back holds of this save, said without a box to close
+  // (the keyboard stays in the grid).
+  prompts.balloon("已保存 " + std::to_string(out.written) + " 行");
   out.ok = true;
   return out;
 }

@@ -19,6 +19,7 @@
 
 #include "data/clock.h"
 #include "data/text_grid.h"
+#include "orders/order_renewal.h"
 
 class AppContext;
 
@@ -40,6 +41,7 @@ class OrderEntry {
   static constexpr const char* kNoRight =
       "没有操作权限，可能不是管理员/订单录入员，或者超过管理员设定的录入时间";
   static constexpr const char* kDuplicate = "已有相同商品";
+  static constexpr const char* kNoSuchProduct = "没有这个编号或拼音的乳品：";
   static constexpr const char* kLoadedRowProduct = "请删除后新增";
   static constexpr const char* kUnknownStaff = "没有这个配送员";
   static constexpr const char* kDiscard = "有未保存的订单，放弃这些修改吗？";
@@ -74,15 +76,23 @@ class OrderEntry {
   // Up-arrow anywhere removes the last row when its "乳品名称" is empty and
   // it was never saved (a stored row leaves only with "删除").
   bool keyUp();
-  // Only "数量" is typed into.
-  static bool columnEditable(int column) { return column == kNumber; }
+  // "数量" is typed into, and "乳品编号", where a product is picked by
+  // typing (typeProduct); the typed text itself never stays in the cell.
+  static bool columnEditable(int column) { return column == kNumber || column == kProduct; }
 
   enum class Picked { Set, Duplicate, Refused };
   // A product chosen in the base-data window's product view (its row: ID,
   // 品名, 规格, 单位, ...) for the current row.
   Picked pickProduct(const std::vector<std::string>& productRow);
-  // "删除（&D）": the current row.
-  void deleteRow();
+  // A product typed into "乳品编号" of the current row: its id, or the
+  // initials of its name's pinyin (a prefix of its pinyin code, any case).
+  // One product found is picked as in the picker, and the current cell
+  // moves on to its "数量"; several are named so that more can be typed;
+  // none is said. Refused leaves the cell as it was.
+  Picked typeProduct(const std::string& typed);
+  // "删除（&D）": the current row. `askAlways` (the Delete key) asks also
+  // before a row that was never saved; an empty row goes without asking.
+  void deleteRow(bool askAlways = false);
 
   struct Saved {
     bool ok = false;  // false: nothing was written (refused, or the day could not be read first)
@@ -95,6 +105,12 @@ class OrderEntry {
   // deleted meanwhile, an insert that did not arrive, a quantity the server
   // does not hold) and what was already there are named in one message.
   Saved save(const std::string& staffBox);
+
+  // "撤销续单": the loaded staff member's rows of the loaded day, or (with
+  // `everyone`) every row of `day`, deleted after asking with the count
+  // (OrderRenewal::undo); unsaved changes are asked about first. The grid
+  // then shows the loaded member's day as it now is. The outcome.
+  RenewalResult::Kind undoRenewal(bool everyone, const LocalDateTime& day);
 
   // ---- loading ------------------------------------------------------------
   // The staff member and day the grid holds; empty / nothing before a load.

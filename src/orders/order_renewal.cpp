@@ -7,9 +7,11 @@
 #include "data/numbers.h"
 #include "data/prompts.h"
 #include "data/relay_client.h"
+#include "orders/order_reports.h"
 #include "orders/order_table.h"
 #include "orders/stop_days.h"
 #include "station/app_context.h"
+#include "station/roles.h"
 
 namespace {
 
@@ -257,5 +259,80 @@ RenewalResult OrderRenewal::copyStaff(const std::string& staff, const LocalDateT
   r.kind = RenewalResult::Done;
   // Done with every row: the caller says "真". Rows left out are said.
   if (!leftOut.empty()) r.message = "续单" + std::to_string(r.rows) + "行" + notCopied;
+  return r;
+}
+
+RenewalResult OrderRenewal::undo(const std::string& staff, const LocalDateTime& day) {
+  Prompts& prompts = app_.prompts();
+  if (!checkDuty(prompts, app_.session().role, Duty::UndoRenewal)) return refused("");
+  const bool everyone = staff.empty();
+  if (!everyone && !isDigits(staff)) return refused("配送员编号只能是数字");
+  OrderTable table(app_);
+  const DayStamp stamp = DayStamp::of(day);
+  auto read = [&] { return everyone ? table.readDay(stamp) : table.readStaffDay(staff, stamp); };
+  const OrderRead before = read();
+  if (!before.ok) return failedRead(before);
+  const std::string who =
+      everyone ? std::string("全部配送员")
+               : "配送员" + orderreports::staffNameById(app_, staff) + "（" + staff + "）";
+  RenewalResult r;
+  if (before.rows.empty()) {
+    r.kind = RenewalResult::Nothing;
+    r.message = dayText(day) + who + "没有订单";
+    return r;
+  }
+  std::set<std::string> ids, members;
+  for (const StoredOrder& o : before.rows) {
+    if (isDigits(o.id)) ids.insert(o.id);
+    members.insert(o.staff);
+  }
+  std::string question = "撤销续单：将删除" + dayText(day) + who + "的订单";
+  if (everyone) question += "：" + std::to_string(members.size()) + " 名配送员";
+  question += "，共 " + std::to_string(ids.size()) + " 行。删除后不能恢复，确定删除吗？";
+  if (!prompts.yesNo(question, "撤销续单", Prompts::Icon::Warning)) {
+    r.kind = RenewalResult::Cancelled;
+    return r;
+  }
+
+  // The rows counted, by id, a few hundred to a request; each condition
+  // also names the day (and the member), so an id can reach no other row.
+  std::string scope = "`date`=" + sqlQuote(stamp.text());
+  if (!everyone) scope += " and `staff`=" + sqlQuote(staff);
+  constexpr std::size_t kPerRequest = 300;
+  std::string list;
+  std::size_t inList = 0;
+  auto send = [&] {
+    if (inList == 0) return;
+    app_.relay().remove(table.database(), table.table(),
+                        scope + " and `id` in (" + list + ")");  // judged by the read below
+    list.clear();
+    inList = 0;
+  };
+  for (const std::string& id : ids) {
+    list += (inList ? "," : "") + id;
+    if (++inList == kPerRequest) send();
+  }
+  send();
+
+  // What is gone is what the day no longer holds.
+  const OrderRead after = read();
+  if (!after.ok) {
+    r.kind = RenewalResult::Failed;
+    r.message = "删除请求已发出，但重新读取订单失败：" + after.error + "\n请重新载入后核对";
+    return r;
+  }
+  long long kept = 0, added = 0;
+  for (const StoredOrder& o : after.rows) {
+    if (ids.count(o.id))
+      ++kept;
+    else
+      ++added;
+  }
+  r.rows = static_cast<long long>(ids.size()) - kept;
+  r.kind = kept == 0 ? RenewalResult::Done : RenewalResult::Failed;
+  r.message = "已删除" + dayText(day) + who + "的订单 " + std::to_string(r.rows) + " 行";
+  if (kept) r.message += "\n" + std::to_string(kept) + " 行没有删除（网络或服务器错误），请重试";
+  if (added)
+    r.message += "\n另有 " + std::to_string(added) + " 行是其他电脑在此期间新录入的，没有删除";
   return r;
 }

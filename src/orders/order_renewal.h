@@ -57,6 +57,14 @@ class OrderRenewal {
   RenewalResult copyStaff(const std::string& staff, const LocalDateTime& source,
                           const LocalDateTime& target, bool viaRelay);
 
+  // Takes a renewal back: one staff member's rows of `day`, or every row of
+  // the day when `staff` is empty. The rows are counted and the user asked
+  // with the count; exactly the rows counted are deleted (by id, with the
+  // day and the member in the condition, so a row added meanwhile stays),
+  // then the day is read again and what went and what is still there is
+  // said. `rows` is the number of rows really gone. Needs Duty::UndoRenewal.
+  RenewalResult undo(const std::string& staff, const LocalDateTime& day);
+
  private:
   AppContext& app_;
 };

@@ -40,6 +40,7 @@ bool mayDo(std::string_view role, Duty duty) {
     case Duty::RestoreRetailBackup:
       return role == kHolderRole || role == "站长";
     case Duty::EnterOrders:
+    case Duty::UndoRenewal:
       return isManager(role) || role == "订单录入员";
   }
   return false;

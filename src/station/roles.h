@@ -17,12 +17,14 @@ enum class Duty {
   ResetSettings,      // "初始化设置"
   ShowPurchasePrice,  // "隐藏进价"/"显示进价": the account holder only
   EnterOrders,        // ordinary orders (also the order entry clerk), within the time window
+  UndoRenewal,        // deleting a day's ordinary orders of one or every staff member at once
   ManageMallGoods,    // the shop's goods on the mall: upload, "保存商品ID", pictures, delete
   SeeOrderPrices,     // "插入单价" offered on the ordinary-order grid (also the accountant)
   TypePriceLevel,     // a typed price level ("1".."7", 7 the cost price) for the unit prices
   SeeGrossProfit,     // "计算毛利润": 超级管理员 and 站长 only
   AppointManagers,  // giving or taking the staff posts 站长 and 管理员: 超级管理员 and 站长
-  MoveBottles,  // 领瓶/回瓶/领箱/回箱 and adding staff to the bottle ledger (also the accountant)
+  MoveBottles,  // 领瓶/回瓶/领箱/回箱, adding staff to and taking them off the bottle ledger
+                // (also the accountant)
   EnterStock,        // "商品入库", "商品出库", "保存到服务器" (also the accountant)
   EditStopDays,      // adding and removing stop days (also the order entry clerk)
   HandleMallOrders,  // saving and assigning mall orders, "同意申请"/"拒绝申请", an order's

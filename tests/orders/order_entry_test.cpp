@@ -13,6 +13,7 @@
 #include "orders/stop_days.h"
 #include "orders/test_orders.h"
 #include "orders_fixture.h"
+#include "station/roles.h"
 
 namespace {
 
@@ -78,7 +79,8 @@ TEST_F(OrderEntryTest, GridRulesForPickingAddingAndArrowKeys) {
   seedDay();
   ASSERT_EQ(entry_->openStaff("11", kDay, OrderEntry::Source::Enter), OrderEntry::Opened::Loaded);
   TextGrid& g = entry_->grid();
-  for (int c = 0; c < 5; ++c) EXPECT_EQ(g.columnEditable(c), c == OrderEntry::kNumber) << c;
+  for (int c = 0; c < 5; ++c)
+    EXPECT_EQ(g.columnEditable(c), c == OrderEntry::kNumber || c == OrderEntry::kProduct) << c;
 
   // A loaded row takes no other product: only its quantity is ever saved.
   g.setCurrent(1, OrderEntry::kProduct);
@@ -126,6 +128,51 @@ TEST_F(OrderEntryTest, GridRulesForPickingAddingAndArrowKeys) {
   app_->session().orderEntryAllowed = false;
   EXPECT_FALSE(entry_->menuAllowed());
   EXPECT_EQ(prompts_.messages().back(), OrderEntry::kNoRight);
+}
+
+TEST_F(OrderEntryTest, AProductTypedByIdOrPinyinIsPickedOnlyWhenItIsTheOnlyOne) {
+  auto products = *app_->productCache().snapshot();
+  products.push_back({"4", "鲜牛奶片", "1", "袋", "1", "2", "0", "0", "", "", "", "", "", "*", ""});
+  products.push_back({"5", "酸奶", "1", "杯", "1", "2", "0", "0", "", "", "", "", "", "*", ""});
+  app_->productCache().replace(products);
+  using P = OrderEntry::Picked;
+  // Codes: 鲜牛奶 xnn, 酸牛奶 snn, 早餐奶 zcn, 鲜牛奶片 xnnp, 酸奶 sn.
+  const struct {
+    const char* typed;
+    P picked;
+    const char* product;  // in the new row
+    const char* says;     // the message, if any
+  } cases[] = {
+      {"ZC", P::Set, "3", nullptr},
+      {"3", P::Duplicate, "", OrderEntry::kDuplicate},
+      {"xnn", P::Set, "1", nullptr},  // a whole code wins over a longer one
+      {"xn", P::Refused, "",
+       "有2个乳品的拼音以“xn”开头：鲜牛奶（1）、鲜牛奶片（4）\n请多输入几个字母，或输入乳品编号"},
+      {" sn ", P::Set, "5", nullptr},
+      {"q", P::Refused, "", "没有这个编号或拼音的乳品：q"},
+  };
+  TextGrid& g = entry_->grid();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    prompts_.clear();
+    const int row = g.addRow();
+    g.setCurrent(row, OrderEntry::kProduct);
+    EXPECT_EQ(entry_->typeProduct(c.typed), c.picked);
+    EXPECT_EQ(g.cell(row, OrderEntry::kProduct), c.product);
+    if (c.says)
+      EXPECT_EQ(prompts_.messages(), std::vector<std::string>{c.says});
+    else
+      EXPECT_TRUE(prompts_.messages().empty());
+    if (c.picked == P::Set) {
+      EXPECT_EQ(g.currentRow(), row);  // on to the quantity
+      EXPECT_EQ(g.currentColumn(), OrderEntry::kNumber);
+    } else {
+      EXPECT_TRUE(entry_->keyUp());  // the blank row goes again
+    }
+  }
+  std::vector<std::string> names;
+  for (int r = 1; r < g.rowCount(); ++r) names.push_back(g.cell(r, OrderEntry::kName));
+  EXPECT_EQ(names, (std::vector<std::string>{"早餐奶", "鲜牛奶", "酸奶"}));
 }
 
 TEST_F(OrderEntryTest, SaveWritesChangesOfTheLoadedMemberAndDayAndKeepsWhatFailed) {
@@ -309,6 +356,62 @@ TEST_F(OrderEntryTest, DeletingAsksAndOnlyTheLoadedRowGoes) {
   EXPECT_EQ(g.dataRowCount(), 1);
   EXPECT_EQ(count("`staff`='11'"), 1);
   EXPECT_EQ(count(), 2);
+}
+
+// "撤销续单" asks with the count, deletes only the rows it counted and says
+// what the day read back shows, also when a reply or the request is lost.
+TEST_F(OrderEntryTest, UndoingARenewalDeletesTheCountedRowsAndSaysWhatReallyWent) {
+  seedDay();
+  const std::string d = day(2024, 6, 2).text();
+  seed({{day(2024, 6, 3).text(), "11", "1", "鲜牛奶", "袋", 5}});
+  RelayProxy relay(cloudDeployment());
+  auto app = contextBehind(relay);
+  OrderEntry entry(*app);
+  ASSERT_EQ(entry.openStaff("11", kDay, OrderEntry::Source::Enter), OrderEntry::Opened::Loaded);
+
+  // 否: nothing goes.
+  prompts_.answer(Button::No);
+  EXPECT_EQ(entry.undoRenewal(false, kDay), RenewalResult::Cancelled);
+  EXPECT_EQ(
+      prompts_.last().text,
+      "撤销续单：将删除2024年6月2日配送员刘强（11）的订单，共 2 行。删除后不能恢复，确定删除吗？");
+  EXPECT_EQ(count(), 4);
+
+  // 是, and the relay's answer is lost: the day read back says it went.
+  relay.nextWrite(RelayProxy::Write::LoseReply);
+  prompts_.answer(Button::Yes);
+  EXPECT_EQ(entry.undoRenewal(false, kDay), RenewalResult::Done);
+  EXPECT_EQ(prompts_.messages().back(), "已删除2024年6月2日配送员刘强（11）的订单 2 行");
+  EXPECT_EQ(entry.grid().dataRowCount(), 0);
+  EXPECT_EQ(entry.staff(), "11");       // the member's empty day, ready for new rows
+  EXPECT_EQ(count("`staff`='11'"), 1);  // the other day stays
+
+  // Every member of the day; the request is lost while another workstation
+  // enters a row: nothing went, and the new row is named apart.
+  relay.nextWrite(RelayProxy::Write::LoseRequest, [&] {
+    seed({{d, "13", "3", "早餐奶", "盒", 4}});
+  });
+  prompts_.answer(Button::Yes);
+  EXPECT_EQ(entry.undoRenewal(true, kDay), RenewalResult::Failed);
+  EXPECT_NE(prompts_.texts(FakePrompts::Kind::YesNo).back().find("：1 名配送员，共 1 行。"),
+            std::string::npos);
+  EXPECT_EQ(prompts_.messages().back(),
+            "已删除2024年6月2日全部配送员的订单 0 行\n1 行没有删除（网络或服务器错误），请重试"
+            "\n另有 1 行是其他电脑在此期间新录入的，没有删除");
+  prompts_.answer(Button::Yes);
+  EXPECT_EQ(entry.undoRenewal(true, kDay), RenewalResult::Done);
+  EXPECT_EQ(prompts_.messages().back(), "已删除2024年6月2日全部配送员的订单 2 行");
+  EXPECT_EQ(count("`date`='" + d + "'"), 0);
+  EXPECT_EQ(count(), 1);
+
+  // A day without rows asks nothing; an accountant may not.
+  prompts_.clear();
+  EXPECT_EQ(entry.undoRenewal(true, kDay), RenewalResult::Nothing);
+  EXPECT_EQ(prompts_.messages(), std::vector<std::string>{"2024年6月2日全部配送员没有订单"});
+  auto accountant = context("会计");
+  EXPECT_EQ(OrderRenewal(*accountant).undo("11", {2024, 6, 3}).kind, RenewalResult::Refused);
+  EXPECT_EQ(prompts_.messages().back(), kNoRightMessage);
+  EXPECT_EQ(count(), 1);
 }
 
 TEST_F(OrderEntryTest, UnsavedChangesAskBeforeAnotherMemberIsLoaded) {

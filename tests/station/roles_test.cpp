@@ -31,6 +31,7 @@ const DutyCase kDuties[] = {
     {Duty::ResetSettings, "ResetSettings", "HSA"},
     {Duty::ShowPurchasePrice, "ShowPurchasePrice", "H"},
     {Duty::EnterOrders, "EnterOrders", "HSAE"},
+    {Duty::UndoRenewal, "UndoRenewal", "HSAE"},
     {Duty::ManageMallGoods, "ManageMallGoods", "HSA"},
     {Duty::SeeOrderPrices, "SeeOrderPrices", "HSAC"},
     {Duty::TypePriceLevel, "TypePriceLevel", "HSA"},

@@ -14,7 +14,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QSizeGrip>
+#include <QStyledItemDelegate>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTimer>
@@ -49,6 +51,29 @@ QDate qdate(const LocalDateTime& t) { return QDate(t.year, t.month, t.day); }
 // Keys of the window's held work: a repeat while one is held adds nothing.
 const char kDateKey = 0;
 const char kLockKey = 0;
+const char kSaveKey = 0;
+
+// "乳品编号" takes a product's id or pinyin initials: what is typed is not
+// the cell's text but a search, handed to `typed` after the edit ends (the
+// search may ask, which must not happen inside the editor's own commit).
+class ProductCodeDelegate : public QStyledItemDelegate {
+ public:
+  ProductCodeDelegate(std::function<void(const QString&)> typed, QObject* parent)
+      : QStyledItemDelegate(parent), typed_(std::move(typed)) {}
+
+  void setEditorData(QWidget* editor, const QModelIndex&) const override {
+    // The editor starts empty: the key that opened it is the first letter.
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) line->clear();
+  }
+  void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex&) const override {
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (!line || line->text().trimmed().isEmpty()) return;
+    typed_(line->text());
+  }
+
+ private:
+  std::function<void(const QString&)> typed_;
+};
 
 // How the grid's cells are typed into while order entry is allowed.
 constexpr QAbstractItemView::EditTriggers kTyping = QAbstractItemView::DoubleClicked |
@@ -272,6 +297,11 @@ void ServiceWindow::buildOrderTab(QWidget* middle) {
   fileMenu_->addSeparator();
   connect(fileMenu_->addAction(QStringLiteral("保存（&S）")), &QAction::triggered, this,
           [this] { entry_->save(staffBox_->text().toStdString()); });
+  fileMenu_->addSeparator();
+  connect(fileMenu_->addAction(QStringLiteral("撤销续单（本配送员）")), &QAction::triggered, this,
+          [this] { entry_->undoRenewal(false, orderDate()); });
+  connect(fileMenu_->addAction(QStringLiteral("撤销续单（全部配送员）")), &QAction::triggered, this,
+          [this] { entry_->undoRenewal(true, orderDate()); });
   connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     if (gridMenuRequested()) fileMenu_->popup(grid_->viewport()->mapToGlobal(pos));
   });
@@ -280,6 +310,32 @@ void ServiceWindow::buildOrderTab(QWidget* middle) {
   // A cell the user changed: saving is still to be done.
   connect(grid_->itemDelegate(), &QAbstractItemDelegate::commitData, this,
           [this] { app_.prompts().balloon(kSaveHint); });
+  auto* codes = new ProductCodeDelegate(
+      [this](const QString& typed) {
+        const std::string text = typed.toStdString();
+        ActionGate::whenIdle(this, [this, text] { entry_->typeProduct(text); });
+      },
+      grid_);
+  grid_->setItemDelegateForColumn(OrderEntry::kProduct, codes);
+
+  // Ctrl+S saves as "保存（&S）" does, a cell being typed into included.
+  auto* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
+  save->setObjectName(QStringLiteral("保存快捷键"));
+  save->setContext(Qt::WindowShortcut);
+  connect(save, &QShortcut::activated, this, &ServiceWindow::saveByKey);
+}
+
+void ServiceWindow::saveByKey() {
+  // An open editor hands its text over as it loses the focus; what it
+  // started (a typed product) runs first, then the save.
+  QWidget* focus = QApplication::focusWidget();
+  if (focus && focus != grid_ && grid_->isAncestorOf(focus)) grid_->setFocus();
+  ActionGate::whenIdle(
+      this,
+      [this] {
+        if (entry_->menuAllowed()) entry_->save(staffBox_->text().toStdString());
+      },
+      &kSaveKey);
 }
 
 LocalDateTime ServiceWindow::orderDate() const {
@@ -496,6 +552,11 @@ bool ServiceWindow::eventFilter(QObject* watched, QEvent* event) {
       const int key = static_cast<QKeyEvent*>(event)->key();
       if (key == Qt::Key_Down && entry_->keyDown()) return true;
       if (key == Qt::Key_Up) entry_->keyUp();
+      // Delete takes the current row away, as "删除（&D）" does, asking first.
+      if (key == Qt::Key_Delete) {
+        if (entry_->menuAllowed()) entry_->deleteRow(true);
+        return true;
+      }
     }
   } else if (watched == areas_[2] && event->type() == QEvent::MouseButtonPress &&
              static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {

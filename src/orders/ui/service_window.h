@@ -104,6 +104,8 @@ class ServiceWindow : public QWidget {
   // The close button, "退出（&Q）".
   void closeClicked();
   void exitClicked();
+  // Ctrl+S: "保存（&S）" when order entry is allowed.
+  void saveByKey();
 
   void buildSkin();
   void buildOrderTab(QWidget* middle);

@@ -63,6 +63,15 @@ void enterStaff(ServiceWindow& w, const char* id) {
   settle();
 }
 
+// Typed into the grid as a person does: the first key opens the cell's
+// editor, the others go where the focus then is, Enter ends the edit.
+void typeInGrid(QTableView* view, const char* text) {
+  for (const char* c = text; *c; ++c)
+    QTest::keyClick(c == text ? static_cast<QWidget*>(view) : QApplication::focusWidget(), *c);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  settle();
+}
+
 class OrdersWindowsTest : public orderstest::OrdersTest {
  protected:
   void SetUp() override {
@@ -296,6 +305,86 @@ TEST_F(OrdersWindowsTest, ServiceWindowGridMenuKeysAndTimeLock) {
   QTest::qWait(1200);
   EXPECT_TRUE(w.timeWindowLabel()->text().endsWith(QStringLiteral("（已锁定）")));
   EXPECT_EQ(w.gridView()->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+TEST_F(OrdersWindowsTest, OrdersAreEnteredWithTheKeysAlone) {
+  seed({{day(2024, 6, 2).text(), "11", "1", "鲜牛奶", "袋", 5}});
+  ServiceWindow w(*app_, nullptr);
+  w.show();
+  QApplication::setActiveWindow(&w);
+  enterStaff(w, "11");
+  TextGrid& g = w.entry().grid();
+  ASSERT_EQ(g.dataRowCount(), 1);
+  QTableView* view = w.gridView();
+
+  // Down from the last row makes a new one; Left to "乳品编号", the pinyin
+  // initials and Enter pick 酸牛奶 and move on to "数量".
+  clickCell(view, 0, OrderEntry::kNumber);
+  QTest::keyClick(view, Qt::Key_Down);
+  ASSERT_EQ(g.dataRowCount(), 2);
+  for (int i = 0; i < 3; ++i) QTest::keyClick(view, Qt::Key_Left);
+  EXPECT_EQ(g.currentColumn(), OrderEntry::kProduct);
+  typeInGrid(view, "snn");
+  EXPECT_EQ(g.row(2), (std::vector<std::string>{"", "2", "酸牛奶", "瓶", ""}));
+  EXPECT_EQ(g.currentColumn(), OrderEntry::kNumber);
+  typeInGrid(view, "4");
+  EXPECT_EQ(g.cell(2, OrderEntry::kNumber), "4");
+
+  // Ctrl+S saves and says how many rows the day now holds of the save.
+  prompts_.clear();
+  QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
+  settle();
+  EXPECT_EQ(count("`staff`='11' and `product`='2' and `number`='4'"), 1);
+  EXPECT_EQ(prompts_.balloons().back(), "已保存 1 行");
+  EXPECT_TRUE(prompts_.messages().empty());
+  EXPECT_FALSE(g.cell(2, OrderEntry::kId).empty());  // reloaded with its id
+
+  // Delete asks before the stored row goes; 否 keeps it, 是 deletes it.
+  clickCell(view, 1, OrderEntry::kNumber);
+  prompts_.answer(Button::No);
+  QTest::keyClick(view, Qt::Key_Delete);
+  EXPECT_EQ(prompts_.last().text, "确定删除这一行订单吗？（酸牛奶）");
+  EXPECT_EQ(count(), 2);
+  prompts_.answer(Button::Yes);
+  QTest::keyClick(view, Qt::Key_Delete);
+  EXPECT_EQ(count(), 1);
+  EXPECT_EQ(g.dataRowCount(), 1);
+
+  // A product typed where the grid already has it is refused, and nothing
+  // is saved by Ctrl+S once order entry has ended.
+  QTest::keyClick(view, Qt::Key_Down);
+  for (int i = 0; i < 3; ++i) QTest::keyClick(view, Qt::Key_Left);
+  typeInGrid(view, "1");
+  EXPECT_EQ(prompts_.messages().back(), OrderEntry::kDuplicate);
+  app_->session().orderEntryAllowed = false;
+  QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
+  settle();
+  EXPECT_EQ(prompts_.messages().back(), OrderEntry::kNoRight);
+}
+
+TEST_F(OrdersWindowsTest, TheGridMenuTakesARenewalBack) {
+  const std::string d = day(2024, 6, 2).text();
+  seed({{d, "11", "1", "鲜牛奶", "袋", 5},
+        {d, "11", "2", "酸牛奶", "瓶", 3},
+        {d, "12", "1", "鲜牛奶", "袋", 9}});
+  ServiceWindow w(*app_, nullptr);
+  w.show();
+  QApplication::setActiveWindow(&w);
+  enterStaff(w, "11");
+  ASSERT_EQ(w.entry().grid().dataRowCount(), 2);
+
+  prompts_.answer(Button::Yes);
+  ASSERT_TRUE(
+      chooseFromViewMenu(w.gridView(), w.fileMenu(), QStringLiteral("撤销续单（本配送员）")));
+  EXPECT_EQ(prompts_.messages().back(), "已删除2024年6月2日配送员刘强（11）的订单 2 行");
+  EXPECT_EQ(w.entry().grid().dataRowCount(), 0);
+  EXPECT_EQ(count(), 1);
+
+  prompts_.answer(Button::Yes);
+  ASSERT_TRUE(
+      chooseFromViewMenu(w.gridView(), w.fileMenu(), QStringLiteral("撤销续单（全部配送员）")));
+  EXPECT_EQ(prompts_.messages().back(), "已删除2024年6月2日全部配送员的订单 1 行");
+  EXPECT_EQ(count(), 0);
 }
 
 TEST_F(OrdersWindowsTest, DateBoxesOfferOnlyTheDaysOfTenDigitStamps) {
