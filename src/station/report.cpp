@@ -94,7 +94,9 @@ std::string companyName(const Session& session) {
 }
 
 bool isTotalledColumn(const std::string& header) {
-  static const char* const kTotalled[] = {"数量", "金额", "毛利润", "费用", "合计金额"};
+  static const char* const kTotalled[] = {
+      "数量", "金额",     "毛利润",   "费用",   "合计金额", "领瓶",     "回瓶",     "领箱",
+      "回箱", "入库数量", "出库数量", "欠瓶数", "欠箱数",   "入库总数", "出库总数", "库存数"};
   for (const char* h : kTotalled)
     if (header == h) return true;
   return false;

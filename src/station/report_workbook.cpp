@@ -68,8 +68,8 @@ bool writeFigure(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const st
 }  // namespace
 
 bool writeReportWorkbook(const std::string& path, const Report& report) {
-  static const ReportSection kNone;
-  const ReportSection& section = report.sections.empty() ? kNone : report.sections.front();
+  static const std::vector<ReportSection> kNone(1);
+  const std::vector<ReportSection>& sections = report.sections.empty() ? kNone : report.sections;
   lxw_workbook* book = workbook_new(path.c_str());
   if (!book) return false;
   lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
@@ -89,30 +89,45 @@ bool writeReportWorkbook(const std::string& path, const Report& report) {
   lxw_format* totals = workbook_add_format(book);
   format_set_border(totals, LXW_BORDER_THIN);
   format_set_bold(totals);
+  lxw_format* caption = workbook_add_format(book);
+  format_set_bold(caption);
 
-  const std::size_t columns = std::max<std::size_t>(section.header.size(), 1);
+  std::size_t columns = 1;
+  for (const ReportSection& s : sections) columns = std::max(columns, s.header.size());
   writeSpanning(sheet, 0, columns, report.title, title);
   writeSpanning(sheet, 1, columns, report.dateLine, date);
 
   ColumnWidths widths(columns);
-  std::vector<bool> figures(section.header.size());
-  for (std::size_t c = 0; c < section.header.size(); ++c) {
-    figures[c] = report::isTotalledColumn(section.header[c]);
-    worksheet_write_string(sheet, 2, static_cast<lxw_col_t>(c), section.header[c].c_str(), cell);
-    widths.see(c, section.header[c]);
-  }
-  auto writeRow = [&](lxw_row_t at, const std::vector<std::string>& row, lxw_format* format) {
-    for (std::size_t c = 0; c < section.header.size(); ++c) {
-      const std::string& text = c < row.size() ? row[c] : std::string();
-      widths.see(c, text);
-      const auto column = static_cast<lxw_col_t>(c);
-      if (figures[c] && writeFigure(sheet, at, column, text, format)) continue;
-      worksheet_write_string(sheet, at, column, text.c_str(), format);
+  lxw_row_t at = 2;
+  // One table after another; with several, each under its caption and a
+  // blank row between them.
+  const bool several = sections.size() > 1;
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    const ReportSection& section = sections[i];
+    if (several) {
+      if (i > 0) ++at;
+      if (!section.caption.empty())
+        worksheet_write_string(sheet, at++, 0, section.caption.c_str(), caption);
     }
-  };
-  lxw_row_t at = 3;
-  for (const auto& row : section.rows) writeRow(at++, row, cell);
-  if (!section.totals.empty()) writeRow(at, section.totals, totals);
+    std::vector<bool> figures(section.header.size());
+    for (std::size_t c = 0; c < section.header.size(); ++c) {
+      figures[c] = report::isTotalledColumn(section.header[c]);
+      worksheet_write_string(sheet, at, static_cast<lxw_col_t>(c), section.header[c].c_str(), cell);
+      widths.see(c, section.header[c]);
+    }
+    ++at;
+    auto writeRow = [&](lxw_row_t row, const std::vector<std::string>& cells, lxw_format* format) {
+      for (std::size_t c = 0; c < section.header.size(); ++c) {
+        const std::string& text = c < cells.size() ? cells[c] : std::string();
+        widths.see(c, text);
+        const auto column = static_cast<lxw_col_t>(c);
+        if (figures[c] && writeFigure(sheet, row, column, text, format)) continue;
+        worksheet_write_string(sheet, row, column, text.c_str(), format);
+      }
+    };
+    for (const auto& row : section.rows) writeRow(at++, row, cell);
+    if (!section.totals.empty()) writeRow(at++, section.totals, totals);
+  }
   widths.apply(sheet);
   return workbook_close(book) == LXW_NO_ERROR;
 }

@@ -16,8 +16,9 @@
 class TextGrid;
 struct Report;
 
-// Writes the first section of the report to `path`; false when it cannot
-// be written.
+// Writes the report to `path`; false when it cannot be written. A report of
+// several tables has them one under the other, each under its caption, a
+// blank row between two.
 bool writeReportWorkbook(const std::string& path, const Report& report);
 
 // Writes the workbook of the list (row 0 are its titles; hidden columns,

@@ -1,5 +1,6 @@
 #include "stock/bottle_ledger.h"
 
+#include "data/day_time.h"
 #include "data/numbers.h"
 #include "data/prompts.h"
 #include "data/relay_client.h"
@@ -367,4 +368,83 @@ bool BottleLedger::addStaff(const std::string& staffId, const std::string& name)
   }
   addFromCloud(added->front());
   return true;
+}
+
+bool BottleLedger::removeStaff(int row) {
+  Prompts& prompts = app_.prompts();
+  if (!checkDuty(prompts, app_.session().role, Duty::MoveBottles)) return false;
+  if (row < 1 || row >= list_.rowCount()) {
+    prompts.message("请选择要移出台账的员工");
+    return false;
+  }
+  const std::string staffId = list_.cell(row, kStaffId);
+  if (!isDigits(staffId) || !isDigits(app_.session().uid)) {
+    prompts.message("这一行没有员工编号，请重新加载瓶箱台账");
+    return false;
+  }
+  const std::string condition = "`staff_id`=" + sqlQuote(staffId) + " and " + stationCondition();
+  auto dropRow = [&] {
+    if (const int at = list_.findRow(kStaffId, staffId); at >= 1) list_.removeRow(at);
+    bottleLabel_ = "总瓶：";
+    crateLabel_ = "总箱：";
+  };
+  const auto cloud = readRows(condition);
+  if (!cloud) {
+    prompts.message("网络或服务器错误，没有移出");
+    return false;
+  }
+  if (cloud->empty()) {
+    dropRow();
+    prompts.message("云端已没有这位员工的瓶箱记录，已从列表中去掉");
+    return true;
+  }
+  const CloudRow now = cloud->front();
+  if (const int at = list_.findRow(kStaffId, staffId); at >= 1) fillRow(at, now);
+  const auto bottles = counts::readCount(now.bottles), crates = counts::readCount(now.crates);
+  if (!bottles || !crates || *bottles != 0 || *crates != 0) {
+    prompts.message(now.name + "的余数不为零（瓶：" + now.bottles + "，箱：" + now.crates +
+                    "），瓶箱都还清后才能移出台账");
+    return false;
+  }
+  if (!prompts.yesNo("将" + now.name + "移出瓶箱台账（余数为零）。确定吗？", "移出台账",
+                     Prompts::Icon::Question))
+    return false;
+  // Only the row as it was read: a movement stored since keeps it.
+  app_.relay().remove("hrdb", "recovery",
+                      condition + " and `recovery_id`=" + sqlQuote(now.recoveryId) +
+                          " and `recovery_p`=" + sqlQuote(now.bottles) +
+                          " and `recovery_x`=" + sqlQuote(now.crates));
+  const auto after = readRows(condition);
+  if (!after) {
+    prompts.message("移出结果不明：无法重新读取，请重新加载瓶箱台账核对");
+    return false;
+  }
+  if (!after->empty()) {
+    if (const int at = list_.findRow(kStaffId, staffId); at >= 1) fillRow(at, after->front());
+    prompts.message("没有移出" + now.name + "：期间余数有变动，或网络或服务器错误");
+    return false;
+  }
+  dropRow();
+  prompts.message("已将" + now.name + "移出瓶箱台账");
+  return true;
+}
+
+Report BottleLedger::report() const {
+  Report r;
+  r.title = report::companyName(app_.session()) + "瓶箱台账";
+  r.dateLine = DateTimeText(app_.clock().now().date());
+  ReportSection s;
+  s.header = {"员工编号", "员工姓名", "领瓶", "回瓶", "领箱", "回箱", "欠瓶数", "欠箱数"};
+  for (int row = 1; row < list_.rowCount(); ++row) {
+    s.rows.push_back({list_.cell(row, kStaffId), list_.cell(row, kName),
+                      list_.cell(row, dayColumn(Movement::TakeBottles)),
+                      list_.cell(row, dayColumn(Movement::ReturnBottles)),
+                      list_.cell(row, dayColumn(Movement::TakeCrates)),
+                      list_.cell(row, dayColumn(Movement::ReturnCrates)),
+                      list_.cell(row, kOwedBottles), list_.cell(row, kOwedCrates)});
+  }
+  s.totals = report::totalsRow(s.header, s.rows);
+  r.sections.push_back(std::move(s));
+  r.notes.push_back("领瓶、回瓶、领箱、回箱是今天的数量；欠瓶数、欠箱数为负数表示多还");
+  return r;
 }

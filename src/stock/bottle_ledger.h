@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "data/text_grid.h"
+#include "station/report.h"
 
 class AppContext;
 
@@ -86,6 +87,14 @@ class BottleLedger {
   // AddStaffToLedger: a row for a staff member chosen in the picker. True
   // when the row was made in the cloud and read back.
   bool addStaff(const std::string& staffId, const std::string& name);
+  // Takes a staff member off the ledger: only while the cloud's row owes
+  // nothing either way (read again first), after asking; the delete carries
+  // the counts read, so a movement stored meanwhile keeps the row. What the
+  // cloud holds afterwards is said. True when the row is gone.
+  bool removeStaff(int row);
+  // The list as a report to print or export: company + "瓶箱台账", today,
+  // each person's counts of today and what they owe, with the row "合计".
+  Report report() const;
 
   // The texts of a movement (for the window and tests).
   static const char* dayKey(Movement m);

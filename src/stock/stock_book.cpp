@@ -4,11 +4,13 @@
 #include <optional>
 #include <vector>
 
+#include "data/day_time.h"
 #include "data/numbers.h"
 #include "data/prompts.h"
 #include "data/relay_client.h"
 #include "data/text.h"
 #include "station/app_context.h"
+#include "station/cache_loaders.h"
 #include "station/progress_counter.h"
 #include "station/roles.h"
 #include "station/station_rows.h"
@@ -88,6 +90,32 @@ bool StockBook::load() {
                            std::to_string(counts::kMostTotal) +
                            "），没有列出，请在产品资料中改正：" + names);
   }
+  return true;
+}
+
+bool StockBook::refresh() {
+  if (loadProductCache(app_.relay(), app_.session().user, app_.productCache()) ==
+      CacheLoad::Failed) {
+    app_.prompts().message("读取云端库存失败，列出的是上次载入的数字");
+  }
+  return load();
+}
+
+bool StockBook::takeBack(int row) {
+  if (!checkDuty(app_.prompts(), app_.session().role, Duty::EnterStock)) return false;
+  if (row < 1 || row >= list_.rowCount()) {
+    app_.prompts().message("请先在列表中选择要撤销登记的产品");
+    return false;
+  }
+  const std::string in = list_.cell(row, kIn), out = list_.cell(row, kOut);
+  if (in.empty() && out.empty()) {
+    app_.prompts().message(list_.cell(row, kName) + "没有未保存的入库或出库数量");
+    return false;
+  }
+  if (!app_.prompts().yesNo(
+          "撤销" + list_.cell(row, kName) + "未保存的" + entryText(in, out) + "吗？", "撤销登记"))
+    return false;
+  for (int c : {kIn, kOut, kDate, kBy}) list_.setCell(row, c, "");
   return true;
 }
 
@@ -304,4 +332,24 @@ void StockBook::updateCache(const std::string& id, const std::string& in, const 
     }
   }
   if (changed) app_.productCache().replace(std::move(products));
+}
+
+Report StockBook::report() const {
+  Report r;
+  r.title = report::companyName(app_.session()) + "库存表";
+  r.dateLine = DateTimeText(app_.clock().now().date());
+  ReportSection s;
+  s.header = {"商品编号", "商品名称", "入库总数", "出库总数", "库存数"};
+  std::string pending;
+  for (int row = 1; row < list_.rowCount(); ++row) {
+    s.rows.push_back({list_.cell(row, kId), list_.cell(row, kName), list_.cell(row, kTotalIn),
+                      list_.cell(row, kTotalOut), list_.cell(row, kStock)});
+    const std::string in = list_.cell(row, kIn), out = list_.cell(row, kOut);
+    if (!in.empty() || !out.empty())
+      pending += (pending.empty() ? "" : "、") + list_.cell(row, kName) + entryText(in, out);
+  }
+  s.totals = report::totalsRow(s.header, s.rows);
+  r.sections.push_back(std::move(s));
+  if (!pending.empty()) r.notes.push_back("尚未保存、不在表中：" + pending);
+  return r;
 }

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "data/text_grid.h"
+#include "station/report.h"
 
 class AppContext;
 
@@ -57,6 +58,10 @@ class StockBook {
   // the entries not saved yet kept on their products. False (the list as it
   // was) when the cache has no product.
   bool load();
+  // The totals as the cloud holds them now (other workstations' saves
+  // included): the product cache is read again, then load(). A failed read
+  // is said, and the list is filled from the cache as it was.
+  bool refresh();
   // The two labels for a row: its name, and "库存：" + stock with the
   // entries not yet saved.
   std::string nameLabel(int row) const;
@@ -70,6 +75,14 @@ class StockBook {
   // number from 1 to 999999; an issue beyond the stock is asked about. False
   // (nothing changed) when refused.
   bool enter(Kind kind, int row, const std::string& quantity);
+  // Takes back the entries of a row that were not saved yet (typed against
+  // the wrong product), after asking. False when there was nothing to take
+  // back or the user said no.
+  bool takeBack(int row);
+  // The list as a report to print or export: company + "库存表", today, each
+  // product's totals and stock as last read, with the row "合计"; entries not
+  // saved yet are named under the table, not counted in it.
+  Report report() const;
   // SaveStock: asks, stores every row with entries (with progress, and a
   // stop between two products that leaves the rest as typed), says how many
   // were stored since start-up and names the products that were not.

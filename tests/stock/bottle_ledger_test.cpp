@@ -12,6 +12,7 @@
 
 #include "data/numbers.h"
 #include "data/text.h"
+#include "station/roles.h"
 #include "stock/day_file.h"
 #include "stock/movement_log.h"
 #include "support/relay_proxy.h"
@@ -21,6 +22,7 @@ namespace {
 
 using stationtest::StationTest;
 using Kind = FakePrompts::Kind;
+using Button = FakePrompts::Button;
 
 class BottleLedgerTest : public StationTest {
  protected:
@@ -397,6 +399,51 @@ TEST_F(BottleLedgerTest, AStaffMemberIsAddedOnceAndOnlyWithTheCloudRowReadBack) 
   EXPECT_FALSE(cut.load());
   EXPECT_FALSE(cut.addStaff("110", "陈"));
   EXPECT_EQ(cut.list().dataRowCount(), 0);
+}
+
+// A staff member leaves the ledger only while owing nothing, as the cloud
+// says at that moment, and only after a yes; a movement stored meanwhile
+// keeps the row, and what happened is said.
+TEST_F(BottleLedgerTest, AStaffMemberIsTakenOffOnlyWithNothingOwed) {
+  auto ledger = ledgerWith("121", "卫一");
+  ASSERT_TRUE(ledger->addStaff("122", "蒋二"));
+  setOwed("121", "3");
+  EXPECT_FALSE(ledger->removeStaff(rowOf(*ledger, "121")));
+  EXPECT_EQ(prompts_.messages().back(),
+            "卫一的余数不为零（瓶：3，箱：0），瓶箱都还清后才能移出台账");
+  EXPECT_EQ(ledger->list().cell(rowOf(*ledger, "121"), BottleLedger::kOwedBottles), "3");
+  setOwed("121", "0");
+
+  prompts_.answer(Button::No);
+  EXPECT_FALSE(ledger->removeStaff(rowOf(*ledger, "121")));
+  EXPECT_EQ(prompts_.last().text, "将卫一移出瓶箱台账（余数为零）。确定吗？");
+  EXPECT_EQ(cloudRows("121"), 1u);
+  prompts_.answer(Button::Yes);
+  EXPECT_TRUE(ledger->removeStaff(rowOf(*ledger, "121")));
+  EXPECT_EQ(prompts_.messages().back(), "已将卫一移出瓶箱台账");
+  EXPECT_EQ(cloudRows("121"), 0u);
+  EXPECT_EQ(rowOf(*ledger, "121"), -1);
+
+  // Another workstation hands out bottles between the question and the
+  // delete: the row stays, with the count now owed.
+  RelayProxy proxy(cloudDeployment());
+  AppContext behind(dir_.str(), proxy.deployment(), clock_, prompts_);
+  behind.session().assign(app_->session());
+  BottleLedger near(behind);
+  ASSERT_TRUE(near.load());
+  proxy.beforeNextWrite([&] { setOwed("122", "2"); });
+  prompts_.answer(Button::Yes);
+  EXPECT_FALSE(near.removeStaff(rowOf(near, "122")));
+  EXPECT_EQ(prompts_.messages().back(), "没有移出蒋二：期间余数有变动，或网络或服务器错误");
+  EXPECT_EQ(cloudRows("122"), 1u);
+  EXPECT_EQ(near.list().cell(rowOf(near, "122"), BottleLedger::kOwedBottles), "2");
+
+  // An accountant may; a delivery staff member may not.
+  auto driver = context("配送员");
+  BottleLedger theirs(*driver);
+  theirs.list().addRow({"1", "122", "蒋二"});
+  EXPECT_FALSE(theirs.removeStaff(1));
+  EXPECT_EQ(prompts_.messages().back(), kNoRightMessage);
 }
 
 TEST_F(BottleLedgerTest, AFailedWriteChangesNothingAndAnotherStationIsOutOfReach) {

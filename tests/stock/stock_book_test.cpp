@@ -156,6 +156,85 @@ TEST_F(StockBookTest, TotalsThatAreNoNumberCountAsZeroAndAReloadKeepsUnsavedEntr
   EXPECT_EQ(totals(part), (std::vector<std::string>{"13", "2"}));
 }
 
+// An entry typed against the wrong product is taken back before saving,
+// after asking; nothing of it reaches the cloud.
+TEST_F(StockBookTest, AnEntryNotSavedYetCanBeTakenBack) {
+  const std::string id = addProduct("椰奶", "10", "0");
+  loadCache(*app_);
+  StockBook book(*app_);
+  ASSERT_TRUE(book.load());
+  const int row = rowOf(book, id);
+  EXPECT_FALSE(book.takeBack(row));
+  EXPECT_EQ(prompts_.messages().back(), "椰奶没有未保存的入库或出库数量");
+  ASSERT_TRUE(book.enter(StockBook::Kind::Receipt, row, "30"));
+  ASSERT_TRUE(book.enter(StockBook::Kind::Issue, row, "4"));
+
+  prompts_.answer(FakePrompts::Button::No);
+  EXPECT_FALSE(book.takeBack(row));
+  EXPECT_EQ(prompts_.last().text, "撤销椰奶未保存的入库30、出库4吗？");
+  EXPECT_EQ(book.list().cell(row, StockBook::kIn), "30");
+  prompts_.answer(FakePrompts::Button::Yes);
+  EXPECT_TRUE(book.takeBack(row));
+  for (int c : {StockBook::kIn, StockBook::kOut, StockBook::kDate, StockBook::kBy})
+    EXPECT_EQ(book.list().cell(row, c), "") << c;
+  EXPECT_EQ(book.stockLabel(row), "库存：10");
+  prompts_.clear();
+  book.save();
+  EXPECT_EQ(prompts_.messages().back(), "系统启动后添加0条信息");
+  EXPECT_EQ(totals(id), (std::vector<std::string>{"10", "0"}));
+}
+
+// The list read again from the cloud shows another workstation's saves, so
+// an issue is measured against the stock there really is; the printed list
+// names entries not saved yet apart from the totals.
+TEST_F(StockBookTest, RefreshingShowsOtherWorkstationsSavesAndTheReportHasTheTotals) {
+  const std::string id = addProduct("豆奶", "10", "4");
+  const std::string other = addProduct("米奶", "5", "0");
+  loadCache(*app_);
+  StockBook book(*app_);
+  ASSERT_TRUE(book.load());
+
+  TempDir elsewhere;
+  AppContext second(elsewhere.str(), cloudDeployment(), clock_, prompts_);
+  second.session().assign(app_->session());
+  loadCache(second);
+  StockBook theirs(second);
+  ASSERT_TRUE(theirs.load());
+  ASSERT_TRUE(theirs.enter(StockBook::Kind::Receipt, rowOf(theirs, id), "50"));
+  theirs.save();
+
+  ASSERT_TRUE(book.refresh());
+  const int row = rowOf(book, id);
+  EXPECT_EQ(book.stockLabel(row), "库存：56");
+  prompts_.clear();
+  ASSERT_TRUE(book.enter(StockBook::Kind::Issue, row, "20"));  // beyond the 6 loaded before
+  EXPECT_TRUE(prompts_.texts(FakePrompts::Kind::OkCancel).empty());
+  ASSERT_TRUE(book.enter(StockBook::Kind::Receipt, rowOf(book, other), "3"));
+
+  const Report r = book.report();
+  EXPECT_EQ(r.title, "城南奶站库存表");
+  EXPECT_EQ(r.dateLine, "2024年6月1日");
+  ASSERT_EQ(r.sections.size(), 1u);
+  EXPECT_EQ(r.sections[0].rows,
+            (std::vector<std::vector<std::string>>{{id, "豆奶", "60", "4", "56"},
+                                                   {other, "米奶", "5", "0", "5"}}));
+  EXPECT_EQ(r.sections[0].totals, (std::vector<std::string>{"合计", "", "65", "4", "61"}));
+  EXPECT_EQ(r.notes, std::vector<std::string>{"尚未保存、不在表中：豆奶出库20、米奶入库3"});
+
+  // The cloud out of reach: said, and the list comes from what was loaded.
+  Deployment dead = cloudDeployment();
+  dead.relayBase = "http://127.0.0.1:1";
+  AppContext offline(dir_.str(), dead, clock_, prompts_);
+  offline.session().assign(app_->session());
+  offline.productCache().replace(*app_->productCache().snapshot());
+  StockBook cut(offline);
+  prompts_.clear();
+  EXPECT_TRUE(cut.refresh());
+  EXPECT_EQ(prompts_.messages(),
+            std::vector<std::string>{"读取云端库存失败，列出的是上次载入的数字"});
+  EXPECT_EQ(cut.list().dataRowCount(), 2);
+}
+
 // The save shows its progress product by product; stopped, it ends after
 // the product in hand, and the rest keep their entries for a later save.
 TEST_F(StockBookTest, AStoppedSaveKeepsTheRestAsTyped) {

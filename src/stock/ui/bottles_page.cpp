@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "data/ui/text_grid_model.h"
@@ -13,6 +14,8 @@
 #include "station/roles.h"
 #include "station/ui/page_index.h"
 #include "station/ui/page_parts.h"
+#include "station/ui/report_print.h"
+#include "stock/ui/movement_history_window.h"
 
 namespace {
 
@@ -76,6 +79,29 @@ BottlesPage::BottlesPage(AppContext& app, QWidget* parent)
   buttons->addWidget(totals_);
   body->addLayout(buttons);
 
+  // Taking a person off, the history, and the list on paper or in a workbook.
+  output_ = new ReportOutput(app_, this);
+  auto* more = new QHBoxLayout;
+  more->setSpacing(10);
+  QPushButton* remove = pageparts::namedButton(QStringLiteral("移出台账"), this);
+  QPushButton* history = pageparts::namedButton(QStringLiteral("领还流水"), this);
+  QPushButton* preview = pageparts::namedButton(QStringLiteral("打印预览"), this);
+  QPushButton* print = pageparts::namedButton(QStringLiteral("打印"), this);
+  QPushButton* excel = pageparts::namedButton(QStringLiteral("输出EXCEL"), this);
+  more->addWidget(remove);
+  more->addWidget(history);
+  more->addStretch();
+  more->addWidget(preview);
+  more->addWidget(print);
+  more->addWidget(excel);
+  body->addLayout(more);
+  connect(remove, &QPushButton::clicked, this, &BottlesPage::removeStaff);
+  connect(history, &QPushButton::clicked, this, &BottlesPage::openHistory);
+  connect(preview, &QPushButton::clicked, this, [this] { output_->preview({ledger_.report()}); });
+  connect(print, &QPushButton::clicked, this, [this] { output_->print({ledger_.report()}); });
+  connect(excel, &QPushButton::clicked, this,
+          [this] { output_->exportWorkbook(ledger_.report()); });
+
   connect(staff_, &QPushButton::clicked, this, &BottlesPage::addStaff);
   connect(totals_, &QPushButton::clicked, this, &BottlesPage::showTotals);
   connect(view_->gridModel(), &TextGridModel::currentCellChanged, this,
@@ -84,7 +110,10 @@ BottlesPage::BottlesPage(AppContext& app, QWidget* parent)
   connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     QMenu menu(this);
     QAction* add = menu.addAction(QStringLiteral("添加员工（F8）"));
-    if (menu.exec(view_->viewport()->mapToGlobal(at)) == add) addStaff();
+    QAction* remove = menu.addAction(QStringLiteral("移出台账"));
+    QAction* chosen = menu.exec(view_->viewport()->mapToGlobal(at));
+    if (chosen == add) addStaff();
+    if (chosen == remove) removeStaff();
   });
   pickStaff_ = [this] { return pickFromBaseData(app_, this); };
   showLabels();
@@ -136,6 +165,22 @@ void BottlesPage::addStaff() {
 void BottlesPage::showTotals() {
   ledger_.totals();
   showLabels();
+}
+
+void BottlesPage::removeStaff() {
+  ledger_.removeStaff(ledger_.list().currentRow());
+  showLabels();
+}
+
+void BottlesPage::openHistory() {
+  if (!history_) {
+    history_ = new MovementHistoryWindow(app_, MovementHistoryWindow::kLedgerTab, this);
+    history_->query();
+  }
+  history_->tabs()->setCurrentIndex(MovementHistoryWindow::kLedgerTab);
+  history_->show();
+  history_->raise();
+  history_->activateWindow();
 }
 
 void BottlesPage::showSelection() {

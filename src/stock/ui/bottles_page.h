@@ -15,8 +15,10 @@
 
 class AppContext;
 class GridView;
+class MovementHistoryWindow;
 class QLabel;
 class QPushButton;
+class ReportOutput;
 
 class BottlesPage : public StationPage {
   Q_OBJECT
@@ -36,6 +38,9 @@ class BottlesPage : public StationPage {
   QPushButton* movementButton(Movement m) const { return moves_[static_cast<int>(m)]; }
   QPushButton* staffButton() const { return staff_; }
   QPushButton* totalsButton() const { return totals_; }
+  ReportOutput* reportOutput() const { return output_; }
+  // The history window "领还流水" once opened (on its ledger tab).
+  MovementHistoryWindow* historyWindow() const { return history_; }
 
   // LoadBottleLedger each time the page is brought to the front.
   void pageShown() override;
@@ -49,6 +54,10 @@ class BottlesPage : public StationPage {
   void addStaff();
   void showTotals();
   void showSelection();
+  // "移出台账": the selected staff member, when they owe nothing.
+  void removeStaff();
+  // "领还流水".
+  void openHistory();
 
  private:
   void showLabels();
@@ -62,4 +71,6 @@ class BottlesPage : public StationPage {
   QPushButton* staff_;
   QPushButton* totals_;
   StaffPicker pickStaff_;
+  ReportOutput* output_;
+  MovementHistoryWindow* history_ = nullptr;
 };

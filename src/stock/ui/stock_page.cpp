@@ -5,11 +5,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "data/ui/text_grid_model.h"
 #include "station/ui/page_index.h"
 #include "station/ui/page_parts.h"
+#include "station/ui/report_print.h"
+#include "stock/ui/movement_history_window.h"
 
 namespace {
 
@@ -63,7 +66,10 @@ void StockEntryWindow::confirm() {
 }
 
 StockPage::StockPage(AppContext& app, QWidget* parent)
-    : StationPage(tab::kStock, QStringLiteral("库存管理"), parent), book_(app) {
+    : StationPage(tab::kStock, QStringLiteral("库存管理"), parent),
+      book_(app),
+      app_(app),
+      output_(new ReportOutput(app, this)) {
   QVBoxLayout* body = pageparts::pageLayout(
       this, QStringLiteral("库存管理"),
       QStringLiteral("选择产品后登记入库或出库数量，全部录完再保存到服务器。"));
@@ -92,6 +98,26 @@ StockPage::StockPage(AppContext& app, QWidget* parent)
   row->addWidget(save);
   body->addLayout(row);
 
+  auto* more = new QHBoxLayout;
+  more->setSpacing(12);
+  auto* back = pageparts::namedButton(QStringLiteral("撤销登记"), this);
+  auto* history = pageparts::namedButton(QStringLiteral("出入库流水"), this);
+  auto* preview = pageparts::namedButton(QStringLiteral("打印预览"), this);
+  auto* print = pageparts::namedButton(QStringLiteral("打印"), this);
+  auto* excel = pageparts::namedButton(QStringLiteral("输出EXCEL"), this);
+  more->addWidget(back);
+  more->addWidget(history);
+  more->addStretch();
+  more->addWidget(preview);
+  more->addWidget(print);
+  more->addWidget(excel);
+  body->addLayout(more);
+  connect(back, &QPushButton::clicked, this, &StockPage::takeBack);
+  connect(history, &QPushButton::clicked, this, &StockPage::openHistory);
+  connect(preview, &QPushButton::clicked, this, [this] { output_->preview({book_.report()}); });
+  connect(print, &QPushButton::clicked, this, [this] { output_->print({book_.report()}); });
+  connect(excel, &QPushButton::clicked, this, [this] { output_->exportWorkbook(book_.report()); });
+
   connect(in, &QPushButton::clicked, this, [this] { enterStock(StockBook::Kind::Receipt); });
   connect(out, &QPushButton::clicked, this, [this] { enterStock(StockBook::Kind::Issue); });
   connect(save, &QPushButton::clicked, this, [this] {
@@ -103,8 +129,24 @@ StockPage::StockPage(AppContext& app, QWidget* parent)
 }
 
 void StockPage::pageShown() {
-  book_.load();
+  book_.refresh();
   showSelection();
+}
+
+void StockPage::takeBack() {
+  book_.takeBack(book_.list().currentRow());
+  showSelection();
+}
+
+void StockPage::openHistory() {
+  if (!history_) {
+    history_ = new MovementHistoryWindow(app_, MovementHistoryWindow::kStockTab, this);
+    history_->query();
+  }
+  history_->tabs()->setCurrentIndex(MovementHistoryWindow::kStockTab);
+  history_->show();
+  history_->raise();
+  history_->activateWindow();
 }
 
 void StockPage::enterStock(StockBook::Kind kind) {

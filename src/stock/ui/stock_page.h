@@ -12,6 +12,8 @@
 
 class AppContext;
 class GridView;
+class MovementHistoryWindow;
+class ReportOutput;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -51,8 +53,12 @@ class StockPage : public StationPage {
   GridView* listView() const { return view_; }
   QLabel* nameLabel() const { return nameLabel_; }
   QLabel* stockLabel() const { return stockLabel_; }
+  ReportOutput* reportOutput() const { return output_; }
+  // The history window "领还流水" once opened (on its stock tab).
+  MovementHistoryWindow* historyWindow() const { return history_; }
 
-  // LoadStockList each time the page is brought to the front.
+  // LoadStockList each time the page is brought to the front, with the
+  // totals read again from the cloud (other workstations' saves included).
   void pageShown() override;
 
   // How the entry window is shown (tests answer it themselves); by default
@@ -62,6 +68,10 @@ class StockPage : public StationPage {
  public slots:
   void enterStock(StockBook::Kind kind);
   void showSelection();
+  // "撤销登记": the selected product's entries that were not saved yet.
+  void takeBack();
+  // "出入库流水".
+  void openHistory();
 
  private:
   StockBook book_;
@@ -69,4 +79,7 @@ class StockPage : public StationPage {
   QLabel* nameLabel_;
   QLabel* stockLabel_;
   std::function<void(StockEntryWindow&)> runEntry_;
+  AppContext& app_;
+  ReportOutput* output_;
+  MovementHistoryWindow* history_ = nullptr;
 };

@@ -124,6 +124,7 @@ TEST_F(DutyRefusalsTest, DeliveryStaffAreRefusedEveryButtonOfThePages) {
       {&bottles, "回箱(F6）"}, {&bottles, "员工（F8）"},    {&stock, "商品入库"},
       {&stock, "商品出库"},    {&stock, "保存到服务器"},    {&stops, "添加"},
       {&stops, "删除"},        {&mall, "员工商城批量注册"}, {&application, "提  交"},
+      {&bottles, "移出台账"},  {&stock, "撤销登记"},
   };
   for (const Press& p : presses) {
     p.page->show();

@@ -10,7 +10,9 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 
@@ -21,12 +23,16 @@
 #include "station/ui/area_window.h"
 #include "station/ui/page_index.h"
 #include "station/ui/page_parts.h"
+#include "station/ui/report_print.h"
 #include "stock/ui/bottles_page.h"
 #include "stock/ui/company_page.h"
+#include "stock/ui/movement_history_window.h"
 #include "stock/ui/stock_page.h"
+#include "support/pdf_text.h"
 #include "support/station_fixture.h"
 #include "support/ui_input.h"
 #include "support/window_shots.h"
+#include "support/workbook_reader.h"
 
 namespace {
 
@@ -166,6 +172,112 @@ TEST_F(StockWindowsTest, TheStockPageEntersThroughItsWindowAndSaves) {
   EXPECT_EQ(rows("product", "`tockr`", 1).at(0).at(0), "130");
   EXPECT_EQ(page.stockLabel()->text(), q("库存：90"));
   saveShot(page, "stock_page");
+}
+
+TEST_F(StockWindowsTest, TheLedgerTakesAPersonOffPrintsAndShowsItsHistory) {
+  BottlesPage page(*app_);
+  page.setStaffPicker([] { return BottlesPage::StaffChoice{{"211", "孙三"}}; });
+  uiinput::showActive(&page);
+  page.pageShown();
+  click(page.staffButton());
+  prompts_.answerText("5");
+  click(page.movementButton(Movement::TakeBottles));
+  page.setStaffPicker([] { return BottlesPage::StaffChoice{{"212", "周四"}}; });
+  click(page.staffButton());
+  ASSERT_EQ(page.ledger().list().dataRowCount(), 2);
+
+  // "打印" through a PDF set-up: the list with what each owes.
+  const std::string pdf = (dir_ / "瓶箱台账.pdf").string();
+  page.reportOutput()->setPrinterSetup([&](QPrinter& p) {
+    p.setOutputFormat(QPrinter::PdfFormat);
+    p.setOutputFileName(QString::fromStdString(pdf));
+    return true;
+  });
+  click(page.findChild<QPushButton*>(q("打印")));
+  const std::string text = pdfText(pdf);
+  for (const char* shown : {"城南奶站瓶箱台账", "孙三", "欠瓶数", "合计"})
+    EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
+
+  // "移出台账": refused while 孙三 owes, done for 周四 after a yes.
+  uiinput::clickRow(page.listView(), 0, 2);
+  click(page.findChild<QPushButton*>(q("移出台账")));
+  EXPECT_EQ(prompts_.messages().back(),
+            "孙三的余数不为零（瓶：5，箱：0），瓶箱都还清后才能移出台账");
+  uiinput::clickRow(page.listView(), 1, 2);
+  prompts_.answer(FakePrompts::Button::Yes);
+  click(page.findChild<QPushButton*>(q("移出台账")));
+  EXPECT_EQ(prompts_.messages().back(), "已将周四移出瓶箱台账");
+  EXPECT_EQ(page.ledger().list().dataRowCount(), 1);
+
+  // "领还流水": today's movements, per person, exported from the window.
+  click(page.findChild<QPushButton*>(q("领还流水")));
+  MovementHistoryWindow* history = page.historyWindow();
+  ASSERT_NE(history, nullptr);
+  EXPECT_TRUE(history->isVisible());
+  EXPECT_EQ(history->tabs()->currentIndex(), MovementHistoryWindow::kLedgerTab);
+  EXPECT_EQ(history->history().staffTotals().row(1),
+            (std::vector<std::string>{"211", "孙三", "5", "", "", ""}));
+  EXPECT_EQ(history->noteLabel()->text(), q("瓶箱领还 1 条，出入库 0 条"));
+  saveShot(*history, "movement_history_window");
+  const auto book = dir_ / "领还流水.xlsx";
+  history->output()->setOpener([](const std::string&) { return true; });
+  prompts_.answerText(book.string());
+  click(history->findChild<QPushButton*>(q("输出EXCEL")));
+  const auto cells = readCells(book);
+  EXPECT_EQ(cells.at("A1"), "城南奶站瓶箱领还流水");
+  EXPECT_EQ(cells.at("A3"), "按员工合计");
+  EXPECT_EQ(cells.at("B5"), "孙三");
+  history->close();
+}
+
+TEST_F(StockWindowsTest, TheStockPageShowsOtherWorkstationsSavesAndTakesAnEntryBack) {
+  ASSERT_TRUE(app_->relay().insert(
+      "hrdb", "product",
+      "`name`, `spec`, `com`, `buy`, `sales`, `tockr`, `tockc`, `rice1`, `rice2`, `rice3`, "
+      "`rice4`, `rice5`, `pym`, `bz`, `milkname`",
+      "'燕麦奶','1','瓶','1','2','10','0','1','1','1','1','1','x','*'," + sqlQuote(user_)));
+  ASSERT_EQ(loadProductCache(app_->relay(), user_, app_->productCache()), CacheLoad::Loaded);
+  MainWindow window(*app_);
+  auto* page = window.pageAs<StockPage>(tab::kStock);
+  ASSERT_NE(page, nullptr);
+  page->setEntryRunner([](StockEntryWindow& w) {
+    uiinput::retype(w.quantityBox(), q("8"));
+    QTest::keyClick(w.quantityBox(), Qt::Key_Return);
+  });
+  uiinput::showActive(&window);
+  window.showTab(tab::kStock);
+  uiinput::clickRow(page->listView(), 0, 1);
+  EXPECT_EQ(page->stockLabel()->text(), q("库存：10"));
+
+  // A receipt typed against the wrong product is taken back.
+  click(page->findChild<QPushButton*>(q("商品入库")));
+  EXPECT_EQ(page->stockLabel()->text(), q("库存：18"));
+  prompts_.answer(FakePrompts::Button::Yes);
+  click(page->findChild<QPushButton*>(q("撤销登记")));
+  EXPECT_EQ(prompts_.last().text, "撤销燕麦奶未保存的入库8吗？");
+  EXPECT_EQ(page->stockLabel()->text(), q("库存：10"));
+
+  // Another workstation saves a receipt; the page shown again says so.
+  TempDir elsewhere;
+  AppContext second(elsewhere.str(), cloudDeployment(), clock_, prompts_);
+  second.session().assign(app_->session());
+  ASSERT_EQ(loadProductCache(second.relay(), user_, second.productCache()), CacheLoad::Loaded);
+  StockBook theirs(second);
+  ASSERT_TRUE(theirs.load());
+  ASSERT_TRUE(theirs.enter(StockBook::Kind::Receipt, 1, "30"));
+  theirs.save();
+  click(window.sideButton(tab::kHome));
+  window.showTab(tab::kStock);
+  uiinput::clickRow(page->listView(), 0, 1);
+  EXPECT_EQ(page->stockLabel()->text(), q("库存：40"));
+
+  // The list exported: the stock as the cloud holds it.
+  const auto book = dir_ / "库存表.xlsx";
+  page->reportOutput()->setOpener([](const std::string&) { return true; });
+  prompts_.answerText(book.string());
+  click(page->findChild<QPushButton*>(q("输出EXCEL")));
+  EXPECT_EQ(readCells(book).at("A1"), "城南奶站库存表");
+  EXPECT_EQ(readNumberCells(book).at("E4"), "40");
 }
 
 TEST_F(StockWindowsTest, TheCompanyPageIsReadOnlyUntilEditedAndSavesWhatIsTyped) {
