@@ -313,7 +313,10 @@ void ServiceWindow::buildOrderTab(QWidget* middle) {
   auto* codes = new ProductCodeDelegate(
       [this](const QString& typed) {
         const std::string text = typed.toStdString();
-        ActionGate::whenIdle(this, [this, text] { entry_->typeProduct(text); });
+        ActionGate::whenIdle(this, [this, text] {
+          if (entry_->typeProduct(text) == OrderEntry::Picked::Set)
+            app_.prompts().balloon(kSaveHint);
+        });
       },
       grid_);
   grid_->setItemDelegateForColumn(OrderEntry::kProduct, codes);

@@ -327,6 +327,7 @@ TEST_F(OrdersWindowsTest, OrdersAreEnteredWithTheKeysAlone) {
   typeInGrid(view, "snn");
   EXPECT_EQ(g.row(2), (std::vector<std::string>{"", "2", "酸牛奶", "瓶", ""}));
   EXPECT_EQ(g.currentColumn(), OrderEntry::kNumber);
+  EXPECT_EQ(prompts_.balloons().back(), ServiceWindow::kSaveHint);
   typeInGrid(view, "4");
   EXPECT_EQ(g.cell(2, OrderEntry::kNumber), "4");
 
