@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 
 #include "data/atomic_file.h"
@@ -55,16 +56,27 @@ void doubleClickRow(QTableView* view, int gridRow) {
   QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
 }
 
-// A click on the day of a date box ("yyyy年MM月dd日"), then Up `days` times.
-void stepDays(QDateEdit* box, int days) {
+// A date box ("yyyy年MM月dd日") brought to `day` as a person does it with the
+// mouse and the arrows: a click into the year, then the month, then the day,
+// each stepped with Up or Down (the day is set last, so a month change that
+// shortens it does no harm).
+void stepTo(QDateEdit* box, const QDate& day) {
   auto* edit = box->findChild<QLineEdit*>();
   ASSERT_NE(edit, nullptr);
-  const QString shown = edit->text();
-  const int dayAt =
-      static_cast<int>(shown.indexOf(QStringLiteral("月"))) + 2;  // between its digits
-  const int x = edit->fontMetrics().horizontalAdvance(shown.left(dayAt)) + 2;
-  QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(x, edit->height() / 2));
-  for (int i = 0; i < days; ++i) QTest::keyClick(box, Qt::Key_Up);
+  const QString marks[] = {QStringLiteral("年"), QStringLiteral("月"), QStringLiteral("日")};
+  const std::function<int(const QDate&)> part[] = {[](const QDate& d) { return d.year(); },
+                                                   [](const QDate& d) { return d.month(); },
+                                                   [](const QDate& d) { return d.day(); }};
+  for (int section = 0; section < 3; ++section) {
+    const QString shown = edit->text();
+    // Between the section's last two digits.
+    const int x =
+        edit->fontMetrics().horizontalAdvance(shown.left(shown.indexOf(marks[section]) - 1)) + 2;
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(x, edit->height() / 2));
+    const int want = part[section](day);
+    for (int i = 0; i < 40 && part[section](box->date()) != want; ++i)
+      QTest::keyClick(box, part[section](box->date()) < want ? Qt::Key_Up : Qt::Key_Down);
+  }
 }
 
 // Runs a command, its output and exit status.
@@ -196,7 +208,7 @@ TEST(DemoWalk, TheFirstMallOrderIsAssignedSavedCountedAndListed) {
   ASSERT_TRUE(deliver.wait());
   uiinput::settle();
   const auto asked = prompts.texts(FakePrompts::Kind::OkCancel);
-  ASSERT_FALSE(asked.empty());
+  ASSERT_FALSE(asked.empty()) << prompts.messages().back();
   EXPECT_NE(asked.back().find("刘强（商城ID " + liu + "）"), std::string::npos) << asked.back();
   ASSERT_EQ(prompts.messages().back(), "订单信息已经同步到本地！");
   RecordFile& records = app.records();
@@ -209,7 +221,7 @@ TEST(DemoWalk, TheFirstMallOrderIsAssignedSavedCountedAndListed) {
   MallStatisticsPage statistics(app);
   statistics.resize(1000, 560);
   uiinput::showActive(&statistics);
-  stepDays(statistics.startBox(), static_cast<int>(statistics.startBox()->date().daysTo(firstDay)));
+  stepTo(statistics.startBox(), firstDay);
   ASSERT_EQ(statistics.startBox()->date(), firstDay);
   QTest::mouseClick(statistics.findChild<QPushButton*>(QStringLiteral("本地统计")), Qt::LeftButton);
   uiinput::settle();
