@@ -9,6 +9,7 @@
 #include "data/atomic_file.h"
 #include "data/clock.h"
 #include "data/day_time.h"
+#include "data/relay_client.h"
 #include "data/text.h"
 #include "demo_seed.h"
 #include "mall_store.h"
@@ -185,7 +186,7 @@ bool seedDemoOrders(CloudContext& ctx, const DemoAccount& demo, int shop, std::s
 
 bool seedDemoMall(CloudContext& ctx, const DemoAccount& demo, std::string* error) {
   MallStores store(ctx);
-  const int shop = store.sellers.putSeller(demo.user, demo.password, kDemoShopId, error);
+  const int shop = store.sellers.putSeller(demo.user, demo.password, demo.shopId, error);
   if (shop == 0) return false;
 
   auto conn = ctx.adminConnection("hrdb");
@@ -205,7 +206,7 @@ bool seedDemoMall(CloudContext& ctx, const DemoAccount& demo, std::string* error
   }
 
   rows.clear();  // run() appends to the rows it is given
-  if (!c.run("SELECT `name`,`tel` FROM `staff` WHERE `post`='配送员' AND `milkuser`=" +
+  if (!c.run("SELECT `id`,`name`,`tel` FROM `staff` WHERE `post`='配送员' AND `milkuser`=" +
                  q(demo.user) + " ORDER BY `id` LIMIT " + std::to_string(kRegisteredStaff),
              &rows)) {
     return fail(error, c.error());
@@ -213,13 +214,24 @@ bool seedDemoMall(CloudContext& ctx, const DemoAccount& demo, std::string* error
   const std::string digest = text::md5Hex(ctx.config().deployment.initialStaffPassword);
   for (const auto& r : rows) {
     MallMember m;
-    m.username = r[1].value_or("");
-    m.nickname = r[0].value_or("");
+    m.username = r[2].value_or("");
+    m.nickname = r[1].value_or("");
     m.salt = "Hl8x2q";
     m.password = digest;
     m.milkstation = shop;
     m.milkstaff = true;
-    if (store.members.registerMember(m) == 0) return fail(error, "cannot register mall member");
+    const long member = store.members.registerMember(m);
+    if (member == 0) return fail(error, "cannot register mall member");
+    // The staff row carries the member's mall id, as "商城ID" of the staff
+    // form would after the look-up: without it the station can neither
+    // assign a new order to this member nor save it with "配送". Written on
+    // every run, so a demo seeded before gets its ids too.
+    const std::string staffId = r[0].value_or("");
+    if (!isDigits(staffId) ||
+        !c.run("UPDATE `staff` SET `shop_staff_id`='" + std::to_string(member) +
+               "' WHERE `id`=" + staffId + " AND `milkuser`=" + q(demo.user))) {
+      return fail(error, "cannot write the mall id of staff " + staffId + ": " + c.error());
+    }
   }
 
   if (!seedDemoGoods(ctx, store, c, demo, shop, error)) return false;

@@ -8,8 +8,5 @@
 class CloudContext;
 struct DemoAccount;
 
-// The demo's mall shop number.
-constexpr int kDemoShopId = 8;
-
 // Safe to run again: what is there already stays.
 bool seedDemoMall(CloudContext& ctx, const DemoAccount& demo, std::string* error = nullptr);

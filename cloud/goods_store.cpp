@@ -1,5 +1,6 @@
 #include "goods_store.h"
 
+#include "cloud_context.h"
 #include "data/relay_client.h"
 #include "store_connection.h"
 
@@ -107,6 +108,28 @@ std::optional<MallGoodsItem> GoodsStore::find(long id) {
     return std::nullopt;
   }
   return itemOf(rows[0]);
+}
+
+bool GoodsStore::removePicture(int shop, const std::string& name) {
+  if (shop <= 0 || !isGoodsPictureName(name)) return false;
+  const std::string reference = "images/shop" + std::to_string(shop) + "/" + name;
+  StoreConnection c(ctx_);
+  for (int slot = 1; slot <= 6; ++slot) {
+    const std::string column = "`pic" + std::to_string(slot) + "`";
+    if (!c.run("UPDATE `goods` SET " + column + "='' WHERE `shop_id`=" + std::to_string(shop) +
+               " AND " + column + "=" + c.q(reference))) {
+      return false;
+    }
+  }
+  if (ctx_.config().mallDir.empty()) return true;
+  std::error_code ec;
+  std::filesystem::remove(goodsPictureFolder(ctx_, shop) / name, ec);
+  return !ec;
+}
+
+std::filesystem::path goodsPictureFolder(const CloudContext& ctx, int shop) {
+  return std::filesystem::path(ctx.config().mallDir) / "public" / "uploads" / "images" /
+         ("shop" + std::to_string(shop));
 }
 
 std::optional<std::string> goodsMoney(const std::string& text) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,11 @@ class GoodsStore {
   // Any shop's goods item (the public goods page); nothing when there is
   // none or on failure.
   std::optional<MallGoodsItem> find(long id);
+  // Takes a picture (file name "<product>-<slot>.jpg") out of the shop's
+  // picture store: no goods item of the shop refers to it any more, and
+  // its file is deleted. True when both are done (also when there was
+  // nothing to take out); false on failure.
+  bool removePicture(int shop, const std::string& name);
 
   struct Goods {
     long id = 0;
@@ -62,6 +68,8 @@ class GoodsStore {
 // A money amount as the goods table takes it: digits with at most two
 // decimal places, up to ten digits before the point. An empty text is 0.
 std::optional<std::string> goodsMoney(const std::string& text);
+// The folder of a shop's pictures in the mall's picture store.
+std::filesystem::path goodsPictureFolder(const CloudContext& ctx, int shop);
 // A picture reference of the shop's own picture store, "images/shop<N>/" +
 // product id + "-" + slot (1 to 6) + ".jpg", or empty.
 bool isGoodsPictureReference(const std::string& reference, int shop);

@@ -71,8 +71,7 @@ std::optional<long> goodsNumber(const std::string& text) {
 
 // The mall's folder of a shop's pictures.
 std::filesystem::path shopPictureFolder(const CloudContext& ctx, int shop) {
-  return std::filesystem::path(ctx.config().mallDir) / "public" / "uploads" / "images" /
-         ("shop" + std::to_string(shop));
+  return goodsPictureFolder(ctx, shop);
 }
 
 std::string goodsPage(const MallGoodsItem& g) {
@@ -128,6 +127,20 @@ void goodsDeletePage(MallStores& stores, const httplib::Request& req, httplib::R
     return;
   }
   answer(res, removed ? "1" : "0", 200, kPlainType);
+}
+
+void goodsPictureDeletePage(MallStores& stores, const httplib::Request& req, httplib::Response& res,
+                            int shop) {
+  const std::string name = req.get_param_value("name");
+  if (!isGoodsPictureName(name)) {
+    answer(res, "图片名称有误", 400, kPlainType);
+    return;
+  }
+  if (!stores.goods.removePicture(shop, name)) {
+    answer(res, kBusy, 500, kPlainType);
+    return;
+  }
+  answer(res, "1", 200, kPlainType);
 }
 
 void goodsAddPage(MallStores& stores, const httplib::Request& req, httplib::Response& res,

@@ -28,6 +28,12 @@ void goodsIndexPage(MallStores& stores, const httplib::Request& req, httplib::Re
 // deleted, "0" when the shop has none of that number.
 void goodsDeletePage(MallStores& stores, const httplib::Request& req, httplib::Response& res,
                      int shop);
+// POST /seller_api/Goods/delpic name=<product>-<slot>.jpg: the shop's
+// picture of that name is taken out of its goods and its picture store;
+// "1" when done (also when there was none), 400 for a name that is no
+// goods picture's.
+void goodsPictureDeletePage(MallStores& stores, const httplib::Request& req, httplib::Response& res,
+                            int shop);
 // POST /seller_api/Goods/add/cid/C with the goods form: "新增成功<br />" and
 // the new number; 400 with the reason when a value is not what it must be.
 void goodsAddPage(MallStores& stores, const httplib::Request& req, httplib::Response& res,

@@ -486,6 +486,12 @@ const std::vector<SellerRoute>& sellerRoutes() {
        true,
        {},
        [](SellerCall& c) { goodsAddPage(c.stores, c.req, c.res, c.shop); }},
+      {"goods",
+       "delpic",
+       Method::Post,
+       true,
+       {"name"},
+       [](SellerCall& c) { goodsPictureDeletePage(c.stores, c.req, c.res, c.shop); }},
   };
   return routes;
 }

@@ -33,6 +33,10 @@ base="$(awk -F= '
 # A day as the services count it: seconds of its midnight, the clock taken
 # as UTC+8.
 stamp() { echo $(( $(TZ=UTC date -d "$1" +%s) - 8 * 3600 )); }
+# Days ("tomorrow", "the day after tomorrow") are the station's days, which
+# run on UTC+8 whatever this machine's zone is; otherwise an order placed in
+# the evening of a UTC machine would start on the station's today.
+day() { TZ=UTC-8 date -d "$1" +%F; }
 
 admin() {
   local path="$1"; shift
@@ -44,8 +48,8 @@ admin() {
 
 if [ "${1:-}" = "--stop" ]; then
   number="${2:?the order number}"
-  from="${3:-$(date -d '+2 days' +%F)}"
-  to="${4:-$(date -d "$from +2 days" +%F)}"
+  from="${3:-$(day '+2 days')}"
+  to="${4:-$(day "$from +2 days")}"
   admin /admin/mall/stop --data-urlencode "username=$SELLER" --data-urlencode "order_sn=$number" \
     --data-urlencode "from=$(stamp "$from")" --data-urlencode "to=$(stamp "$to")" >/dev/null
   echo "stop requested for order $number: $from to $to (list \"申请停送\" to answer it)"
@@ -54,8 +58,8 @@ fi
 
 quantity="${1:-1}"
 days="${2:-30}"
-first="$(date -d '+1 day' +%F)"
-last="$(date -d "$first +$((days - 1)) days" +%F)"
+first="$(day '+1 day')"
+last="$(day "$first +$((days - 1)) days")"
 names=(林小梅 高建华 何丽 罗志勇 谢晓东)
 addresses=(城东区建设路20号5栋301 城南区人民路46号 城西区梁溪路9号1单元602 城北区北大街33号 城东区广益路17号)
 i=$(( $(date +%s) % ${#names[@]} ))

@@ -11,9 +11,11 @@
 #include "data/http_access.h"
 #include "data/prompts.h"
 #include "data/relay_client.h"
+#include "data/text.h"
 #include "mall/mall_client.h"
 #include "products/product_pictures.h"
 #include "station/app_context.h"
+#include "station/roles.h"
 
 namespace {
 
@@ -151,4 +153,34 @@ GoodsPictures::SaveOutcome GoodsPictures::saveSlot(int slot, const QImage& pictu
     return SaveOutcome::NotUploaded;
   }
   return SaveOutcome::Saved;
+}
+
+bool GoodsPictures::clearSlot(int slot) {
+  Prompts& prompts = app_.prompts();
+  if (!clearable() || !usable() || slot < 1 || slot > slotCount()) return false;
+  if (!checkDuty(prompts, app_.session().role, Duty::ManageMallGoods)) return false;
+  if (!prompts.okCancel("确定清除图片" + std::to_string(slot) + "吗？商城上的这张图片也会删除。")) {
+    return false;
+  }
+  if (!app_.mall().shopIdValid()) {
+    prompts.message("商城未开通或未登录，图片没有清除");
+    return false;
+  }
+  // The mall's copy first: a slot file deleted while the mall still shows
+  // the picture would come back at the next opening of the window.
+  MallClient client(app_.http(), app_.deployment().mallBase, app_.mall());
+  const MallAnswer a = client.deletePicture(uploadName(slot));
+  if (!a.ok || text::trim(a.text) != "1") {
+    prompts.message("图片没有清除：" + (a.ok           ? std::string("商城没有确认")
+                                        : a.signInPage ? a.error
+                                                       : "无法连接商城"));
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::remove(slotFile(slot), ec);
+  if (ec) {
+    prompts.message("商城上的图片已删除，但本机的图片文件没有删除：" + slotFile(slot));
+    return false;
+  }
+  return true;
 }

@@ -72,6 +72,14 @@ class GoodsPictures {
   // Saves slot s: the picture framed to 360 by 360, encoded, written to the
   // slot file, uploaded.
   SaveOutcome saveSlot(int slot, const QImage& picture);
+  // Whether slots can be cleared: the mall's goods only (the staff site
+  // keeps an ordinary product's picture until a new one replaces it).
+  bool clearable() const { return kind_ == PictureKind::MallGoods; }
+  // Clears slot s of a mall goods item, asking first: the mall takes the
+  // picture out of the goods and its store, then the slot file goes. True
+  // when cleared; false (and why, unless the user cancelled) otherwise,
+  // with the slot file kept.
+  bool clearSlot(int slot);
 
   // The picture scaled to fit the square, keeping its aspect ratio, centred
   // on white.

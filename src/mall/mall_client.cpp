@@ -124,6 +124,10 @@ bool MallClient::deleteGoods(const std::string& goodsId) {
          "1";
 }
 
+MallAnswer MallClient::deletePicture(const std::string& fileName) {
+  return ask("/seller_api/Goods/delpic", kPost, "name=" + queryValue(fileName), session_.cookie());
+}
+
 std::string MallClient::addGoods(const std::string& form, HttpReply* reply) {
   HttpRequest req;
   req.url = base_ + "/seller_api/Goods/add/cid/3";

@@ -60,6 +60,10 @@ class MallClient {
   // is not digits is refused without a request. True when the service
   // answered "1" (deleted).
   bool deleteGoods(const std::string& goodsId);
+  // POST "/seller_api/Goods/delpic" with "name=" + a picture's file name
+  // ("<product>-<slot>.jpg"): the shop's picture is taken out of its goods
+  // and its picture store; "1" when done.
+  MallAnswer deletePicture(const std::string& fileName);
   // POST "/seller_api/Goods/add/cid/3" with the goods form (already
   // encoded); the answer, "新增成功" and the new number on success.
   std::string addGoods(const std::string& form, HttpReply* reply);

@@ -24,9 +24,12 @@ struct StateQuery {
   const char* stop;  // the "&stop=" value, or null
 };
 
+// "申请停送" lists the requests of every state (status 0): a customer may
+// ask to pause an order that has no delivery staff yet, and the station
+// must answer that request too, so it is listed with those in delivery.
 const StateQuery kStates[] = {
     {"订金已付", 1, nullptr}, {"配送中", 4, nullptr}, {"已收货", 6, nullptr},
-    {"已完成", 7, nullptr},   {"暂停配送", 4, "2"},   {"申请停送", 4, "1"},
+    {"已完成", 7, nullptr},   {"暂停配送", 4, "2"},   {"申请停送", 0, "1"},
 };
 
 const std::vector<std::string> kHeaders = {"ID",   "订单编号", "品名", "姓名",
@@ -230,6 +233,26 @@ bool MallOrders::copyOrder(MallClient& client, const ListedOrder& order, std::st
   return true;
 }
 
+std::string MallOrders::assignmentSummary(const std::vector<ListedOrder>& orders) {
+  // In the order the staff first appear in the listing.
+  std::vector<std::pair<const ListedOrder*, int>> perStaff;
+  for (const ListedOrder& o : orders) {
+    auto it = std::find_if(perStaff.begin(), perStaff.end(),
+                           [&](const auto& p) { return p.first->mallStaff == o.mallStaff; });
+    if (it == perStaff.end()) {
+      perStaff.emplace_back(&o, 1);
+    } else {
+      ++it->second;
+    }
+  }
+  std::string text = "将把" + std::to_string(orders.size()) + "个订单交给以下配送员：";
+  for (const auto& [o, count] : perStaff) {
+    text += "\n" + o->staffName + "（商城ID " + o->mallStaff + "）：" + std::to_string(count) +
+            "个订单";
+  }
+  return text + "\n交给商城后不能撤回，确定配送吗？";
+}
+
 bool MallOrders::save() {
   Prompts& prompts = app_.prompts();
   if (!checkDuty(prompts, app_.session().role, Duty::HandleMallOrders)) return false;
@@ -248,10 +271,15 @@ bool MallOrders::save() {
   std::vector<ListedOrder> orders;
   orders.reserve(static_cast<std::size_t>(rows));
   for (int row = 1; row <= rows; ++row) {
-    ListedOrder o{grid_.cell(row, kId),    grid_.cell(row, kOrderNo),
-                  grid_.cell(row, kName),  grid_.cell(row, kTel),
-                  grid_.cell(row, kArea),  grid_.cell(row, kAddress),
-                  grid_.cell(row, kStaff), {}};
+    ListedOrder o{grid_.cell(row, kId),
+                  grid_.cell(row, kOrderNo),
+                  grid_.cell(row, kName),
+                  grid_.cell(row, kTel),
+                  grid_.cell(row, kArea),
+                  grid_.cell(row, kAddress),
+                  grid_.cell(row, kStaff),
+                  {},
+                  {}};
     const std::string who = "订单号：" + o.id + "姓名：" + o.name;
     if (o.mallStaff.empty() || o.mallStaff == "0") {
       prompts.message(who + "未设置配送员，请设置配送员");
@@ -259,7 +287,10 @@ bool MallOrders::save() {
     }
     if (assign) {
       for (const StaffRow& s : *staff) {
-        if (s.shop_staff_id == o.mallStaff) o.stationStaff = s.id;
+        if (s.shop_staff_id == o.mallStaff) {
+          o.stationStaff = s.id;
+          o.staffName = s.name;
+        }
       }
       if (o.stationStaff.empty()) {
         prompts.message(who + "的配送员（商城ID " + o.mallStaff +
@@ -269,6 +300,9 @@ bool MallOrders::save() {
     }
     orders.push_back(std::move(o));
   }
+  // Telling the mall who delivers cannot be taken back: the user sees how
+  // many orders each staff member gets before anything is sent.
+  if (assign && !prompts.okCancel(assignmentSummary(orders))) return false;
 
   MallClient client(app_.http(), app_.deployment().mallBase, app_.mall());
   std::vector<std::string> failed;
@@ -336,9 +370,16 @@ void MallOrders::answerStop(bool approve) {
   Prompts& prompts = app_.prompts();
   if (!checkDuty(prompts, app_.session().role, Duty::HandleMallOrders)) return;
   if (stateIndex_ != 5 || !grid_.hasCurrentDataRow()) return;
-  const std::string id = grid_.cell(grid_.currentRow(), kId);
+  const int row = grid_.currentRow();
+  const std::string id = grid_.cell(row, kId);
   if (!isDigits(id)) {
     prompts.message("订单ID不是数字：" + id);
+    return;
+  }
+  // The mall takes an answer once: a slip of the menu is asked about first.
+  if (!prompts.okCancel(std::string("确定") + (approve ? "同意" : "拒绝") + "订单" +
+                        grid_.cell(row, kOrderNo) + "（" + grid_.cell(row, kName) +
+                        "）的停送申请吗？答复后不能撤回。")) {
     return;
   }
   MallClient client(app_.http(), app_.deployment().mallBase, app_.mall());

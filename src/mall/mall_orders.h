@@ -72,9 +72,10 @@ class MallOrders {
   // orders, "配送" offered. Returns after the query.
   void newOrderArrived();
   // "配送" / "保存", with progress (order n of m), stoppable between two
-  // orders. True when the save was complete.
+  // orders. True when the save was complete. "配送" first shows how many
+  // orders each staff member gets and sends nothing when cancelled.
   bool save();
-  // "同意申请" / "拒绝申请" on the current row.
+  // "同意申请" / "拒绝申请" on the current row, after the user confirms.
   void answerStop(bool approve);
   // "更新": the current order's stop dates into 订单.
   void fetchStopDates();
@@ -99,7 +100,10 @@ class MallOrders {
     std::string id, orderNo, name, tel, area, address;
     std::string mallStaff;     // column 7
     std::string stationStaff;  // the station's staff id of column 7 (assigning only)
+    std::string staffName;     // that staff member's name (assigning only)
   };
+  // The question before "配送": how many orders go to each staff member.
+  static std::string assignmentSummary(const std::vector<ListedOrder>& orders);
 
   std::string listQuery() const;
   bool savedLocally(const std::string& orderNo);

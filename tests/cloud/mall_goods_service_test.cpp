@@ -264,6 +264,38 @@ TEST_F(MallGoodsService, GoodsAreAddedListedAndDeletedPerShop) {
   EXPECT_EQ(post(base + "goods/index", cookie, "").body, "");
 }
 
+// Goods/delpic takes a picture out of the session's own shop only: the same
+// name in another shop stays, and a name that is no goods picture's (a
+// path out of the store) is refused.
+TEST_F(MallGoodsService, APictureIsDeletedFromTheOwnShopOnly) {
+  int shop = 0, other = 0;
+  const std::string cookie = sellerSession(uniqueName(), &shop);
+  const std::string otherCookie = sellerSession(uniqueName(), &other);
+  const std::string jpeg = imageBytes("JPG");
+  ASSERT_EQ(upload(mallUpload(shop), cookie, "31-2.jpg", jpeg).body, "上传成功");
+  ASSERT_EQ(upload(mallUpload(other), otherCookie, "31-2.jpg", jpeg).body, "上传成功");
+  const std::string base = cloudDeployment().mallBase + "/seller_api/";
+  const std::string picture = "images/shop" + std::to_string(shop) + "/31-2.jpg";
+  const Answer added =
+      post(base + "Goods/add/cid/3", cookie,
+           "name=x&market_price=1&gallery[0-1][image]=" + MallClient::queryValue(picture) +
+               "&gallery[0-3][image]=" + MallClient::queryValue(picture));
+  ASSERT_EQ(added.body.rfind("新增成功<br />", 0), 0u) << added.body;
+
+  for (const char* name : {"../../deployment.ini", "31-7.jpg", ""}) {
+    EXPECT_EQ(post(base + "Goods/delpic", cookie, std::string("name=") + name).status, 400) << name;
+  }
+  EXPECT_EQ(post(base + "Goods/delpic", cookie, "name=31-2.jpg").body, "1");
+  EXPECT_FALSE(fs::exists(mallPicture(shop, "31-2.jpg")));
+  EXPECT_TRUE(fs::exists(mallPicture(other, "31-2.jpg")));
+  HttpRequest page;
+  page.url = cloudDeployment().mallBase + "/shop/goods/detail/id/" +
+             added.body.substr(std::string("新增成功<br />").size());
+  EXPECT_EQ(http_.fetch(page).find("31-2.jpg"), std::string::npos);
+  // Again: nothing left to take out, still done.
+  EXPECT_EQ(post(base + "Goods/delpic", cookie, "name=31-2.jpg").body, "1");
+}
+
 }  // namespace
 
 namespace {

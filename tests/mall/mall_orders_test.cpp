@@ -63,8 +63,12 @@ TEST_F(MallOrdersTest, EveryStateAndFilterListsItsOrders) {
   const Placed done = place({{"status", "7"}});
   const Placed asking = place({{"status", "4"}, {"staff", liu_}});
   const Placed paused = place({{"status", "4"}});
+  // A pause asked before the station assigned the order: "申请停送" lists it
+  // too, since the station must answer it.
+  const Placed freshAsking = place();
   ASSERT_EQ(admin("/admin/mall/stop", {{"username", user_}, {"id", asking.id}}), "1");
   ASSERT_EQ(admin("/admin/mall/stop", {{"username", user_}, {"id", paused.id}}), "1");
+  ASSERT_EQ(admin("/admin/mall/stop", {{"username", user_}, {"id", freshAsking.id}}), "1");
   ASSERT_TRUE(MallClient(app_->http(), cloudDeployment().mallBase, app_->mall())
                   .answerStop(paused.id, true)
                   .text == "1");
@@ -74,13 +78,13 @@ TEST_F(MallOrdersTest, EveryStateAndFilterListsItsOrders) {
     int state;
     std::vector<std::string> ids;
   } cases[] = {
-      {0, {fresh.id}},
+      {0, {fresh.id, freshAsking.id}},
       {1, {delivering.id, asking.id, paused.id}},
       {2, {received.id}},
       {3, {done.id}},
       {4, {paused.id}},
-      {5, {asking.id}},
-      {-1, {fresh.id, delivering.id, received.id, done.id, asking.id, paused.id}},
+      {5, {asking.id, freshAsking.id}},
+      {-1, {fresh.id, delivering.id, received.id, done.id, asking.id, paused.id, freshAsking.id}},
   };
   for (const Case& c : cases) {
     o.setStateIndex(c.state);
@@ -94,7 +98,7 @@ TEST_F(MallOrdersTest, EveryStateAndFilterListsItsOrders) {
   o.query();
   EXPECT_EQ(o.grid().row(1), (std::vector<std::string>{fresh.id, fresh.orderNo, "鲜牛奶", "周晓燕",
                                                        "13912340001", "", "建设路18号", liu_}));
-  EXPECT_EQ(o.footLine(), "B2B商城新订单：1条");
+  EXPECT_EQ(o.footLine(), "B2B商城新订单：2条");
 
   // Filters: a staff id of digits is sent, "12a" is not; the order number.
   o.setStateIndex(1);
@@ -117,7 +121,17 @@ TEST_F(MallOrdersTest, SaveAssignsCopiesEveryLineOnceAndMovesTheOrderNumber) {
   o.query();
   ASSERT_EQ(o.grid().dataRowCount(), 2);
   ASSERT_EQ(o.deliverCaption(), "配送");
+  // The count per staff member comes first; Cancel sends nothing.
+  const std::string summary = "将把2个订单交给以下配送员：\n刘强（商城ID " + liu_ +
+                              "）：1个订单\n陈伟（商城ID " + chen_ +
+                              "）：1个订单\n交给商城后不能撤回，确定配送吗？";
+  prompts_.answer(FakePrompts::Button::Cancel);
+  EXPECT_FALSE(o.save());
+  EXPECT_EQ(prompts_.last().text, summary);
+  EXPECT_EQ(assignedTo(first.id), "0");
+  EXPECT_EQ(records(), 0);
   EXPECT_TRUE(o.save());
+  EXPECT_EQ(prompts_.texts(FakePrompts::Kind::OkCancel).back(), summary);
   EXPECT_EQ(prompts_.messages().back(), "订单信息已经同步到本地！");
   EXPECT_EQ(app_->settings().get(setting::kMallLastOrderNo), second.orderNo);  // the newest
   EXPECT_EQ(pollerStarts_, 1);
@@ -417,6 +431,12 @@ TEST_F(MallOrdersTest, StopRequestsTheirDatesAndTheRowColours) {
   o.grid().setCurrent(2, 0);
   EXPECT_EQ(o.rightClick({}), MallOrders::Menu::StopRequests);
   prompts_.clear();
+  // Asked first; Cancel leaves the request waiting.
+  prompts_.answer(FakePrompts::Button::Cancel);
+  o.answerStop(true);
+  EXPECT_EQ(prompts_.last().text,
+            "确定同意订单" + other.orderNo + "（周晓燕）的停送申请吗？答复后不能撤回。");
+  EXPECT_EQ(orderField(other.id, "stop_request"), "1");
   o.answerStop(false);  // refuse the other
   o.grid().setCurrent(1, 0);
   o.answerStop(true);

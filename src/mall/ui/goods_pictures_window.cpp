@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QVBoxLayout>
@@ -82,6 +83,18 @@ GoodsPicturesWindow::GoodsPicturesWindow(AppContext& app, QWidget* parent, Pictu
     slots_[s - 1] = slot;
     grid->addWidget(slot, (s - 1) / 2, (s - 1) % 2);
     connect(slot, &SlotPicture::clicked, this, &GoodsPicturesWindow::chooseForSlot);
+    if (pictures_->clearable()) {
+      // The right button offers to clear the slot (a wrong picture taken off
+      // the goods without a new one in its place).
+      slot->setContextMenuPolicy(Qt::CustomContextMenu);
+      connect(slot, &QWidget::customContextMenuRequested, this, [this, s](const QPoint& at) {
+        QMenu menu(this);
+        QAction* clear = menu.addAction(QStringLiteral("清除图片"));
+        clear->setObjectName(QStringLiteral("清除图片"));
+        if (menu.exec(slotPicture(s)->mapToGlobal(at)) == clear) clearSlot(s);
+      });
+      slot->setToolTip(QStringLiteral("单击选择第%1张图片，右键单击可清除").arg(s));
+    }
     // An ordinary product has one picture.
     slot->setVisible(s <= pictures_->slotCount());
   }
@@ -153,6 +166,12 @@ void GoodsPicturesWindow::chooseForSlot(int slot) {
       status_->setText(QStringLiteral("图片%1没有保存").arg(slot));
       break;
   }
+}
+
+void GoodsPicturesWindow::clearSlot(int slot) {
+  if (!pictures_->clearSlot(slot)) return;
+  showInSlot(slot, QPixmap());
+  status_->setText(QStringLiteral("图片%1已清除").arg(slot));
 }
 
 void openProductPictures(BaseDataWindow& window, const ProductRow& product) {

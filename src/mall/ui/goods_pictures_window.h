@@ -1,7 +1,8 @@
 // The goods picture window "商品图片" (not modal): a 360 by 360 picture and
 // six 100 by 100 slot pictures; a click on a slot chooses a file, shows it
-// and, after "保存", saves and uploads that slot. One window at a time: a
-// new opening replaces the product of the open one.
+// and, after "保存", saves and uploads that slot; the right button clears a
+// slot of the mall's goods. One window at a time: a new opening replaces
+// the product of the open one.
 #pragma once
 
 #include <QLabel>
@@ -53,6 +54,8 @@ class GoodsPicturesWindow : public QWidget {
  private:
   // The click on slot picture s.
   void chooseForSlot(int slot);
+  // "清除图片" of slot s's right-button menu (the mall's goods only).
+  void clearSlot(int slot);
 
   GoodsPicturesWindow(AppContext& app, QWidget* parent, PictureKind kind,
                       const ProductRow& product);

@@ -121,7 +121,11 @@ void MallGoodsPage::removeGoods() {
 }
 
 void MallGoodsPage::preview() {
-  if (auto address = goods_->previewAddress(selectedRow())) {
-    if (open_) open_(*address);
-  }
+  const auto address = goods_->previewAddress(selectedRow());
+  if (!address) return;
+  if (open_ && open_(*address)) return;
+  // No browser could be started (none installed, none set as the desktop's
+  // choice): the address is shown in a box where it can be copied.
+  app_.prompts().input("没有能打开网页的浏览器。请复制下面的地址，在浏览器中打开：", "预览",
+                       *address);
 }

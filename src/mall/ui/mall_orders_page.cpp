@@ -126,6 +126,10 @@ MallOrdersPage::MallOrdersPage(AppContext& app, QWidget* parent)
   QAction* update = updateMenu_->addAction(QStringLiteral("更新"));
 
   connect(query_, &QPushButton::clicked, this, &MallOrdersPage::runQuery);
+  // A scanner types the order number and ends it with Enter: that runs the
+  // query, as does Enter after a typed staff id.
+  connect(orderNo_, &QLineEdit::returnPressed, this, &MallOrdersPage::runQuery);
+  connect(staff_, &QLineEdit::returnPressed, this, &MallOrdersPage::runQuery);
   connect(statistics_, &QPushButton::clicked, this,
           [this] { emit showTabRequested(tab::kMallStatistics); });
   connect(deliver_, &QAction::triggered, this, [this] {

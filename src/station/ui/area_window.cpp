@@ -1,7 +1,12 @@
 #include "station/ui/area_window.h"
 
+#include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QComboBox>
+#include <QCompleter>
+#include <QEvent>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -49,6 +54,7 @@ AreaWindow::AreaWindow(AppContext& app, QWidget* parent)
     lists_[level]->setPlaceholderText(QString::fromUtf8(kPlaceholders[level]));
     lists_[level]->setMinimumWidth(240);
     lists_[level]->setMaxVisibleItems(20);
+    makeSearchable(level);
     labels_[level] = new QLabel(this);
     labels_[level]->setMinimumWidth(130);
     form->addRow(labels_[level], lists_[level]);
@@ -75,6 +81,77 @@ AreaWindow::AreaWindow(AppContext& app, QWidget* parent)
   layout->addLayout(bottom);
 
   showLists();
+}
+
+// A province has hundreds of towns: each list is also a search box. Typing
+// a part of a name lists the entries that contain it; picking one of them
+// (or Enter, which takes the first) chooses it as the list itself would.
+void AreaWindow::makeSearchable(int level) {
+  QComboBox* box = lists_[level];
+  box->setEditable(true);
+  box->setInsertPolicy(QComboBox::NoInsert);
+  box->lineEdit()->setPlaceholderText(QString::fromUtf8(kPlaceholders[level]) +
+                                      QStringLiteral("，可输入名称查找"));
+  auto* finder = new QCompleter(box->model(), box);
+  finder->setFilterMode(Qt::MatchContains);
+  finder->setCaseSensitivity(Qt::CaseInsensitive);
+  finder->setCompletionMode(QCompleter::PopupCompletion);
+  finder->setMaxVisibleItems(15);
+  box->setCompleter(finder);
+  connect(finder, qOverload<const QModelIndex&>(&QCompleter::activated), this,
+          [this, level, finder](const QModelIndex& found) {
+            auto* proxy = qobject_cast<QAbstractProxyModel*>(finder->completionModel());
+            const QModelIndex entry = proxy ? proxy->mapToSource(found) : found;
+            if (entry.isValid()) chooseOnce(level, entry.row());
+          });
+  // What was typed and not chosen goes back to the chosen entry's name, so
+  // the box never shows a place the address will not hold.
+  connect(box->lineEdit(), &QLineEdit::editingFinished, this, [this, level] {
+    QComboBox* list = lists_[level];
+    const int chosen = picker_.chosen(level);
+    const QString shown = chosen >= 0 ? list->itemText(chosen) : QString();
+    if (list->lineEdit()->text() != shown) list->lineEdit()->setText(shown);
+  });
+  box->lineEdit()->installEventFilter(this);
+}
+
+int AreaWindow::firstMatch(int level, const QString& typed) const {
+  const QString wanted = typed.trimmed();
+  if (wanted.isEmpty()) return -1;
+  QComboBox* box = lists_[level];
+  const int exact = box->findText(wanted, Qt::MatchFixedString);
+  if (exact >= 0) return exact;
+  return box->findText(wanted, Qt::MatchContains);
+}
+
+void AreaWindow::chooseOnce(int level, int index) {
+  // The list and its search may both report the same pick: the children
+  // are fetched once. A level whose children could not be fetched is
+  // fetched again when chosen again.
+  const bool fetched = level + 1 >= AreaPicker::kLevels || !picker_.entries(level + 1).empty();
+  if (picker_.chosen(level) == index && fetched) return;
+  choose(level, index);
+}
+
+bool AreaWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    for (int level = 0; level < AreaPicker::kLevels; ++level) {
+      QComboBox* box = lists_[level];
+      if (watched != box->lineEdit() || (key != Qt::Key_Return && key != Qt::Key_Enter)) continue;
+      // Enter in a search box chooses the first entry that holds the
+      // typed text; it never reaches "确定", the window's default button.
+      const int found = firstMatch(level, box->lineEdit()->text());
+      if (found >= 0) {
+        chooseOnce(level, found);
+      } else {
+        const int chosen = picker_.chosen(level);
+        box->lineEdit()->setText(chosen >= 0 ? box->itemText(chosen) : QString());
+      }
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void AreaWindow::showLists() {

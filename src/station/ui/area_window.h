@@ -3,7 +3,8 @@
 // with the labels of the chosen ids, the box "详细住址：" and "确定". Choosing
 // in a list fetches the next level from the area service (AreaPicker); "确定"
 // hands the composed address to the opener. It fills the company page's
-// delivery-area box and the staff edit window's address box.
+// delivery-area box and the staff edit window's address box. Each list is
+// also a search box: typed text lists the entries holding it.
 #pragma once
 
 #include <QDialog>
@@ -43,8 +44,17 @@ class AreaWindow : public QDialog {
   // "确定".
   void confirm();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void showLists();
+  void makeSearchable(int level);
+  // The entry of a list whose name is the typed text, else the first that
+  // contains it; -1 when none does.
+  int firstMatch(int level, const QString& typed) const;
+  // choose(), unless that entry is chosen and its children are there.
+  void chooseOnce(int level, int index);
 
   AppContext& app_;
   AreaService service_;

@@ -17,6 +17,7 @@
 #include "data/atomic_file.h"
 #include "data/http_access.h"
 #include "data/ui/text_grid_model.h"
+#include "goods_store.h"
 #include "mall/mall_client.h"
 #include "mall/mall_goods.h"
 #include "mall/ui/mall_goods_page.h"
@@ -101,6 +102,52 @@ TEST_F(GoodsPicturesWindowTest, MallGoodsSlotIsFramedEncodedAndUploaded) {
   ASSERT_NE(again, nullptr);
   EXPECT_FALSE(again->slotPicture(2)->pixmap().isNull());
   EXPECT_TRUE(again->slotPicture(1)->pixmap().isNull());
+}
+
+// The right button on a slot clears it, after asking: the mall takes the
+// picture out of its goods and its store, the slot file goes, the slot is
+// empty. Cancel keeps everything.
+TEST_F(GoodsPicturesWindowTest, ASlotIsClearedWithTheRightButton) {
+  GoodsPicturesWindow* w =
+      GoodsPicturesWindow::open(*app_, nullptr, PictureKind::MallGoods, product_);
+  ASSERT_NE(w, nullptr);
+  prompts_.answerText(pictureFile("p.png", 40, 40));
+  prompts_.answer(Button::Ok);
+  QTest::mouseClick(w->slotPicture(3), Qt::LeftButton);
+  ASSERT_TRUE(std::filesystem::exists(slotFile(3)));
+  const std::string stored = app_->deployment().mallBase + "/public/uploads/images/shop" +
+                             app_->mall().shopId() + "/4711-3.jpg";
+  ASSERT_FALSE(fetch(stored).empty());
+  const std::string reference = "images/shop" + app_->mall().shopId() + "/4711-3.jpg";
+  MallClient client(app_->http(), app_->deployment().mallBase, app_->mall());
+  HttpReply reply;
+  const std::string goods = MallGoods::addedGoodsNumber(
+      client.addGoods(MallGoods::goodsForm(product_, "城南", {reference, "", reference}), &reply));
+  ASSERT_FALSE(goods.empty());
+
+  auto clearSlot3 = [&] {
+    uiinput::MenuPick clear("清除图片");
+    uiinput::rightClick(w->slotPicture(3));
+    EXPECT_TRUE(clear.wait());
+    uiinput::settle();
+  };
+  prompts_.clear();
+  prompts_.answer(Button::Cancel);
+  clearSlot3();
+  EXPECT_EQ(prompts_.texts(Kind::OkCancel),
+            std::vector<std::string>{"确定清除图片3吗？商城上的这张图片也会删除。"});
+  EXPECT_TRUE(std::filesystem::exists(slotFile(3)));
+  EXPECT_FALSE(fetch(stored).empty());
+
+  clearSlot3();
+  EXPECT_FALSE(std::filesystem::exists(slotFile(3)));
+  EXPECT_EQ(fetch(stored), "");
+  EXPECT_TRUE(w->slotPicture(3)->pixmap().isNull());
+  EXPECT_EQ(w->statusLine()->text(), QStringLiteral("图片3已清除"));
+  EXPECT_TRUE(prompts_.messages().empty());
+  const auto item = GoodsStore(cloudAdmin()).find(std::stol(goods));
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->pictures, (std::array<std::string, 6>{"", "", "", "", "", ""}));
 }
 
 // Nothing chosen, an unreadable file or "保存" cancelled: no slot file and

@@ -70,4 +70,35 @@ TEST(MallGoodsPage, ExportIsTheReportWorkbookWithTodaysDate) {
             std::string::npos);
 }
 
+// "预览" on a machine where no browser starts: the address is offered in a
+// box to be copied, rather than nothing happening.
+TEST(MallGoodsPage, PreviewWithoutABrowserShowsTheAddressToCopy) {
+  TempDir dir;
+  FakeClock clock;
+  FakePrompts prompts;
+  Deployment d;
+  d.mallBase = "http://127.0.0.1:9/";
+  AppContext app(dir.str(), d, clock, prompts);
+  MallGoodsPage page(app);
+  page.setUpGoodsHeader();
+  page.goodsGrid().addRow({"901", "鲜牛奶", "3.5", "0", "在售", "杭州"});
+  page.resize(700, 400);
+  page.show();
+  std::vector<std::string> tried;
+  page.setOpener([&](const std::string& target) {
+    tried.push_back(target);
+    return false;
+  });
+  uiinput::MenuPick picked("预览");
+  uiinput::rightClickCell(page.goodsView(), page.goodsView()->gridModel()->indexOfCell(1, 1));
+  ASSERT_TRUE(picked.wait());
+  uiinput::settle();
+  const std::string address = "http://127.0.0.1:9/shop/goods/detail/id/901";
+  EXPECT_EQ(tried, std::vector<std::string>{address});
+  const FakePrompts::Shown shown = prompts.last();
+  EXPECT_EQ(shown.kind, FakePrompts::Kind::Input);
+  EXPECT_EQ(shown.initial, address);
+  EXPECT_NE(shown.text.find("没有能打开网页的浏览器"), std::string::npos);
+}
+
 }  // namespace

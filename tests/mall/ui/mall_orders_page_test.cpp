@@ -159,6 +159,19 @@ TEST_F(MallOrdersPageTest, ControlsQueryAndThePausedRowsColours) {
   EXPECT_EQ(page.footLine()->text(), "B2B商城新订单：0条");
 }
 
+// A scanned order number ends in Enter: that runs the query with it.
+TEST_F(MallOrdersPageTest, EnterInTheOrderNumberBoxRunsTheQuery) {
+  MallOrdersPage page(*app_);
+  page.resize(900, 500);
+  uiinput::showActive(&page);
+  uiinput::chooseWithKeys(page.stateBox(), 1);
+  QTest::mouseClick(page.orderNoBox(), Qt::LeftButton);
+  QTest::keyClicks(page.orderNoBox(), "202409010002");
+  QTest::keyClick(page.orderNoBox(), Qt::Key_Return);
+  EXPECT_EQ(lastQuery(), "/seller_api/Order/index?status=4&order_num=202409010002");
+  EXPECT_EQ(page.statusLine()->text(), "查询到0条数据");
+}
+
 // The watch: an expired session is told (and the sign-in offered) once; a
 // new order rings and lists what is to be saved.
 TEST_F(MallOrdersPageTest, TheWatchTellsOfAnExpiredSessionAndRingsAtANewOrder) {

@@ -5,8 +5,10 @@
 // as a PNG.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -369,6 +371,56 @@ TEST_F(StockWindowsTest, TheAreaWindowFillsEachLevelFromTheServiceAndComposesThe
   chooseInCombo(cut.list(0), 0);
   EXPECT_EQ(cut.list(1)->count(), 0);
   EXPECT_EQ(prompts_.messages(), std::vector<std::string>{AreaPicker::kFetchFailed});
+}
+
+// Each list is a search box: typed text lists the entries that hold it,
+// one is picked from that list with the keys, or Enter takes the first;
+// Enter there never closes the window, and text that matches nothing goes
+// back to the chosen name.
+TEST_F(StockWindowsTest, TheAreaListsAreSearchedByTypingAPartOfAName) {
+  AreaWindow window(*app_);
+  uiinput::showActive(&window);
+  QLineEdit* province = window.list(0)->lineEdit();
+  ASSERT_NE(province, nullptr);
+  click(province);
+  uiinput::type(province, q("苏"));
+  QAbstractItemView* found = window.list(0)->completer()->popup();
+  ASSERT_TRUE(uiinput::waitUntil([found] { return found->isVisible(); }));
+  ASSERT_EQ(found->model()->rowCount(), 1);  // 江苏 only
+  QTest::keyClick(found, Qt::Key_Down);
+  QTest::keyClick(found, Qt::Key_Return);
+  uiinput::settle();
+  EXPECT_EQ(window.idLabel(0)->text(), q("省级ID：12"));
+  ASSERT_GT(window.list(1)->count(), 10);
+
+  // Enter with the search list closed takes the first city holding "锡".
+  QLineEdit* city = window.list(1)->lineEdit();
+  click(city);
+  uiinput::type(city, q("锡"));
+  QWidget* popup = window.list(1)->completer()->popup();
+  if (popup->isVisible()) QTest::keyClick(popup, Qt::Key_Escape);
+  QTest::keyClick(city, Qt::Key_Return);
+  uiinput::settle();
+  EXPECT_EQ(window.list(1)->currentText(), q("无锡市"));
+  EXPECT_TRUE(window.idLabel(1)->text().startsWith(q("市级ID：3202")));
+  EXPECT_GT(window.list(2)->count(), 3);
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_NE(window.result(), QDialog::Accepted);
+
+  // A name that is no county: nothing chosen, the box shows no stray text.
+  QLineEdit* county = window.list(2)->lineEdit();
+  click(county);
+  uiinput::type(county, q("没有这个区"));
+  popup = window.list(2)->completer()->popup();
+  if (popup->isVisible()) QTest::keyClick(popup, Qt::Key_Escape);
+  QTest::keyClick(county, Qt::Key_Return);
+  EXPECT_EQ(county->text(), q(""));
+  EXPECT_EQ(window.list(2)->currentIndex(), -1);
+  EXPECT_EQ(window.list(3)->count(), 0);
+  EXPECT_TRUE(window.isVisible());
+
+  click(window.okButton());
+  EXPECT_EQ(window.address().value_or(q("(none)")), q("江苏无锡市"));
 }
 
 }  // namespace
