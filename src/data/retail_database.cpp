@@ -13,6 +13,7 @@
 #include "data/day_time.h"
 #include "data/numbers.h"
 #include "data/sales_summary.h"
+#include "data/system_error.h"
 
 namespace fs = std::filesystem;
 
@@ -248,7 +249,7 @@ RetailDatabase::Opening RetailDatabase::openWithRecovery(const LocalDateTime& no
   // The live file is renamed, never deleted: if it can't be moved it stays.
   fs::rename(live, setAside, ec);
   if (ec) {
-    lastError_ = "cannot set the damaged file aside: " + ec.message();
+    lastError_ = syserr::report("损坏的数据库文件无法移开", ec);
     return Opening::Failed;
   }
   // Its write-ahead log goes with it: left behind, it would be replayed into
@@ -260,7 +261,7 @@ RetailDatabase::Opening RetailDatabase::openWithRecovery(const LocalDateTime& no
   }
   fs::copy_file(backupPath(), live, ec);
   if (ec) {
-    lastError_ = "cannot copy the installed database: " + ec.message();
+    lastError_ = syserr::report("无法复制安装时的数据库 " + backupPath(), ec);
     // Put the damaged file back rather than leave nothing in its place.
     std::error_code back;
     fs::rename(setAside, live, back);
