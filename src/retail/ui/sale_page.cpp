@@ -371,8 +371,15 @@ bool SalePage::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) return paymentKey(static_cast<QKeyEvent*>(event));
     if (event->type() == QEvent::FocusIn) {
       paymentKeys_.reset();
-      screen_->paymentFocused();
-      render();
+      // The box is emptied for the amount when the cashier enters it (F6,
+      // Tab, a click); the focus coming back from a closed menu, dialog or
+      // other window leaves the amount typed there.
+      const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
+      if (why == Qt::MouseFocusReason || why == Qt::TabFocusReason ||
+          why == Qt::BacktabFocusReason || why == Qt::ShortcutFocusReason) {
+        screen_->paymentFocused();
+        render();
+      }
     }
   }
   return StationPage::eventFilter(watched, event);

@@ -241,6 +241,48 @@ TEST_F(SalePageTest, ACodeScannedIntoThePaymentBoxIsACodeNotMoney) {
   EXPECT_EQ(label("标签_找零"), "0");
 }
 
+// The amount typed into the payment box stays when the focus comes back to
+// it from a menu, a dialog or another window (the focus events the window
+// system sends then); F6, Tab and a click empty it for a new amount.
+TEST_F(SalePageTest, ThePaymentBoxIsEmptiedOnlyWhenTheCashierEntersIt) {
+  scan(entry(), "6902");
+  QLineEdit* payment = child<QLineEdit>("编辑框_付款");
+  auto enterTwenty = [&] {
+    EXPECT_EQ(payment->text(), "");
+    QTest::keyClicks(payment, "20");
+    EXPECT_EQ(label("标签_找零"), "15.8");
+  };
+  press(Qt::Key_F6);
+  ASSERT_TRUE(payment->hasFocus());
+  enterTwenty();
+
+  // The retail menu opened over the box and closed again.
+  uiinput::whenShown<QMenu>([](QMenu* menu) { QTest::keyClick(menu, Qt::Key_Escape); });
+  uiinput::click(child<QWidget>("零售基础资料按钮"));
+  ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+  EXPECT_EQ(payment->text(), "20");
+  // The focus going away and coming back as a closed menu, a closed dialog
+  // or the program's window made active again gives it back.
+  for (Qt::FocusReason back :
+       {Qt::PopupFocusReason, Qt::ActiveWindowFocusReason, Qt::OtherFocusReason}) {
+    QFocusEvent out(QEvent::FocusOut, back);
+    QApplication::sendEvent(payment, &out);
+    QFocusEvent in(QEvent::FocusIn, back);
+    QApplication::sendEvent(payment, &in);
+    EXPECT_EQ(payment->text(), "20") << back;
+    EXPECT_EQ(label("标签_找零"), "15.8") << back;
+  }
+
+  QLineEdit* discount = child<QLineEdit>("编辑框_优惠");
+  uiinput::click(discount);
+  QTest::keyClick(discount, Qt::Key_Tab);
+  ASSERT_TRUE(payment->hasFocus());
+  enterTwenty();
+  uiinput::click(discount);
+  uiinput::click(payment);
+  enterTwenty();
+}
+
 TEST_F(SalePageTest, DeleteUpDownAndAnUnknownCode) {
   QTest::keyClick(entry(), Qt::Key_Delete);  // no line: nothing
   scan(entry(), "6901234567890");
