@@ -13,10 +13,58 @@
 #include "data/day_time.h"
 #include "data/numbers.h"
 #include "data/sales_summary.h"
+#include "data/system_error.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// A failure of the database in the user's words ("数据库文件是只读的，不能
+// 写入"); SQLite's own English text, its code and the system's errno go to
+// the log, where whoever looks into the fault finds them.
+std::string databaseError(sqlite3* db, const std::string& what) {
+  if (!db) return what;
+  const int code = sqlite3_extended_errcode(db);
+  const int sys = sqlite3_system_errno(db);
+  std::fprintf(stderr, "milkstation: %s%s%s (sqlite %d, errno %d)\n", what.c_str(),
+               what.empty() ? "" : ": ", sqlite3_errmsg(db), code, sys);
+  std::string said;
+  switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      said = "数据库正被别的程序使用，请稍后再试";
+      break;
+    case SQLITE_READONLY:
+      said = "数据库文件是只读的，不能写入";
+      break;
+    case SQLITE_FULL:
+      said = "磁盘空间不足";
+      break;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      said = "数据库文件已损坏";
+      break;
+    case SQLITE_CANTOPEN:
+      said = "无法打开数据库文件" + (sys ? "（" + syserr::describe(sys) + "）" : std::string());
+      break;
+    case SQLITE_IOERR:
+      said = "磁盘读写出错" + (sys ? "（" + syserr::describe(sys) + "）" : std::string());
+      break;
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      said = "没有权限";
+      break;
+    case SQLITE_NOMEM:
+      said = "内存不足";
+      break;
+    case SQLITE_INTERRUPT:
+      said = "操作被中断";
+      break;
+    default:
+      said = "数据库语句出错（代码 " + std::to_string(code) + "）";
+  }
+  return what.empty() ? said : what + "：" + said;
+}
 
 // Texts compare without regard to ASCII case (NOCASE), as the station's
 // queries always have: a name differing only in letter case is the same good.
@@ -122,13 +170,13 @@ sqlite3* openChecked(const std::string& path, std::string* error, OpenFault* fau
   const int rc =
       sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   auto fail = [&](const std::string& what, bool damaged) -> sqlite3* {
-    if (error) *error = what + (db ? std::string(": ") + sqlite3_errmsg(db) : std::string());
+    if (error) *error = databaseError(db, what);
     if (fault) *fault = damaged ? OpenFault::Damaged : OpenFault::Other;
     if (db) sqlite3_close(db);
     return nullptr;
   };
   if (fault) *fault = OpenFault::None;
-  if (rc != SQLITE_OK) return fail("cannot open " + path, isDamage(rc));
+  if (rc != SQLITE_OK) return fail("打不开数据库文件 " + path, isDamage(rc));
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, 2000);
   // Damage shows here: a file that is not a database fails the first read,
@@ -136,7 +184,7 @@ sqlite3* openChecked(const std::string& path, std::string* error, OpenFault* fau
   // long, no right to read) is not damage.
   sqlite3_stmt* check = nullptr;
   if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr) != SQLITE_OK)
-    return fail("cannot read the database", isDamage(sqlite3_errcode(db)));
+    return fail("读不出数据库", isDamage(sqlite3_errcode(db)));
   const int step = sqlite3_step(check);
   bool sound = step == SQLITE_ROW;
   if (sound) {
@@ -149,7 +197,7 @@ sqlite3* openChecked(const std::string& path, std::string* error, OpenFault* fau
     // A quick check that ran and found faults is damage; one that could not
     // run says why through its error code.
     const bool ran = step == SQLITE_ROW;
-    return fail("damaged database", ran || isDamage(stepCode));
+    return fail("数据库文件已损坏", ran || isDamage(stepCode));
   }
   // Write-ahead logging: a reader (the daily backup, the statistics) never
   // holds up a posting, and a commit is one append. Where the folder does not
@@ -157,7 +205,7 @@ sqlite3* openChecked(const std::string& path, std::string* error, OpenFault* fau
   sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
   for (const char* statement : kSchema) {
     if (sqlite3_exec(db, statement, nullptr, nullptr, nullptr) != SQLITE_OK)
-      return fail("cannot create the tables", isDamage(sqlite3_errcode(db)));
+      return fail("无法建立数据表", isDamage(sqlite3_errcode(db)));
   }
   return db;
 }
@@ -242,13 +290,13 @@ RetailDatabase::Opening RetailDatabase::openWithRecovery(const LocalDateTime& no
   const fs::path setAside = live.parent_path() / (DateTimeText(now) + ".mdb");
   std::error_code ec;
   if (fs::exists(setAside, ec)) {
-    lastError_ = "cannot set the damaged file aside: " + setAside.string() + " exists";
+    lastError_ = "损坏的数据库文件无法移开：" + setAside.string() + " 已经存在";
     return Opening::Failed;
   }
   // The live file is renamed, never deleted: if it can't be moved it stays.
   fs::rename(live, setAside, ec);
   if (ec) {
-    lastError_ = "cannot set the damaged file aside: " + ec.message();
+    lastError_ = syserr::report("损坏的数据库文件无法移开", ec);
     return Opening::Failed;
   }
   // Its write-ahead log goes with it: left behind, it would be replayed into
@@ -260,7 +308,7 @@ RetailDatabase::Opening RetailDatabase::openWithRecovery(const LocalDateTime& no
   }
   fs::copy_file(backupPath(), live, ec);
   if (ec) {
-    lastError_ = "cannot copy the installed database: " + ec.message();
+    lastError_ = syserr::report("无法复制安装时的数据库 " + backupPath(), ec);
     // Put the damaged file back rather than leave nothing in its place.
     std::error_code back;
     fs::rename(setAside, live, back);
@@ -294,7 +342,7 @@ void RetailDatabase::release(std::string_view sql, sqlite3_stmt* stmt) {
 
 sqlite3_stmt* RetailDatabase::prepare(std::string_view sql, const std::vector<SqlValue>& values) {
   if (!db_) {
-    lastError_ = "the retail database is not open";
+    lastError_ = "零售数据库没有打开";
     return nullptr;
   }
   sqlite3_stmt* stmt = nullptr;
@@ -306,20 +354,20 @@ sqlite3_stmt* RetailDatabase::prepare(std::string_view sql, const std::vector<Sq
     if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail) !=
             SQLITE_OK ||
         !stmt) {
-      lastError_ = sqlite3_errmsg(db_);
+      lastError_ = databaseError(db_, "");
       if (stmt) sqlite3_finalize(stmt);
       return nullptr;
     }
     // One statement per call: whatever follows it is refused, not ignored.
     const std::string_view rest(tail, sql.data() + sql.size() - tail);
     if (rest.find_first_not_of(" \t\r\n;") != std::string_view::npos) {
-      lastError_ = "more than one statement";
+      lastError_ = "一次只能执行一条语句";
       sqlite3_finalize(stmt);
       return nullptr;
     }
   }
   if (sqlite3_bind_parameter_count(stmt) != static_cast<int>(values.size())) {
-    lastError_ = "the statement and its values do not agree";
+    lastError_ = "语句和它的数值个数不一致";
     sqlite3_finalize(stmt);
     return nullptr;
   }
@@ -337,7 +385,7 @@ sqlite3_stmt* RetailDatabase::prepare(std::string_view sql, const std::vector<Sq
       rc = sqlite3_bind_null(stmt, at);
     }
     if (rc != SQLITE_OK) {
-      lastError_ = sqlite3_errmsg(db_);
+      lastError_ = databaseError(db_, "");
       sqlite3_finalize(stmt);
       return nullptr;
     }
@@ -351,7 +399,7 @@ bool RetailDatabase::execute(std::string_view sql, const std::vector<SqlValue>& 
   int rc;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
   }
-  if (rc != SQLITE_DONE) lastError_ = sqlite3_errmsg(db_);
+  if (rc != SQLITE_DONE) lastError_ = databaseError(db_, "");
   release(sql, stmt);
   return rc == SQLITE_DONE;
 }
@@ -390,7 +438,7 @@ RecordSet RetailDatabase::query(std::string_view sql, const std::vector<SqlValue
     rows.push_back(std::move(row));
   }
   if (rc != SQLITE_DONE) {
-    lastError_ = sqlite3_errmsg(db_);
+    lastError_ = databaseError(db_, "");
     release(sql, stmt);
     return {};
   }
@@ -410,9 +458,7 @@ bool syncFolder(const fs::path& folder) {
   return ok;
 }
 
-std::string errorOf(sqlite3* db, const std::string& what) {
-  return what + (db ? std::string(": ") + sqlite3_errmsg(db) : std::string());
-}
+std::string errorOf(sqlite3* db, const std::string& what) { return databaseError(db, what); }
 
 long pageCount(sqlite3* db) {
   sqlite3_stmt* count = nullptr;
@@ -446,18 +492,18 @@ bool RetailDatabase::backupFile(const std::string& source, const std::string& ta
   // read whether or not another connection has the file open; nothing is
   // written through it.
   if (sqlite3_open_v2(source.c_str(), &from, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-    return fail("cannot open " + source, from);
+    return fail("打不开数据库文件 " + source, from);
   sqlite3_busy_timeout(from, 5000);
   if (sqlite3_open_v2(part.c_str(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
       SQLITE_OK)
-    return fail("cannot create " + part, to);
+    return fail("无法建立备份文件 " + part, to);
   // One step copies every page inside one read transaction of the source:
   // a consistent picture, while postings go on in the write-ahead log. A
   // copy that shows its progress goes a part at a time (a change of the
   // source in between starts it again, which only the counter's own postings
   // could do, and those wait while the user's copy runs).
   sqlite3_backup* copy = sqlite3_backup_init(to, "main", from, "main");
-  if (!copy) return fail("cannot start the copy", to);
+  if (!copy) return fail("无法开始复制数据库", to);
   int rc = SQLITE_OK;
   {
     const bool parts = progress && progress->begin;
@@ -472,18 +518,18 @@ bool RetailDatabase::backupFile(const std::string& source, const std::string& ta
     }
   }
   sqlite3_backup_finish(copy);
-  if (stopped && *stopped) return fail("the copy was stopped", nullptr);
-  if (rc != SQLITE_DONE) return fail("the copy did not finish", to);
+  if (stopped && *stopped) return fail("复制已停止", nullptr);
+  if (rc != SQLITE_DONE) return fail("数据库没有复制完", to);
   // The copy is one self-contained file: no log beside it.
   if (sqlite3_exec(to, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
-    return fail("cannot finish the copy", to);
+    return fail("无法完成数据库的复制", to);
   sqlite3_close(from);
   from = nullptr;
-  if (sqlite3_close(to) != SQLITE_OK) return fail("cannot close the copy", to);
+  if (sqlite3_close(to) != SQLITE_OK) return fail("无法关闭复制好的数据库", to);
   to = nullptr;
   fs::rename(part, target, ec);
   if (ec) {
-    if (error) *error = "cannot name the copy " + target + ": " + ec.message();
+    if (error) *error = syserr::report("复制好的数据库无法改名为 " + target, ec);
     fs::remove(part, ec);
     return false;
   }
@@ -494,7 +540,7 @@ bool RetailDatabase::backupFile(const std::string& source, const std::string& ta
 bool RetailDatabase::restoreFrom(const std::string& source, bool* stopped) {
   if (stopped) *stopped = false;
   if (!db_) {
-    lastError_ = "the retail database is not open";
+    lastError_ = "零售数据库没有打开";
     return false;
   }
   // The copy must itself be a sound retail database before it replaces
@@ -506,9 +552,9 @@ bool RetailDatabase::restoreFrom(const std::string& source, bool* stopped) {
     return false;
   };
   std::error_code ec;
-  if (!fs::is_regular_file(source, ec)) return refuse("no such copy: " + source);
+  if (!fs::is_regular_file(source, ec)) return refuse("备份文件不存在：" + source);
   if (sqlite3_open_v2(source.c_str(), &from, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-    return refuse("cannot open " + source);
+    return refuse("打不开备份文件 " + source);
   // One part for the check, then the pages.
   StepReport report(&progress_, pageCount(from) + 1, kRestoring, true);
   bool stop = false;
@@ -535,12 +581,12 @@ bool RetailDatabase::restoreFrom(const std::string& source, bool* stopped) {
   sqlite3_progress_handler(from, 0, nullptr, nullptr);
   if (stop || asked(1)) {
     if (stopped) *stopped = true;
-    return refuse("the restore was stopped");
+    return refuse("恢复已停止");
   }
-  if (!sound) return refuse("not a sound retail database: " + source);
+  if (!sound) return refuse("不是完好的零售数据库：" + source);
   sqlite3_backup* copy = sqlite3_backup_init(db_, "main", from, "main");
   if (!copy) {
-    lastError_ = sqlite3_errmsg(db_);
+    lastError_ = databaseError(db_, "");
     sqlite3_close(from);
     return false;
   }
@@ -554,11 +600,11 @@ bool RetailDatabase::restoreFrom(const std::string& source, bool* stopped) {
   sqlite3_backup_finish(copy);
   if (stop && rc != SQLITE_DONE) {
     if (stopped) *stopped = true;
-    lastError_ = "the restore was stopped";
+    lastError_ = "恢复已停止";
     sqlite3_close(from);
     return false;
   }
-  if (rc != SQLITE_DONE) lastError_ = sqlite3_errmsg(db_);
+  if (rc != SQLITE_DONE) lastError_ = databaseError(db_, "");
   sqlite3_close(from);
   if (rc != SQLITE_DONE) return false;
   // The copy may be older than the summary (or carry a different one).

@@ -9,9 +9,9 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <vector>
 
+#include "data/system_error.h"
 #include "data/text.h"
 #include "retail/receipt.h"
 
@@ -22,7 +22,11 @@ namespace {
 
 constexpr int kWaitMs = 5000;
 
-std::string errnoText(const std::string& what) { return what + "：" + std::strerror(errno); }
+// The failure just reported in errno, in the cashier's words (the system's
+// own text goes to the log).
+std::string errnoText(const std::string& what, syserr::Object object = syserr::Object::Device) {
+  return syserr::report(what, errno, object);
+}
 
 // Writes everything to a descriptor opened non-blocking, waiting at most
 // kWaitMs for the other side to take more.
@@ -80,7 +84,7 @@ bool sendToCups(const std::string& bytes, const std::string& queue, const std::s
   }
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
-    if (error) *error = errnoText("无法启动打印");
+    if (error) *error = errnoText("无法启动打印", syserr::Object::File);
     return false;
   }
   posix_spawn_file_actions_t actions;
@@ -98,7 +102,7 @@ bool sendToCups(const std::string& bytes, const std::string& queue, const std::s
   ::close(pipeFds[0]);
   if (rc != 0) {
     ::close(pipeFds[1]);
-    if (error) *error = "无法启动打印命令 " + lp + "：" + std::strerror(rc);
+    if (error) *error = syserr::report("无法启动打印命令 " + lp, rc, syserr::Object::Program);
     return false;
   }
   // A reader that went away must not end the program.

@@ -145,6 +145,10 @@ GoodsEditor::Outcome GoodsEditor::submit() {
   f.spec = SqlSafeTextTrimmed(f.spec);
   f.barcode = SqlSafeTextTrimmed(f.barcode);
   f.unit = SqlSafeTextTrimmed(f.unit);
+  // A price below the fen ("1.234") would be charged rounded: refused as the
+  // product form refuses it, with the box left as typed so the cashier sees
+  // what was wrong.
+  if (money::finerThanCents(f.price)) return refuse(kPriceDecimals, Field::Price);
   // The price in fen, as the counter charges it; stored as the REAL of that
   // figure, so it reads back as the same text.
   const money::Cents price = money::readCents(f.price);

@@ -71,6 +71,8 @@ class GoodsEditor {
   // and every figure below it is stored and read back to the fen.
   static constexpr long long kMostPrice = 9'999'999'999;
   static constexpr const char* kPriceTooHigh = "单价不能超过99999999.99";
+  // The product form's words for a price with more than two decimals.
+  static constexpr const char* kPriceDecimals = "单价只能是数字，最多两位小数";
   static constexpr const char* kEmptyCode = "拼音码不能为空，请输入商品名称的拼音首字母";
   // The unit choice's entries.
   static const std::vector<std::string>& unitChoices();

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "data/atomic_file.h"
 #include "data/day_time.h"
 #include "data/prompts.h"
+#include "data/system_error.h"
 #include "data/text.h"
 
 namespace fs = std::filesystem;
@@ -169,11 +169,12 @@ std::optional<std::string> HeldSales::write(const HeldSale& sale, const LocalDat
     int err = 0;
     if (writeNew(target, bytes, &err)) return target.string();
     if (err != EEXIST) {
-      if (error) *error = std::strerror(err);
+      if (error)
+        *error = syserr::report("暂挂单无法写入文件夹 " + folder_, err, syserr::Object::Folder);
       return std::nullopt;
     }
   }
-  if (error) *error = "too many held sales in one second";
+  if (error) *error = "同一秒内的暂挂单太多，请稍后再挂单";
   return std::nullopt;
 }
 

@@ -24,10 +24,11 @@ __int128 divideRounded128(__int128 a, __int128 b) {
   return q;
 }
 
-}  // namespace
-
-Cents readCents(std::string_view s, bool* isNumber) {
+// readCents, telling in *finer whether the number has a non-zero digit
+// below the fen (which readCents rounds away).
+Cents parseCents(std::string_view s, bool* isNumber, bool* finer) {
   if (isNumber) *isNumber = false;
+  if (finer) *finer = false;
   std::size_t i = 0;
   while (i < s.size() && isBlank(s[i])) ++i;
   bool negative = false;
@@ -62,6 +63,10 @@ Cents readCents(std::string_view s, bool* isNumber) {
   digits.erase(0, lead);
   if (isNumber) *isNumber = true;
   if (digits == "0") return 0;
+  if (finer) {
+    for (std::size_t k = whole < 0 ? 0 : static_cast<std::size_t>(whole); k < digits.size(); ++k)
+      if (digits[k] != '0') *finer = true;
+  }
   __int128 value = 0;
   char roundDigit = '0';
   if (whole <= 0) {
@@ -77,6 +82,16 @@ Cents readCents(std::string_view s, bool* isNumber) {
   if (roundDigit >= '5') value += 1;
   if (value > kLimit) return 0;
   return static_cast<Cents>(negative ? -value : value);
+}
+
+}  // namespace
+
+Cents readCents(std::string_view s, bool* isNumber) { return parseCents(s, isNumber, nullptr); }
+
+bool finerThanCents(std::string_view text) {
+  bool finer = false;
+  parseCents(text, nullptr, &finer);
+  return finer;
 }
 
 std::string centsText(Cents value) {

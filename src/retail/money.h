@@ -23,6 +23,9 @@ inline constexpr Cents kLimit = 1'000'000'000'000'000LL;  // 10^15
 // The text's leading number in hundredths, rounded half up. *isNumber (when
 // given) tells whether there was a number at all.
 Cents readCents(std::string_view text, bool* isNumber = nullptr);
+// True when the text's leading number (as readCents reads it) has a digit
+// other than 0 below the fen: "1.234" and "1e-3" are, "1.230" is not.
+bool finerThanCents(std::string_view text);
 // The shortest plain form: 1250 is "12.5", 300 is "3", -50 is "-0.5".
 std::string centsText(Cents value);
 // Always two decimals: 750 is "7.50", 3 is "0.03".

@@ -113,9 +113,12 @@ std::string ReceiptText(const ReceiptData& d, int width) {
   std::string out;
   out += receipt::centred(d.title1, width) + kEnd;
   out += receipt::centred(d.title2, width) + kEnd;
+  const bool refund = !d.refundOf.empty();
+  if (refund) out += receipt::centred("退货单", width) + kEnd;
   out += kEnd;
-  out += "销售时间：" + d.time + kEnd;
-  out += "单据编号：" + d.number + kEnd;
+  out += (refund ? "退货时间：" : "销售时间：") + d.time + kEnd;
+  out += (refund ? "退货单号：" : "单据编号：") + d.number + kEnd;
+  if (refund) out += "原单据编号：" + d.refundOf + kEnd;
   for (const std::string& extra : d.extraLines) out += extra + kEnd;
   out += ruleLine;
   out += receipt::field(" 商品名称", c.name) + "|" + receipt::field("单价", c.price) + "|" +
@@ -123,13 +126,20 @@ std::string ReceiptText(const ReceiptData& d, int width) {
   out += ruleLine;
   for (const ReceiptItem& item : d.items) itemLines(out, item, width, c);
   out += ruleLine;
-  out += "总计：" + d.total + "元" + kEnd;
-  if (d.discount != 0) out += "优惠：" + money::centsText(d.discount) + "元" + kEnd;
-  out += "需付款：" + d.payable + "元" + kEnd;
-  out += ruleLine;
-  out += "付款：" + d.payment + "元" + kEnd;
-  out += "找零：" + d.change + "元" + kEnd;
-  out += ruleLine;
+  if (refund) {
+    out += "退货金额：" + d.total + "元" + kEnd;
+    if (d.discount != 0) out += "扣回优惠：" + money::centsText(d.discount) + "元" + kEnd;
+    out += "退款：" + d.payable + "元" + kEnd;
+    out += ruleLine;
+  } else {
+    out += "总计：" + d.total + "元" + kEnd;
+    if (d.discount != 0) out += "优惠：" + money::centsText(d.discount) + "元" + kEnd;
+    out += "需付款：" + d.payable + "元" + kEnd;
+    out += ruleLine;
+    out += "付款：" + d.payment + "元" + kEnd;
+    out += "找零：" + d.change + "元" + kEnd;
+    out += ruleLine;
+  }
   out += d.title3 + kEnd;
   out += d.title4 + kEnd;
   return out;

@@ -30,6 +30,10 @@
 //   rule
 //   title3
 //   title4
+// A return's receipt (refundOf set) has "退货单" centred under the titles,
+// "退货时间：", "退货单号：" and "原单据编号：" at the top, and closes with
+// 退货金额：<total>元, 扣回优惠：<discount>元 (when any) and 退款：<payable>元
+// in place of the sale's five lines of money.
 //
 // Nothing is ever cut in a way that changes what the receipt says: a sale
 // line whose name or figures do not fit their columns gets the whole name on
@@ -59,6 +63,10 @@ struct ReceiptData {
   std::vector<ReceiptItem> items;
   std::string total, payable, payment, change;  // texts as shown
   money::Cents discount = 0;
+  // A return's receipt: the number of the receipt the goods came from. The
+  // receipt is then headed "退货单", its figures are what is paid back and
+  // it closes with "退货金额", "扣回优惠" (when any) and "退款".
+  std::string refundOf;
 };
 
 namespace receipt {

@@ -6,6 +6,7 @@
 
 #include "data/prompts.h"
 #include "data/retail_database.h"
+#include "data/system_error.h"
 
 namespace fs = std::filesystem;
 
@@ -86,13 +87,16 @@ bool RetailBackup::replaceDaily(const std::string& fresh, const std::string& dai
     // name of its own (its write time, and so its place in the list, stays).
     const std::string kept = keptPath(now);
     if (fs::exists(kept, ec) || (fs::rename(daily, kept, ec), ec)) {
-      if (error) *error = "cannot keep the earlier copy of the day " + daily + " as " + kept;
+      if (error) {
+        *error = ec ? syserr::report("当天先前的备份 " + daily + " 无法另存为 " + kept, ec)
+                    : "当天先前的备份 " + daily + " 无法另存为 " + kept + "：文件已经存在";
+      }
       return false;
     }
   }
   fs::rename(fresh, daily, ec);
   if (ec) {
-    if (error) *error = "cannot name the copy " + daily + ": " + ec.message();
+    if (error) *error = syserr::report("备份文件 " + daily + " 无法改名", ec);
     return false;
   }
   return true;

@@ -1,6 +1,7 @@
 #include "retail/sale_screen.h"
 
 #include <set>
+#include <utility>
 
 #include "data/day_time.h"
 #include "data/prompts.h"
@@ -22,6 +23,29 @@ bool isDigitText(const std::string& s) {
   for (char c : s)
     if (c < '0' || c > '9') return false;
   return true;
+}
+
+// "12*6902": the quantity typed before "*" (hundredths) and the code after
+// it; nothing when the text does not start with a positive quantity of at
+// most two decimals.
+std::optional<std::pair<money::Cents, std::string>> quantityAndCode(const std::string& text) {
+  const std::size_t star = text.find('*');
+  if (star == std::string::npos) return std::nullopt;
+  const std::string typed = text::trim(text.substr(0, star));
+  if (typed.empty() || typed.size() > 12) return std::nullopt;
+  int points = 0;
+  for (char c : typed) {
+    if (c == '.') {
+      ++points;
+    } else if (c < '0' || c > '9') {
+      return std::nullopt;
+    }
+  }
+  if (points > 1 || typed.front() == '.' || typed.back() == '.' || money::finerThanCents(typed))
+    return std::nullopt;
+  const money::Cents quantity = money::readCents(typed);
+  if (quantity <= 0 || quantity > SaleScreen::kMostTypedQuantity) return std::nullopt;
+  return std::make_pair(quantity, text::trim(text.substr(star + 1)));
 }
 
 }  // namespace
@@ -61,6 +85,22 @@ void SaleScreen::resetSale() {
   change_ = 0;
 }
 
+bool SaleScreen::cancelSale() {
+  if (lines_.empty()) {
+    prompts_.balloon(kNothingToCancel);
+    return false;
+  }
+  if (!prompts_.yesNo("确定要取消整单吗？\r\n屏幕上的 " + std::to_string(lines_.size()) +
+                          " 行商品将全部清除，不保存也不打印。",
+                      "询问？", Prompts::Icon::Question))
+    return false;
+  clearLines();
+  resetSale();
+  entry_.clear();
+  nextQuantity_ = 100;
+  return true;
+}
+
 void SaleScreen::clearLines() {
   lines_.clear();
   grid_.setRowCount(1);
@@ -89,7 +129,7 @@ void SaleScreen::appendLine(const SaleLine& line) {
 void SaleScreen::addSaleLine(const std::string& name, const std::string& spec,
                              const std::string& unit, money::Cents price,
                              const std::string& supplier) {
-  appendLine(SaleLine{name, supplier, spec, unit, 100, price});
+  appendLine(SaleLine{name, supplier, spec, unit, std::exchange(nextQuantity_, 100), price});
   renumber();
   entry_.clear();
   grid_.setCurrent(static_cast<int>(lines_.size()), 0);
@@ -147,9 +187,20 @@ bool SaleScreen::addFrom(RecordSet& rows) {
 }
 
 SaleScreen::Lookup SaleScreen::enterPressed(const std::string& text) {
-  const std::string t = text::trim(text);
-  searchText_ = t;
+  std::string t = text::trim(text);
+  nextQuantity_ = 100;
   entry_ = text;
+  if (auto typed = quantityAndCode(t)) {
+    // A good whose whole code is the text ("2*3") is that good, once.
+    RecordSet whole = db_.query("select * from 商品资料 where 备注 = ? limit 2", {t});
+    if (whole.recordCount() == 1 && addFrom(whole)) {
+      searchText_ = t;
+      return Lookup::Added;
+    }
+    nextQuantity_ = typed->first;
+    t = typed->second;
+  }
+  searchText_ = t;
   if (t.empty()) return Lookup::Picker;
   // A scanned barcode is the whole code: the exact match is the answer.
   RecordSet exact = db_.query("select * from 商品资料 where 备注 = ? limit 2", {t});

@@ -24,6 +24,12 @@
 //   stays on the screen and the cashier is told.
 // - A payment that would give 10,000 元 or more of change is refused: it is
 //   a barcode scanned into the payment box, not money.
+// - A quantity typed before a code ("12*" then the scan) is the quantity of
+//   the line the code adds, also when the code goes to the goods picker. The
+//   part before "*" counts only when it is a positive number of at most two
+//   decimals; otherwise the whole text is the code.
+// - The whole sale can be cancelled at once, after a yes: nothing is stored
+//   or printed, and the next sale gets a new receipt number.
 #pragma once
 
 #include <optional>
@@ -76,6 +82,9 @@ class SaleScreen {
   static constexpr const char* kPaymentImplausible =
       "<font>付款金额过大（找零超过一万元），请核对付款金额</font>";
   static constexpr const char* kNothingToHold = "<font>没有录入商品资料，不能挂单</font>";
+  static constexpr const char* kNothingToCancel = "<font>没有录入商品资料，不用取消</font>";
+  // The largest quantity typed before a code ("99999*").
+  static constexpr money::Cents kMostTypedQuantity = 9'999'900;
   static constexpr const char* kStoreFailed =
       "写入数据库失败，销售单仍保留在屏幕上，没有保存也没有打印。\r\n请检查后重新过账。";
   // Change from this amount up is taken for a scanned code, not money.
@@ -123,15 +132,25 @@ class SaleScreen {
   // A new sale: new receipt number, counts emptied, amounts "0". The remark
   // stays for the next sale; the discount box keeps its visibility.
   void resetSale();
+  // Cancels the whole sale after asking: the lines are cleared and the sale
+  // reset; nothing is stored. False when there is no sale or the answer is no.
+  bool cancelSale();
 
   // ---- the entry box -----------------------------------------------------
   enum class Lookup { Added, Picker };
   // Enter: the trimmed text is looked up; Picker means the window opens the
-  // goods picker filtered by searchText() (also for an empty text).
+  // goods picker filtered by searchText() (also for an empty text). A
+  // quantity before "*" ("12*6902") is the new line's quantity.
   Lookup enterPressed(const std::string& text);
+  // The quantity the next added line gets (hundredths): 1, or the one typed
+  // before the code.
+  money::Cents nextQuantity() const { return nextQuantity_; }
   // The goods picker found nothing: the entry box is emptied (the window
   // shows kNothingFound).
-  void pickerFoundNothing() { entry_.clear(); }
+  void pickerFoundNothing() {
+    entry_.clear();
+    nextQuantity_ = 100;
+  }
   // The picker's row (序号, 商品名称, 供货商, 规格, 单位, 单价, ...): the good
   // is added with its stored price (the list shows a rounded one).
   void addPicked(const std::vector<std::string>& row);
@@ -148,7 +167,8 @@ class SaleScreen {
   bool entryTyped(const std::vector<std::string>& texts, const std::string& last);
   void setEntry(const std::string& text) { entry_ = text; }
 
-  // AddSaleLine: a new line of quantity 1, current, totals recomputed.
+  // AddSaleLine: a new line of quantity 1 (or the quantity typed before the
+  // code), current, totals recomputed.
   void addSaleLine(const std::string& name, const std::string& spec, const std::string& unit,
                    money::Cents price, const std::string& supplier);
   // Up and Down: the previous or next line (column 0).
@@ -209,6 +229,7 @@ class SaleScreen {
   std::string clockText_;
   std::string entry_;
   std::string searchText_;
+  money::Cents nextQuantity_ = 100;
   std::string kinds_;
   std::string quantityTotal_;
   money::Cents total_ = 0;

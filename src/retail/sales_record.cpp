@@ -4,6 +4,7 @@
 #include "data/prompts.h"
 #include "data/retail_database.h"
 #include "retail/receipt.h"
+#include "retail/sale_refund.h"
 #include "station/roles.h"
 
 namespace {
@@ -59,6 +60,13 @@ std::optional<StoredReceipt> SalesRecord::receipt(const std::string& number) {
   return readReceipt(rs);
 }
 
+std::optional<std::string> SalesRecord::lastNumber() {
+  RecordSet rs = db_.query("select 单据编号 from 单据表 order by rowid desc limit 1");
+  rs.moveFirst();
+  if (rs.eof()) return std::nullopt;
+  return rs.text("单据编号");
+}
+
 std::vector<StoredLine> SalesRecord::lines(const std::string& number) {
   RecordSet rs = db_.query("select * from 销售表 where 单据编号 = ? order by rowid", {number});
   std::vector<StoredLine> out;
@@ -84,22 +92,28 @@ std::string SalesRecord::fill(TextGrid& list, const LocalDateTime& from, const L
     prompts_.message(kUnreadable);
     return {};
   }
-  int valid = 0, voided = 0;
+  int valid = 0, voided = 0, refunds = 0;
   money::Cents takings = 0;
   for (const StoredReceipt& r : found) {
+    const bool refund = SaleRefund::isRefund(r);
     list.addRow({std::to_string(list.rowCount()), r.number, r.time, money::centsText(r.total),
                  money::centsText(r.discount), money::centsText(r.payable()),
                  money::centsText(r.payment), money::centsText(r.change), r.remark,
-                 r.valid ? "有效" : "作废"});
+                 !r.valid ? "作废"
+                 : refund ? "退货"
+                          : "有效"});
     if (r.valid) {
       ++valid;
+      if (refund) ++refunds;
+      // A return's figures are negative: the takings are net of it.
       takings += r.payable();
     } else {
       ++voided;
     }
   }
-  return "有效单据 " + std::to_string(valid) + " 张，实收 " + money::centsText(takings) +
-         " 元，作废 " + std::to_string(voided) + " 张";
+  return "有效单据 " + std::to_string(valid) + " 张" +
+         (refunds > 0 ? "（其中退货 " + std::to_string(refunds) + " 张）" : std::string()) +
+         "，实收 " + money::centsText(takings) + " 元，作废 " + std::to_string(voided) + " 张";
 }
 
 void SalesRecord::fillLines(TextGrid& list, const std::string& number) {
@@ -124,6 +138,8 @@ std::optional<std::string> SalesRecord::reprintText(const std::string& number,
     prompts_.message("单据【" + number + "】已作废，不能补打小票");
     return std::nullopt;
   }
+  if (SaleRefund::isRefund(*r))
+    return RefundReceiptText(*r, lines(number), layout, "补打时间：" + SaleTimeText(now));
   ReceiptData d;
   d.title1 = layout.title1;
   d.title2 = layout.title2;
@@ -155,6 +171,15 @@ bool SalesRecord::voidReceipt(const std::string& number, const std::string& role
   }
   if (!r->valid) {
     prompts_.message("单据【" + number + "】已经作废");
+    return false;
+  }
+  // Returns count against their sale: voided alone, the sale would leave
+  // them counting against nothing.
+  if (!SaleRefund::isRefund(*r) &&
+      !db_.query("select 单据编号 from 单据表 where 备注 = ? and 单据编号 LIKE 'TH%' and YXX = 'Y'",
+                 {SaleRefund::kRemarkPrefix + number})
+           .empty()) {
+    prompts_.message("单据【" + number + "】已有退货单，请先作废它的退货单");
     return false;
   }
   if (!prompts_.yesNo("确定要作废单据【" + number + "】吗？\r\n作废后这张单据不再计入销售统计。",

@@ -6,7 +6,9 @@
 // up. Only the station's holder (超级管理员) and its master (站长) may void,
 // and only after a yes. A reprint is laid out from the stored rows, with the
 // time of the reprint under the receipt number; a voided receipt is not
-// reprinted.
+// reprinted. Returns of goods (retail/sale_refund.h) are receipts of their
+// own: listed as "退货" with negative figures, reprinted in their own
+// layout; a sale with valid returns is not voided before them.
 #pragma once
 
 #include <optional>
@@ -49,6 +51,8 @@ class SalesRecord {
                                       bool* ok = nullptr);
   std::optional<StoredReceipt> receipt(const std::string& number);
   std::vector<StoredLine> lines(const std::string& number);
+  // The receipt stored last (a sale or a return); nothing when there is none.
+  std::optional<std::string> lastNumber();
 
   // The list's rows := the receipts (序号, 单据编号, 销售时间, 总金额, 优惠,
   // 应收, 付款, 找零, 备注, 状态); the summary of the valid ones is returned

@@ -65,6 +65,20 @@ bool writeFigure(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const st
   return true;
 }
 
+// The figures of the station's lists: prices, quantities, amounts and
+// balances. Everything else (ids, codes, barcodes, phone and identity
+// numbers, levels) is a text, whatever it looks like.
+bool isListFigureColumn(const std::string& header) {
+  static const char* const kFigures[] = {"单价",    "销售数量", "总金额",   "实收金额", "数量",
+                                         "金额",    "余额",     "进价",     "进货价",   "售价",
+                                         "零售价",  "入库数量", "出库数量", "入库",     "出库",
+                                         "自定价1", "自定价2",  "自定价3",  "自定价4",  "自定价5"};
+  const std::string h = text::trim(header);
+  for (const char* f : kFigures)
+    if (h == f) return true;
+  return false;
+}
+
 }  // namespace
 
 bool writeReportWorkbook(const std::string& path, const Report& report) {
@@ -151,14 +165,21 @@ bool writeListWorkbook(const std::string& path, const std::string& title, const 
   writeSpanning(sheet, 0, std::max<std::size_t>(shown.size(), 1), title, heading);
   worksheet_set_row(sheet, 0, 28, nullptr);
 
+  std::vector<bool> figures(shown.size());
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    figures[i] = isListFigureColumn(list.cell(0, shown[i]));
   ColumnWidths widths(shown.size());
   for (int r = 0; r < list.rowCount(); ++r) {
     for (std::size_t i = 0; i < shown.size(); ++i) {
       const std::string cell = list.cell(r, shown[i]);
       widths.see(i, cell);
       if (cell.empty()) continue;
-      worksheet_write_string(sheet, static_cast<lxw_row_t>(r + 1), static_cast<lxw_col_t>(i),
-                             cell.c_str(), nullptr);
+      const auto at = static_cast<lxw_row_t>(r + 1);
+      const auto column = static_cast<lxw_col_t>(i);
+      // A figure that is a plain number is written as one, so the sheet
+      // can add it up; a "合计" label in a figure column stays a text.
+      if (r > 0 && figures[i] && writeFigure(sheet, at, column, cell, nullptr)) continue;
+      worksheet_write_string(sheet, at, column, cell.c_str(), nullptr);
     }
   }
   widths.apply(sheet);

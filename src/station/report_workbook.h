@@ -8,7 +8,10 @@
 // so codes keep their leading zeros.
 //
 // A list's workbook: row 1 the title (merged, bold, blue, 18 point,
-// centred), row 2 the column titles and rows 3 on the cell texts, all texts.
+// centred), row 2 the column titles and rows 3 on the cells. The figures of
+// the list (prices, quantities, amounts, balances, by their column title)
+// are numbers, so the sheet sums them; codes, ids and phone numbers stay
+// texts, with every digit and leading zero kept.
 #pragma once
 
 #include <string>

@@ -24,6 +24,7 @@ bool mayDo(std::string_view role, Duty duty) {
     case Duty::EditCompanyInfo:
     case Duty::ChangePrintSettings:
     case Duty::ReprintReceipt:
+    case Duty::RefundSale:
     case Duty::ApplyForShop:
       return isManager(role);
     case Duty::MoveBottles:

@@ -35,6 +35,7 @@ enum class Duty {
   ChangePrintSettings,  // "打印设置"
   ReprintReceipt,       // "补打小票"
   VoidReceipt,          // "作废" of a counter receipt: 超级管理员 and 站长 only
+  RefundSale,           // "退货" of a posted receipt's lines (money paid back): managers
   RestoreRetailBackup,  // putting a backup of the retail database back: 超级管理员 and 站长 only
 };
 // How many duties there are (RestoreRetailBackup stays the last), to go

@@ -189,6 +189,7 @@ TEST(RetailDatabase, FailuresThatAreNotDamageLeaveTheFileAlone) {
   struct Case {
     const char* name;
     std::function<std::function<void()>(const std::string& path)> arrange;  // returns the undo
+    const char* said = "";                                                  // in the reason given
   };
   std::vector<Case> cases = {
       {"locked by another connection",
@@ -199,22 +200,26 @@ TEST(RetailDatabase, FailuresThatAreNotDamageLeaveTheFileAlone) {
          EXPECT_TRUE(holder->execute("BEGIN EXCLUSIVE"));
          EXPECT_TRUE(holder->execute("insert into 供货商(供货商名称) values ('锁')"));
          return [holder] { delete holder; };
-       }},
+       },
+       "数据库正被别的程序使用"},
       {"the path is a folder",
        [](const std::string& path) -> std::function<void()> {
          fs::remove(path);
          fs::create_directories(path);
          return [] {};
-       }},
+       },
+       "打不开数据库文件"},
   };
   if (::geteuid() != 0) {
     // The rights of a folder bind everybody but the superuser.
-    cases.push_back({"a read-only folder", [](const std::string& path) -> std::function<void()> {
+    cases.push_back({"a read-only folder",
+                     [](const std::string& path) -> std::function<void()> {
                        const fs::path folder = fs::path(path).parent_path();
                        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
                        fs::permissions(path, fs::perms::owner_read);
                        return [folder] { fs::permissions(folder, fs::perms::owner_all); };
-                     }});
+                     },
+                     "数据库"});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -230,9 +235,14 @@ TEST(RetailDatabase, FailuresThatAreNotDamageLeaveTheFileAlone) {
     const bool isFile = fs::is_regular_file(path);
     const std::string arranged = isFile ? readFileBytes(path) : std::string();
     RetailDatabase db(path);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(db.openWithRecovery(LocalDateTime{2024, 3, 5, 9, 8, 7, 0}),
               RetailDatabase::Opening::Failed);
-    EXPECT_FALSE(db.lastError().empty());
+    const std::string log = testing::internal::GetCapturedStderr();
+    // Told in the cashier's words; SQLite's own text is in the log.
+    EXPECT_NE(db.lastError().find(c.said), std::string::npos) << db.lastError();
+    EXPECT_EQ(db.lastError().find("database"), std::string::npos) << db.lastError();
+    EXPECT_NE(log.find("milkstation: "), std::string::npos);
     undo();
     // Nothing set aside, nothing copied over, nothing deleted.
     EXPECT_FALSE(fs::exists(dir / "date" / "2024年3月5日9时8分7秒.mdb"));

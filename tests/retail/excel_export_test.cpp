@@ -14,7 +14,10 @@
 #include <regex>
 
 #include "data/text_grid.h"
+#include "people/staff_admin.h"
 #include "retail/goods_catalog.h"
+#include "retail/sales_statistics.h"
+#include "retail/supplier_catalog.h"
 #include "support/temp_dir.h"
 #include "support/workbook_reader.h"
 
@@ -37,7 +40,7 @@ TEST(ExcelExport, TitleMergedOverTheColumnsThenTitlesThenCells) {
   EXPECT_EQ(cells.at("A2"), "序号 ");
   EXPECT_EQ(cells.at("H2"), "条形码");
   EXPECT_EQ(cells.at("B3"), "鲜牛奶");
-  EXPECT_EQ(cells.at("F3"), "3.5");
+  EXPECT_EQ(readNumberCells(book).at("F3"), "3.5");
   EXPECT_EQ(cells.at("H3"), "6901234567890");  // a text: every digit kept
   EXPECT_EQ(cells.at("A4"), "2");
   EXPECT_EQ(cells.count("H4"), 0u);
@@ -49,6 +52,61 @@ TEST(ExcelExport, TitleMergedOverTheColumnsThenTitlesThenCells) {
   EXPECT_NE(styles.find("<sz val=\"18\"/>"), std::string::npos);
   EXPECT_NE(styles.find("<color rgb=\"FF0000FF\"/>"), std::string::npos);
   EXPECT_NE(styles.find("horizontal=\"center\""), std::string::npos);
+}
+
+// Each list's figures are numbers the sheet can add up; its codes, ids and
+// phone numbers are texts, leading zeros and all.
+TEST(ExcelExport, FiguresAreNumbersAndCodesAndPhonesAreTexts) {
+  struct Case {
+    const char* list;
+    std::vector<std::string> columns;
+    std::vector<std::vector<std::string>> rows;
+    std::map<std::string, std::string> numbers;  // cell: value
+    std::map<std::string, std::string> texts;
+  };
+  const Case cases[] = {
+      {"goods",
+       GoodsCatalog::columns(),
+       {{"1", "鲜牛奶", "光明乳业", "250ml", "瓶", "3.5", "xnn", "0690123"}},
+       {{"F3", "3.5"}},
+       {{"A3", "1"}, {"H3", "0690123"}, {"G3", "xnn"}}},
+      {"suppliers",
+       SupplierCatalog::columns(),
+       {{"1", "光明乳业", "02112345678", "上海", "王经理", "乳品"}},
+       {},
+       {{"C3", "02112345678"}}},
+      {"staff",
+       StaffAdmin::columns(),
+       {{"0012", "刘强", "配送员", "-12.5", "13800000000", "一区", "110101199001011234", "******",
+         "1", "10001"}},
+       {{"D3", "-12.5"}},
+       {{"A3", "0012"}, {"E3", "13800000000"}, {"G3", "110101199001011234"}, {"J3", "10001"}}},
+      {"statistics",
+       salesstats::listColumns(),
+       {{"1", "鲜牛奶", "光明乳业", "250ml", "瓶", "3.5", "-2", "-7", "-7"},
+        {"", "", "", "", "", "合计", "10.25", "35.88", "35.88"}},
+       {{"G3", "-2"}, {"H3", "-7"}, {"I3", "-7"}, {"G4", "10.25"}, {"I4", "35.88"}},
+       {{"F4", "合计"}}},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    TextGrid list(c.columns);
+    for (const auto& row : c.rows) list.addRow(row);
+    const fs::path book = dir / (std::string(c.list) + ".xlsx");
+    ASSERT_TRUE(writeListWorkbook(book.string(), "测试奶站", list)) << c.list;
+    const auto numbers = readNumberCells(book);
+    const auto texts = readCells(book);
+    for (const auto& [ref, value] : c.numbers) {
+      ASSERT_TRUE(numbers.count(ref)) << c.list << " " << ref << " is not a number";
+      EXPECT_EQ(numbers.at(ref), value) << c.list << " " << ref;
+    }
+    for (const auto& [ref, value] : c.texts) {
+      ASSERT_TRUE(texts.count(ref)) << c.list << " " << ref << " is not a text";
+      EXPECT_EQ(texts.at(ref), value) << c.list << " " << ref;
+    }
+    // The column titles stay texts, figures' titles too.
+    EXPECT_EQ(texts.at("A2"), c.columns[0]) << c.list;
+  }
 }
 
 TEST(ExcelExport, MergeFollowsTheListsColumnCount) {

@@ -7,6 +7,7 @@
 #include "data/retail_database.h"
 #include "data/text_grid.h"
 #include "retail/retail_text.h"
+#include "station/form_checks.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"
 
@@ -185,6 +186,34 @@ TEST_F(GoodsTest, PriceThatIsNotANumberIsRewrittenToZero) {
   EXPECT_EQ(editor.submit(), Outcome::Refused);
   EXPECT_EQ(editor.form().price, "0");
   EXPECT_EQ(prompts.messages(), std::vector<std::string>{"单价不许小于等于0"});
+}
+
+// A price below the fen would be charged rounded: it is refused in the
+// product form's words and left as typed; trailing zeros are no such price.
+TEST_F(GoodsTest, PriceWithMoreThanTwoDecimalsIsRefusedAsTheProductFormRefusesIt) {
+  EXPECT_EQ(checkField({"单价", FieldRule::Kind::Money}, "1.234"),
+            std::string(GoodsEditor::kPriceDecimals));
+  for (const char* typed : {"1.234", " 0.005", "12.5001元", "1.5e-3"}) {
+    prompts.clear();
+    GoodsEditor editor(db, prompts, list);
+    editor.beginAdd();
+    fillForm(editor, "鲜牛奶");
+    editor.form().price = typed;
+    EXPECT_EQ(editor.submit(), Outcome::Refused) << typed;
+    EXPECT_EQ(prompts.messages(), std::vector<std::string>{GoodsEditor::kPriceDecimals}) << typed;
+    EXPECT_EQ(editor.focus(), Field::Price) << typed;
+    EXPECT_EQ(editor.form().price, typed);
+  }
+  EXPECT_EQ(storedCount("鲜牛奶"), 0);
+
+  prompts.clear();
+  GoodsEditor editor(db, prompts, list);
+  editor.beginAdd();
+  fillForm(editor, "鲜牛奶");
+  editor.form().price = "1.230";
+  EXPECT_EQ(editor.submit(), Outcome::Close);
+  EXPECT_TRUE(prompts.messages().empty());
+  EXPECT_EQ(db.query("select 单价 from 商品资料").text("单价"), "1.23");
 }
 
 TEST_F(GoodsTest, NameDifferingOnlyByBlanksIsADuplicate) {

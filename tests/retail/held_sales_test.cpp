@@ -133,9 +133,12 @@ TEST_F(HeldSalesTest, NothingToHoldAndAFolderThatCannotBeWritten) {
   fillSale();
   writeFileBytes(dir / "temp", "a file where the folder should be");
   prompts.clear();
+  testing::internal::CaptureStderr();
   EXPECT_FALSE(held.hold(screen, prompts, clock.now()));
   ASSERT_EQ(prompts.messages().size(), 1u);
-  EXPECT_EQ(prompts.messages()[0].rfind("挂单失败", 0), 0u);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(prompts.messages()[0], "挂单失败，销售单仍保留在屏幕上：暂挂单无法写入文件夹 " +
+                                       (dir / "temp").string() + "：路径中有一段不是文件夹");
   EXPECT_EQ(screen.lines().size(), 2u);  // still on the screen
   EXPECT_EQ(screen.discountText(), "1.5");
 }

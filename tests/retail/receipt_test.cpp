@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
+#include "data/system_error.h"
 #include "data/text.h"
 #include "retail/escpos.h"
 #include "retail/receipt_printer.h"
@@ -202,12 +204,42 @@ TEST(EscPos, PrintsIntoAnExistingDeviceFile) {
   ASSERT_TRUE(printer.printSale(receipt, &error)) << error;
   EXPECT_EQ(readFileBytes(device), escpos::encode(receipt, escpos::Options{32, true}));
 
-  // A printer that is not there is an error, never a new file.
+  // A printer that is not there is an error, never a new file. The cashier
+  // reads why in Chinese; the system's own words go to the log.
   s.device = (dir / "usb" / "lp9").string();
   EscPosPrinter missing(s);
+  testing::internal::CaptureStderr();
   EXPECT_FALSE(missing.print(receipt, &error));
-  EXPECT_NE(error.find("lp9"), std::string::npos);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(error, "打不开小票机设备 " + s.device + "：设备文件不存在");
+  EXPECT_NE(log.find(s.device), std::string::npos) << log;
+  EXPECT_NE(log.find("No such file or directory"), std::string::npos) << log;
   EXPECT_FALSE(fs::exists(dir / "usb" / "lp9"));
+}
+
+// The words the cashier reads for the failures a printer or a file meets.
+TEST(SystemErrors, SaidInChineseForWhatFailed) {
+  using syserr::Object;
+  const struct {
+    int err;
+    Object object;
+    std::string said;
+  } cases[] = {
+      {ENOENT, Object::Device, "设备文件不存在"},
+      {EACCES, Object::Device, "没有权限写入设备文件"},
+      {EPERM, Object::Folder, "没有权限写入文件夹"},
+      {ENOENT, Object::Program, "程序不存在（没有安装？）"},
+      {ENOSPC, Object::File, "磁盘空间不足"},
+      {EROFS, Object::File, "磁盘是只读的，不能写入"},
+      {ENXIO, Object::Device, "设备没有连接或没有开机"},
+      {EBADMSG, Object::File, "系统错误（代码 " + std::to_string(EBADMSG) + "）"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(syserr::describe(c.err, c.object), c.said) << c.err;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(syserr::report("写入打印机失败", std::make_error_code(std::errc::permission_denied),
+                           Object::Device),
+            "写入打印机失败：没有权限写入设备文件");
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Permission denied"), std::string::npos);
 }
 
 // With the drawer setting on, only the receipt of a sale being posted opens
@@ -274,8 +306,12 @@ TEST(EscPos, PrintsThroughACupsRawQueue) {
     EXPECT_FALSE(escpos::send(bytes, {escpos::Port::Cups, "", bad}, &error, lp.string())) << bad;
   }
   EXPECT_FALSE(fs::exists(args));
+  testing::internal::CaptureStderr();
   EXPECT_FALSE(
       escpos::send(bytes, {escpos::Port::Cups, "", "q"}, &error, (dir / "no-such-lp").string()));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(error,
+            "无法启动打印命令 " + (dir / "no-such-lp").string() + "：程序不存在（没有安装？）");
 }
 
 }  // namespace

@@ -107,6 +107,73 @@ TEST_F(SaleScreenTest, EntryLookupsInTheirOrder) {
   }
 }
 
+// "12*" before the code: the line the code adds gets that quantity, also
+// through the goods picker; a text before "*" that is no quantity leaves the
+// whole text the code.
+TEST_F(SaleScreenTest, AQuantityTypedBeforeTheCode) {
+  addGood("鲜牛奶", 3.5, "6901");
+  addGood("酸牛奶", 4.2, "2*3");
+  const struct {
+    const char* text;
+    Lookup result;
+    long long quantity;  // of the line added, hundredths
+  } cases[] = {
+      {"12*6901", Lookup::Added, 1200},  {" 1.5 * 6901 ", Lookup::Added, 150},
+      {"2*3", Lookup::Added, 100},    // a whole code, not 2 of "3"
+      {"2*2*", Lookup::Added, 200},   // 2 of the good whose code holds "2*"
+      {"0*6901", Lookup::Picker, 0},  // no quantity: "0*6901" is the code
+      {"1.234*6901", Lookup::Picker, 0}, {"-2*6901", Lookup::Picker, 0},
+      {"a*6901", Lookup::Picker, 0},
+  };
+  for (const auto& c : cases) {
+    const std::size_t before = screen.lines().size();
+    EXPECT_EQ(screen.enterPressed(c.text), c.result) << c.text;
+    if (c.result != Lookup::Added) {
+      EXPECT_EQ(screen.nextQuantity(), 100) << c.text;
+      continue;
+    }
+    ASSERT_EQ(screen.lines().size(), before + 1) << c.text;
+    EXPECT_EQ(screen.lines().back().quantity, c.quantity) << c.text;
+  }
+  // 12 × 3.5 + 1.5 × 3.5 + 4.2 + 2 × 4.2
+  EXPECT_EQ(screen.total(), "59.85");
+  EXPECT_EQ(screen.grid().cell(1, SaleScreen::kAmount), "42");
+
+  // Through the picker: "3*" and a text of several goods; the picked one
+  // gets the 3, the next line 1 again.
+  EXPECT_EQ(screen.enterPressed("3*奶"), Lookup::Picker);
+  EXPECT_EQ(screen.searchText(), "奶");
+  screen.addPicked({"1", "鲜牛奶", "光明乳业", "250ml", "瓶", "3.5"});
+  EXPECT_EQ(screen.lines().back().quantity, 300);
+  sell({"6901"});
+  EXPECT_EQ(screen.lines().back().quantity, 100);
+}
+
+// The whole sale goes at once after a yes; a no or an empty screen changes
+// nothing.
+TEST_F(SaleScreenTest, CancellingTheWholeSale) {
+  addGood("鲜牛奶", 3.5, "6901");
+  EXPECT_FALSE(screen.cancelSale());
+  EXPECT_EQ(prompts.balloons(), std::vector<std::string>{SaleScreen::kNothingToCancel});
+  sell({"6901", "6901"});
+  screen.setDiscountText("1");
+  prompts.answer(FakePrompts::Button::No);
+  EXPECT_FALSE(screen.cancelSale());
+  EXPECT_EQ(screen.lines().size(), 2u);
+  EXPECT_EQ(prompts.last().text,
+            "确定要取消整单吗？\r\n屏幕上的 2 行商品将全部清除，不保存也不打印。");
+  clock.set(LocalDateTime{2024, 3, 5, 9, 8, 9, 0});
+  prompts.answer(FakePrompts::Button::Yes);
+  EXPECT_TRUE(screen.cancelSale());
+  EXPECT_FALSE(screen.hasSale());
+  EXPECT_EQ(screen.grid().rowCount(), 1);
+  EXPECT_EQ(screen.total(), "0");
+  EXPECT_EQ(screen.discountText(), "0");
+  EXPECT_EQ(screen.kinds(), "");
+  EXPECT_EQ(screen.receiptNumber(), "LX1709600889");
+  EXPECT_EQ(count("select count(*) as n from 单据表"), 0);
+}
+
 TEST_F(SaleScreenTest, TheSameCodeTwiceGivesTwoLinesOfOneGood) {
   addGood("鲜牛奶", 3.5, "6901234567890");
   sell({"6901234567890", "6901234567890"});

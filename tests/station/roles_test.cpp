@@ -47,6 +47,7 @@ const DutyCase kDuties[] = {
     {Duty::ChangePrintSettings, "ChangePrintSettings", "HSA"},
     {Duty::ReprintReceipt, "ReprintReceipt", "HSA"},
     {Duty::VoidReceipt, "VoidReceipt", "HS"},
+    {Duty::RefundSale, "RefundSale", "HSA"},
     {Duty::RestoreRetailBackup, "RestoreRetailBackup", "HS"},
 };
 

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -20,6 +21,7 @@
 #include "data/prompts.h"
 #include "data/ui/text_grid_model.h"
 #include "retail/retail_opening.h"
+#include "retail/sales_record.h"
 #include "retail/ui/backup_window.h"
 #include "retail/ui/base_data_window.h"
 #include "retail/ui/held_sales_window.h"
@@ -137,8 +139,8 @@ void SalePage::build() {
   entry_->setObjectName(QStringLiteral("编辑框_录入款"));
   entry_->setPlaceholderText(QStringLiteral("扫码或输入条形码、拼音码、品名，回车"));
   entryRow->addWidget(entry_, 1);
-  auto* hint =
-      new QLabel(qs(SaleScreen::kEntryHint) + QStringLiteral("  金额/：按金额算数量"), this);
+  auto* hint = new QLabel(
+      qs(SaleScreen::kEntryHint) + QStringLiteral("  金额/：按金额算数量  数量*：再扫码"), this);
   hint->setProperty("role", "note");
   entryRow->addWidget(hint);
   body->addLayout(entryRow);
@@ -212,16 +214,29 @@ void SalePage::build() {
   keys->setProperty("role", "note");
   buttons->addWidget(keys);
   buttons->addStretch();
+  QPushButton* reprint = pageparts::namedButton(QStringLiteral("补打小票（F2）"), this);
+  QPushButton* cancel = pageparts::namedButton(QStringLiteral("整单取消（F7）"), this);
   QPushButton* hold = pageparts::namedButton(QStringLiteral("挂单（F4）"), this);
   QPushButton* recall = pageparts::namedButton(QStringLiteral("提单（F5）"), this);
   QPushButton* post = pageparts::namedButton(QStringLiteral("过账(F8)"), this);
   post->setProperty("role", "primary");
-  for (QPushButton* b : {hold, recall, post}) {
+  for (QPushButton* b : {reprint, cancel, hold, recall, post}) {
     b->setFocusPolicy(Qt::NoFocus);
     buttons->addWidget(b);
   }
   body->addLayout(buttons);
 
+  // F2 and F7 belong to this page alone (the main window's function keys
+  // serve the bottle ledger too): they act while the focus is on the page.
+  for (const auto& [key, action] :
+       {std::pair<Qt::Key, void (SalePage::*)()>{Qt::Key_F2, &SalePage::reprintLast},
+        {Qt::Key_F7, &SalePage::cancelSale}}) {
+    auto* shortcut = new QShortcut(QKeySequence(key), this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, action);
+  }
+  connect(reprint, &QPushButton::clicked, this, [this] { reprintLast(); });
+  connect(cancel, &QPushButton::clicked, this, [this] { cancelSale(); });
   connect(hold, &QPushButton::clicked, this, [this] { holdSale(); });
   connect(recall, &QPushButton::clicked, this, [this] { openHeldSales(); });
   connect(post, &QPushButton::clicked, this, [this] { postSale(); });
@@ -371,8 +386,15 @@ bool SalePage::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) return paymentKey(static_cast<QKeyEvent*>(event));
     if (event->type() == QEvent::FocusIn) {
       paymentKeys_.reset();
-      screen_->paymentFocused();
-      render();
+      // The box is emptied for the amount when the cashier enters it (F6,
+      // Tab, a click); the focus coming back from a closed menu, dialog or
+      // other window leaves the amount typed there.
+      const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
+      if (why == Qt::MouseFocusReason || why == Qt::TabFocusReason ||
+          why == Qt::BacktabFocusReason || why == Qt::ShortcutFocusReason) {
+        screen_->paymentFocused();
+        render();
+      }
     }
   }
   return StationPage::eventFilter(watched, event);
@@ -496,6 +518,27 @@ bool SalePage::postSale() {
   printAfterPosting(printSettings_, *printer, posted->receiptText, app_.prompts());
   focusEntry();
   return true;
+}
+
+void SalePage::cancelSale() {
+  settleEntry();
+  if (screen_->cancelSale()) render();
+  focusEntry();
+}
+
+void SalePage::reprintLast() {
+  settleEntry();
+  if (checkDuty(app_.prompts(), app_.session().role, Duty::ReprintReceipt) && ensureOpen()) {
+    SalesRecord record(app_.retail(), app_.prompts());
+    const std::optional<std::string> last = record.lastNumber();
+    if (!last) {
+      app_.prompts().balloon(kNothingToReprint);
+    } else if (const auto text = record.reprintText(*last, layout(), app_.clock().now())) {
+      std::unique_ptr<ReceiptPrinter> printer = printers_(printSettings_);
+      printWithRetry(*printer, *text, app_.prompts());
+    }
+  }
+  focusEntry();
 }
 
 bool SalePage::holdSale() {

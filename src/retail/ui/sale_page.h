@@ -3,8 +3,10 @@
 // Up/Down move the grid cursor, Delete removes the current line, "+", "-"
 // and "/" change quantities, each key counted, once the keys are known not
 // to be a scan: retail/entry_keys.h), the boxes of discount, payment and remark, the function keys
-// F3 F4 F5 F6 F8 F9 F11 while the page is current, the buttons "挂单（F4）",
-// "提单（F5）", "过账(F8)", and the menu "零售基础资料" (right click on the
+// F3 F4 F5 F6 F8 F9 F11 while the page is current, F2 and F7 while the focus
+// is on it, the buttons "补打小票（F2）" (the last receipt stored, for the
+// roles that may reprint), "整单取消（F7）" (the whole sale, after a yes),
+// "挂单（F4）", "提单（F5）", "过账(F8)", and the menu "零售基础资料" (right click on the
 // grid or its button): 销售记录, 商品资料, 供应商资料, 销售统计, 打印设置,
 // 恢复数据库备份.
 //
@@ -46,6 +48,7 @@ class SalePage : public StationPage {
   // The quiet time after the last key before the quantity keys act (the
   // keys are then known not to be a scan).
   static constexpr int kQuietMs = 60;
+  static constexpr const char* kNothingToReprint = "<font>还没有可以补打的小票</font>";
   static constexpr const char* kCannotHold =
       "屏幕上还有一笔没有过账的销售，无法存为暂挂单，程序没有退出。\r\n"
       "请先过账或挂单，或检查 temp 文件夹能否写入后再退出。";
@@ -79,6 +82,8 @@ class SalePage : public StationPage {
   bool openRetailTab();
   bool postSale();
   bool holdSale();
+  void cancelSale();
+  void reprintLast();
   void openHeldSales();
   void openPrintSettings();
   void openSalesRecord();

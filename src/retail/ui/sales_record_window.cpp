@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "data/ui/text_grid_model.h"
+#include "retail/ui/refund_window.h"
 #include "station/app_context.h"
 #include "station/roles.h"
 #include "station/ui/page_parts.h"
@@ -69,11 +70,15 @@ SalesRecordWindow::SalesRecordWindow(AppContext& app, PrinterFactory printers, Q
 
   auto* buttons = new QHBoxLayout;
   QPushButton* reprintButton = pageparts::namedButton(QStringLiteral("补打小票"), this);
+  QPushButton* refundButton = pageparts::namedButton(QStringLiteral("退货"), this);
+  refundButton->setEnabled(mayDo(app_.session().role, Duty::RefundSale));
+  refundButton->setToolTip(QStringLiteral("选中的单据退货退款（管理员以上）"));
   QPushButton* voidButton = pageparts::namedButton(QStringLiteral("作废"), this);
   voidButton->setEnabled(mayDo(app_.session().role, Duty::VoidReceipt));
   voidButton->setToolTip(QStringLiteral("只有超级管理员和站长可以作废单据"));
   QPushButton* close = pageparts::namedButton(QStringLiteral("关闭"), this);
   buttons->addWidget(reprintButton);
+  buttons->addWidget(refundButton);
   buttons->addWidget(voidButton);
   buttons->addStretch();
   buttons->addWidget(close);
@@ -81,6 +86,7 @@ SalesRecordWindow::SalesRecordWindow(AppContext& app, PrinterFactory printers, Q
 
   connect(find, &QPushButton::clicked, this, &SalesRecordWindow::query);
   connect(reprintButton, &QPushButton::clicked, this, &SalesRecordWindow::reprint);
+  connect(refundButton, &QPushButton::clicked, this, &SalesRecordWindow::refundSelected);
   connect(voidButton, &QPushButton::clicked, this, &SalesRecordWindow::voidSelected);
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
   connect(receiptView_->gridModel(), &TextGridModel::currentCellChanged, this,
@@ -136,4 +142,14 @@ void SalesRecordWindow::voidSelected() {
     query();
     if (row <= receipts_.dataRowCount()) receipts_.setCurrent(row, 1);
   }
+}
+
+void SalesRecordWindow::refundSelected() {
+  const std::string number = selectedNumber();
+  if (number.empty()) return;
+  RefundWindow window(app_, printers_, number, this);
+  if (!window.loaded()) return;
+  if (window.exec() != QDialog::Accepted) return;
+  query();
+  // The return is the last receipt of the list: it is shown selected.
 }

@@ -1,7 +1,7 @@
 // "销售记录": the receipts of the days between the two date boxes
 // ("单据列表"), the lines of the selected one ("单据明细"), a summary line,
-// and the buttons "查询", "补打小票", "作废" (超级管理员 and 站长 only) and
-// "关闭".
+// and the buttons "查询", "补打小票", "退货" (managers), "作废" (超级管理员
+// and 站长 only) and "关闭".
 #pragma once
 
 #include <QDialog>
@@ -34,6 +34,8 @@ class SalesRecordWindow : public QDialog {
   void showLines();
   void reprint();
   void voidSelected();
+  // "退货" of the selected receipt (the window "退货").
+  void refundSelected();
 
  private:
   std::string selectedNumber() const;

@@ -23,13 +23,16 @@
 #include "data/text.h"
 #include "retail/escpos.h"
 #include "retail/retail_text.h"
+#include "retail/sales_statistics.h"
 #include "retail/ui/held_sales_window.h"
 #include "retail/ui/print_settings_window.h"
+#include "retail/ui/refund_window.h"
 #include "retail/ui/sales_record_window.h"
 #include "retail/ui/system_receipt_printer.h"
 #include "shell/ui/main_window.h"
 #include "station/app_context.h"
 #include "station/ui/page_index.h"
+#include "station/ui/page_parts.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"
 #include "support/ui_input.h"
@@ -241,6 +244,48 @@ TEST_F(SalePageTest, ACodeScannedIntoThePaymentBoxIsACodeNotMoney) {
   EXPECT_EQ(label("标签_找零"), "0");
 }
 
+// The amount typed into the payment box stays when the focus comes back to
+// it from a menu, a dialog or another window (the focus events the window
+// system sends then); F6, Tab and a click empty it for a new amount.
+TEST_F(SalePageTest, ThePaymentBoxIsEmptiedOnlyWhenTheCashierEntersIt) {
+  scan(entry(), "6902");
+  QLineEdit* payment = child<QLineEdit>("编辑框_付款");
+  auto enterTwenty = [&] {
+    EXPECT_EQ(payment->text(), "");
+    QTest::keyClicks(payment, "20");
+    EXPECT_EQ(label("标签_找零"), "15.8");
+  };
+  press(Qt::Key_F6);
+  ASSERT_TRUE(payment->hasFocus());
+  enterTwenty();
+
+  // The retail menu opened over the box and closed again.
+  uiinput::whenShown<QMenu>([](QMenu* menu) { QTest::keyClick(menu, Qt::Key_Escape); });
+  uiinput::click(child<QWidget>("零售基础资料按钮"));
+  ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+  EXPECT_EQ(payment->text(), "20");
+  // The focus going away and coming back as a closed menu, a closed dialog
+  // or the program's window made active again gives it back.
+  for (Qt::FocusReason back :
+       {Qt::PopupFocusReason, Qt::ActiveWindowFocusReason, Qt::OtherFocusReason}) {
+    QFocusEvent out(QEvent::FocusOut, back);
+    QApplication::sendEvent(payment, &out);
+    QFocusEvent in(QEvent::FocusIn, back);
+    QApplication::sendEvent(payment, &in);
+    EXPECT_EQ(payment->text(), "20") << back;
+    EXPECT_EQ(label("标签_找零"), "15.8") << back;
+  }
+
+  QLineEdit* discount = child<QLineEdit>("编辑框_优惠");
+  uiinput::click(discount);
+  QTest::keyClick(discount, Qt::Key_Tab);
+  ASSERT_TRUE(payment->hasFocus());
+  enterTwenty();
+  uiinput::click(discount);
+  uiinput::click(payment);
+  enterTwenty();
+}
+
 TEST_F(SalePageTest, DeleteUpDownAndAnUnknownCode) {
   QTest::keyClick(entry(), Qt::Key_Delete);  // no line: nothing
   scan(entry(), "6901234567890");
@@ -378,6 +423,111 @@ TEST_F(SalePageTest, DeliveryStaffAreRefusedTheSettingsTheRestoreAndTheReprint) 
   EXPECT_EQ(readFileBytes(device), "");
   EXPECT_FALSE(voidEnabled);
   EXPECT_EQ(app.retail().query("select YXX from 单据表").text("YXX"), "Y");
+}
+
+// "12*" typed, then the scan: one line of 12.
+TEST_F(SalePageTest, AQuantityTypedBeforeTheScan) {
+  typeSlowly(entry(), "12*");
+  EXPECT_EQ(entry()->text(), "12*");
+  scan(entry(), "6902");
+  ASSERT_EQ(page.screen().lines().size(), 1u);
+  EXPECT_EQ(quantity(0), 1200);
+  EXPECT_EQ(label("标签_总金额"), "50.4");
+  EXPECT_EQ(entry()->text(), "");
+  scan(entry(), "6902");
+  EXPECT_EQ(quantity(1), 100);
+}
+
+// F7 (or its button) clears the whole sale after a yes; a no keeps it.
+TEST_F(SalePageTest, F7CancelsTheWholeSaleAfterAYes) {
+  scan(entry(), "6902");
+  scan(entry(), "6901234567890");
+  prompts.answer(FakePrompts::Button::No);
+  press(Qt::Key_F7);
+  EXPECT_EQ(page.screen().lines().size(), 2u);
+  EXPECT_EQ(prompts.last().caption, "询问？");
+  prompts.answer(FakePrompts::Button::Yes);
+  press(Qt::Key_F7);
+  EXPECT_FALSE(page.screen().hasSale());
+  EXPECT_EQ(child<QTableView>("高级表格_零售")->model()->rowCount(), 0);
+  EXPECT_EQ(label("标签_总金额"), "0");
+  EXPECT_EQ(label("标签_商品种类"), "");
+  EXPECT_TRUE(entry()->hasFocus());
+  scan(entry(), "6902");
+  prompts.answer(FakePrompts::Button::Yes);
+  uiinput::click(child<QPushButton>("整单取消（F7）"));
+  EXPECT_FALSE(page.screen().hasSale());
+  EXPECT_EQ(app.retail().query("select count(*) as n from 单据表").text("n"), "0");
+  EXPECT_EQ(readFileBytes(device), "");
+}
+
+// F2 prints the last receipt again for the roles that may reprint; others
+// are refused before the printer is reached.
+TEST_F(SalePageTest, F2ReprintsTheLastReceipt) {
+  press(Qt::Key_F2);
+  EXPECT_EQ(prompts.balloons().back(), SalePage::kNothingToReprint);
+  scan(entry(), "6902");
+  press(Qt::Key_F8);
+  scan(entry(), "6901234567890");
+  press(Qt::Key_F8);
+  writeFileBytes(device, "");
+  clock.set(LocalDateTime{2024, 3, 5, 9, 30, 0, 0});
+  press(Qt::Key_F2);
+  const std::string reprinted = readFileBytes(device);
+  EXPECT_NE(reprinted.find(text::toGbk("补打时间：2024-3-5 9:30:0")), std::string::npos);
+  EXPECT_NE(reprinted.find(text::toGbk("鲜牛奶")), std::string::npos);
+  EXPECT_EQ(reprinted.find(text::toGbk("酸牛奶")), std::string::npos);
+  EXPECT_EQ(reprinted.find("\x1B\x70"), std::string::npos);  // no sale: the drawer stays shut
+  EXPECT_TRUE(entry()->hasFocus());
+
+  writeFileBytes(device, "");
+  app.session().role = "配送员";
+  prompts.clear();
+  uiinput::click(child<QPushButton>("补打小票（F2）"));
+  EXPECT_EQ(prompts.messages(), std::vector<std::string>{"权限不够！请联系管理员"});
+  EXPECT_EQ(readFileBytes(device), "");
+}
+
+// "退货" in the sales record: a quantity typed into the line, "确定退货",
+// a yes; the return's receipt is printed (the drawer opens: money goes
+// out) and the day's statistics count only what was kept.
+TEST_F(SalePageTest, AReturnFromTheSalesRecordIsCountedByTheStatistics) {
+  typeSlowly(entry(), "2*");
+  scan(entry(), "6902");
+  scan(entry(), "6901234567890");
+  press(Qt::Key_F8);
+  writeFileBytes(device, "");
+  app.session().role = "管理员";
+  prompts.answer(FakePrompts::Button::Yes);  // the return's question
+  int listed = 0;
+  uiinput::whenShown<QMenu>([&](QMenu* menu) {
+    uiinput::whenShown<SalesRecordWindow>([&](SalesRecordWindow* w) {
+      ASSERT_EQ(w->receipts().dataRowCount(), 1);
+      uiinput::whenShown<RefundWindow>([&](RefundWindow* r) {
+        EXPECT_EQ(r->lines().dataRowCount(), 2);
+        uiinput::typeIntoCell(r->linesView(), 0, SaleRefund::kToReturn, QStringLiteral("1"));
+        uiinput::click(r->findChild<QPushButton*>(QStringLiteral("确定退货")));
+      });
+      uiinput::click(w->findChild<QPushButton*>(QStringLiteral("退货")));
+      listed = w->receipts().dataRowCount();
+      uiinput::click(w->findChild<QPushButton*>(QStringLiteral("关闭")));
+    });
+    uiinput::chooseInMenu(menu, QStringLiteral("销售记录"));
+  });
+  uiinput::click(child<QWidget>("零售基础资料按钮"));
+  EXPECT_EQ(listed, 2);
+  const std::string printed = readFileBytes(device);
+  EXPECT_NE(printed.find(text::toGbk("退货单")), std::string::npos);
+  EXPECT_NE(printed.find(text::toGbk("退款：4.2元")), std::string::npos);
+  EXPECT_EQ(printed.rfind(std::string("\x1B\x40\x1B\x70", 4), 0), 0u);
+
+  salesstats::Reader reader(app.retail());
+  const auto s = reader.compute({salesstats::Mode::Day, clock.now(), "全部", false});
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->rows.at(1).name, "酸牛奶");
+  EXPECT_EQ(s->rows.at(1).quantity, 100);
+  EXPECT_EQ(s->takings, 420 + 350);
+  EXPECT_EQ(s->net(), 770);
 }
 
 // The system's printing path, written to a PDF file instead of paper.
