@@ -9,6 +9,11 @@
 #   ui          data/ui, station/ui and every subsystem's ui/
 #   shell       sign-in, start-up, main window (shell/ui), and app/
 #
+# Within ui, a subsystem's windows do not include another subsystem's
+# windows: a window that several subsystems open (the base-data window and
+# its pickers, a list view they share) sits in station/ui, and each
+# subsystem plugs its own part into it. Only the shell hosts them all.
+#
 # Usage: cmake -DSRC=<src folder> -P CheckLayers.cmake
 
 cmake_minimum_required(VERSION 3.25)
@@ -56,8 +61,16 @@ foreach(f IN LISTS files)
              AND NOT (theirSub STREQUAL "data" OR theirSub STREQUAL "station"))
         set(upward TRUE)
       endif()
+      # One subsystem's ui/ beside another's: shared windows go through station/ui.
+      set(sideways FALSE)
+      if(own EQUAL 4 AND theirs EQUAL 4 AND ownSub IN_LIST LOGIC AND theirSub IN_LIST LOGIC
+         AND NOT ownSub STREQUAL theirSub)
+        set(sideways TRUE)
+      endif()
       if(upward)
         string(APPEND faults "  ${f}: ${line}\n")
+      elseif(sideways)
+        string(APPEND faults "  ${f}: ${line} (another subsystem's windows: share through station/ui)\n")
       endif()
     elseif(own LESS 4 AND line MATCHES "^#include <Q(Widget|Dialog|Label|PushButton|MainWindow|Application|Menu|Action|MessageBox|LineEdit|TableView)")
       string(APPEND faults "  ${f}: ${line} (logic without Qt Widgets)\n")
@@ -65,6 +78,7 @@ foreach(f IN LISTS files)
   endforeach()
 endforeach()
 if(faults)
-  message(FATAL_ERROR "A lower layer includes a higher one:\n${faults}"
-                      "Layers, lowest first: data, station, logic (orders mall people products retail stock), ui, shell.")
+  message(FATAL_ERROR "A lower layer includes a higher one, or a subsystem's ui another's:\n${faults}"
+                      "Layers, lowest first: data, station, logic (orders mall people products retail stock), ui, shell.\n"
+                      "A window that several subsystems use goes into station/ui.")
 endif()

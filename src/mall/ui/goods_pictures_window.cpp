@@ -8,9 +8,9 @@
 #include <QVBoxLayout>
 
 #include "data/prompts.h"
-#include "retail/ui/base_data_window.h"
 #include "station/app_context.h"
 #include "station/roles.h"
+#include "station/ui/base_data_window.h"
 #include "station/ui/qt_text.h"
 
 namespace {

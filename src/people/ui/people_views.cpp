@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "people/ui/staff_view.h"
-#include "retail/ui/base_data_window.h"
+#include "station/ui/base_data_window.h"
 
 ScopedRegistration registerStaffView() {
   return registerBaseDataView(BaseDataKind::Staff,

@@ -3,8 +3,8 @@
 #include <QAction>
 #include <QMenu>
 
-#include "retail/ui/base_data_window.h"
 #include "station/app_context.h"
+#include "station/ui/base_data_window.h"
 
 StaffView::StaffView(AppContext& app) : PeopleListView(app) {}
 

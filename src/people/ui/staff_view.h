@@ -7,8 +7,8 @@
 #include <string>
 
 #include "people/staff_admin.h"
-#include "people/ui/people_list_view.h"
 #include "people/ui/staff_edit_window.h"
+#include "station/ui/people_list_view.h"
 
 class AppContext;
 

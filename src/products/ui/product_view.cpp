@@ -4,8 +4,8 @@
 #include <QMenu>
 
 #include "data/prompts.h"
-#include "retail/ui/base_data_window.h"
 #include "station/app_context.h"
+#include "station/ui/base_data_window.h"
 
 namespace {
 

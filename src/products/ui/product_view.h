@@ -8,9 +8,9 @@
 #include <string>
 
 #include "data/scoped_registration.h"
-#include "people/ui/people_list_view.h"
 #include "products/product_admin.h"
 #include "products/ui/product_edit_window.h"
+#include "station/ui/people_list_view.h"
 
 class AppContext;
 

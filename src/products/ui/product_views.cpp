@@ -6,9 +6,9 @@
 #include "products/product_sync.h"
 #include "products/ui/product_view.h"
 #include "retail/goods_catalog.h"
-#include "retail/ui/base_data_window.h"
 #include "station/app_context.h"
 #include "station/roles.h"
+#include "station/ui/base_data_window.h"
 
 std::vector<ScopedRegistration> registerProductViews() {
   std::vector<ScopedRegistration> registrations;

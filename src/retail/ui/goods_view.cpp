@@ -4,10 +4,10 @@
 
 #include "data/prompts.h"
 #include "retail/goods_catalog.h"
-#include "retail/ui/base_data_window.h"
 #include "retail/ui/goods_edit_window.h"
 #include "station/app_context.h"
 #include "station/roles.h"
+#include "station/ui/base_data_window.h"
 
 std::vector<std::string> GoodsView::columns() const { return GoodsCatalog::columns(); }
 

@@ -1,7 +1,7 @@
 // View 1 of the base-data window: the retail goods of the local database.
 #pragma once
 
-#include "retail/ui/base_data_view.h"
+#include "station/ui/base_data_view.h"
 
 class AppContext;
 

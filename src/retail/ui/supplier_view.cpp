@@ -3,10 +3,10 @@
 #include "data/prompts.h"
 #include "data/text.h"
 #include "retail/supplier_catalog.h"
-#include "retail/ui/base_data_window.h"
 #include "retail/ui/supplier_edit_window.h"
 #include "station/app_context.h"
 #include "station/roles.h"
+#include "station/ui/base_data_window.h"
 
 std::vector<std::string> SupplierView::columns() const { return SupplierCatalog::columns(); }
 

@@ -1,7 +1,7 @@
 // View 2 of the base-data window: the suppliers of the local database.
 #pragma once
 
-#include "retail/ui/base_data_view.h"
+#include "station/ui/base_data_view.h"
 
 class AppContext;
 

@@ -10,6 +10,7 @@
 #include "people/ui/people_views.h"
 #include "products/ui/product_view.h"
 #include "products/ui/product_views.h"
+#include "retail/ui/retail_views.h"
 #include "shell/ui/carried_updater.h"
 #include "shell/ui/program_flow.h"
 #include "shell/ui/progress_window.h"
@@ -44,7 +45,8 @@ int startProgram(int argc, char** argv) {
   useChineseFont();
   installQtChineseTexts(qtApp);
   theme::apply(qtApp);
-  // The staff and product views of the base-data window.
+  // The views of the base-data window, each from the subsystem that owns it.
+  const std::vector<ScopedRegistration> retailViews = registerRetailViews();
   const ScopedRegistration staffView = registerStaffView();
   const std::vector<ScopedRegistration> productViews = registerProductViews();
   // "添加图片" of the product view opens the goods picture window.

@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 
 #include "data/ui/text_grid_model.h"
-#include "retail/ui/base_data_window.h"
 #include "station/app_context.h"
 #include "station/roles.h"
+#include "station/ui/base_data_window.h"
 #include "station/ui/page_index.h"
 #include "station/ui/page_parts.h"
 #include "station/ui/report_print.h"

@@ -12,11 +12,12 @@
 #include "retail/goods_catalog.h"
 #include "retail/retail_text.h"
 #include "retail/supplier_catalog.h"
-#include "retail/ui/base_data_window.h"
 #include "retail/ui/goods_edit_window.h"
+#include "retail/ui/retail_views.h"
 #include "retail/ui/supplier_edit_window.h"
 #include "station/app_context.h"
 #include "station/ui/app_font.h"
+#include "station/ui/base_data_window.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"
 #include "support/window_shots.h"
@@ -33,6 +34,7 @@ QImage shoot(QWidget& w, const QString& name) {
 
 TEST(RetailLook, ListsAndEditWindowsRenderTheirTexts) {
   ASSERT_FALSE(useChineseFont().isEmpty());
+  const std::vector<ScopedRegistration> retailViews = registerRetailViews();
   TempDir dir;
   FakeClock clock;
   FakePrompts prompts;

@@ -27,6 +27,7 @@
 #include "retail/ui/held_sales_window.h"
 #include "retail/ui/print_settings_window.h"
 #include "retail/ui/refund_window.h"
+#include "retail/ui/retail_views.h"
 #include "retail/ui/sales_record_window.h"
 #include "retail/ui/system_receipt_printer.h"
 #include "shell/ui/main_window.h"
@@ -123,6 +124,8 @@ class SalePageTest : public ::testing::Test {
   // The quantity of a line in hundredths.
   long long quantity(int line) { return page.screen().lines().at(line).quantity; }
 
+  // The goods picker's view, as the program registers it at start.
+  std::vector<ScopedRegistration> retailViews = registerRetailViews();
   TempDir dir;
   FakeClock clock{LocalDateTime{2024, 3, 5, 9, 8, 7, 0}};
   FakePrompts prompts;

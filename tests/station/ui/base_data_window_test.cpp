@@ -1,7 +1,7 @@
 // The base-data window offscreen: the picker contract, the opening of views
 // 1 and 2, column widths, the synchronisation check box, the toolbar, and the
 // two edit windows.
-#include "retail/ui/base_data_window.h"
+#include "station/ui/base_data_window.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +24,7 @@
 #include "retail/retail_text.h"
 #include "retail/supplier_catalog.h"
 #include "retail/ui/goods_edit_window.h"
+#include "retail/ui/retail_views.h"
 #include "retail/ui/supplier_edit_window.h"
 #include "station/app_context.h"
 #include "support/fake_prompts.h"
@@ -75,6 +76,8 @@ class BaseDataWindowTest : public ::testing::Test {
 
   static void doubleClickRow(QTableView* v, int gridRow) { doubleClick(v, gridRow); }
 
+  // The goods and supplier views, as the program registers them at start.
+  std::vector<ScopedRegistration> retailViews = registerRetailViews();
   TempDir dir;
   FakeClock clock{LocalDateTime{2024, 3, 5, 9, 8, 7, 0}};
   FakePrompts prompts;

@@ -1,4 +1,4 @@
-#include "retail/ui/base_data_window.h"
+#include "station/ui/base_data_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,8 +28,6 @@
 #include "retail/excel_export.h"
 #include "retail/goods_catalog.h"
 #include "retail/retail_opening.h"
-#include "retail/ui/goods_view.h"
-#include "retail/ui/supplier_view.h"
 #include "station/app_context.h"
 #include "station/roles.h"
 #include "station/ui/page_parts.h"
@@ -74,9 +72,7 @@ ScopedRegistration registerBaseDataView(BaseDataKind kind, BaseDataViewFactory f
 
 std::unique_ptr<BaseDataView> makeBaseDataView(BaseDataKind kind, AppContext& app) {
   auto it = registry().views.find(kind);
-  if (it != registry().views.end()) return it->second ? it->second(app) : nullptr;
-  if (kind == BaseDataKind::Goods) return std::make_unique<GoodsView>(app);
-  if (kind == BaseDataKind::Suppliers) return std::make_unique<SupplierView>(app);
+  if (it != registry().views.end() && it->second) return it->second(app);
   return nullptr;
 }
 

@@ -6,7 +6,7 @@
 // the toolbar "工具条1" ("添加", "修改", "删除", "打印", "Excel", "退出"),
 // the pop-up menu of a right click, the picker contract, the column widths
 // and the Excel export. The data behind a view is a BaseDataView
-// (retail/ui/base_data_view.h).
+// (station/ui/base_data_view.h).
 //
 // Opening: ONE call per opener, modal over `parent`.
 //   BaseDataWindow::open(app, parent, view)
@@ -28,14 +28,17 @@
 // The opening state lives in app.baseDataOpening() and stays after the
 // window closes.
 //
-// Views: goods and suppliers are built in. Staff and products are
-// registered at start (before the first opening) by their subsystems, e.g.
+// Views: the window is shared by every subsystem and knows none of them.
+// Each view is registered at start (before the first opening) by the
+// subsystem that owns its data: goods and suppliers by retail
+// (retail/ui/retail_views.h), staff by people (people/ui/people_views.h),
+// products by products (products/ui/product_views.h), e.g.
 //   auto staff = registerBaseDataView(BaseDataKind::Staff,
 //       [](AppContext& app) { return std::make_unique<StaffView>(app); });
 // A registration lasts as long as the returned object and undoes itself when
-// that goes (tests rely on that, also when they fail). A registered view
-// replaces a built-in one of the same kind. Opening a view that has no view
-// object does nothing.
+// that goes (tests rely on that, also when they fail). A later registration
+// of a kind stands in for an earlier one while it lives. Opening a view that
+// has no view object does nothing.
 //
 // The order of the opening (what a view may rely on):
 //   1. the check box takes "jmpz"/"tb";
@@ -65,8 +68,8 @@
 
 #include "data/scoped_registration.h"
 #include "data/text_grid.h"
-#include "retail/ui/base_data_view.h"
 #include "station/base_data_opening.h"
+#include "station/ui/base_data_view.h"
 
 class AppContext;
 class GridView;
@@ -92,8 +95,7 @@ using BaseDataGoodsSync = std::function<void(BaseDataWindow&)>;
 // Uses `factory` for the view of `kind` (an empty factory hides the view).
 [[nodiscard]] ScopedRegistration registerBaseDataView(BaseDataKind kind,
                                                       BaseDataViewFactory factory);
-// The view object of a kind: the registered one, else the built-in goods and
-// suppliers, else null.
+// The view object of a kind: the registered one, else null.
 std::unique_ptr<BaseDataView> makeBaseDataView(BaseDataKind kind, AppContext& app);
 // The goods synchronisation every window runs (unless given its own).
 [[nodiscard]] ScopedRegistration registerBaseDataGoodsSync(BaseDataGoodsSync sync);

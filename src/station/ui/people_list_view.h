@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "data/prompts.h"
-#include "retail/ui/base_data_view.h"
-#include "retail/ui/base_data_window.h"
 #include "station/app_context.h"
 #include "station/roles.h"
+#include "station/ui/base_data_view.h"
+#include "station/ui/base_data_window.h"
 #include "station/ui/edit_window_frame.h"
 
 class AppContext;
