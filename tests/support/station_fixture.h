@@ -53,6 +53,7 @@ class StationTest : public ::testing::Test {
   void SetUp() override {
     REQUIRE_CLOUD();
     user_ = makeTestAccount(password_, "|800|1700|城南奶站|0510-1|a@b.c|城南|||");
+    token_ = stationTokenFor(user_, password_);
     app_ = context("超级管理员");
     uid_ = accountUid(*app_, user_);
     app_->session().uid = uid_;
@@ -70,6 +71,8 @@ class StationTest : public ::testing::Test {
     s.uid = uid_;
     s.user = user_;
     s.password = password_;
+    s.token = token_;
+    app->relay().setStationToken(token_);
     s.role = role;
     s.workhours = "\"|800|1700|城南奶站|0510-1|a@b.c|城南|||\"";
     s.splitWorkhours();
@@ -105,7 +108,8 @@ class StationTest : public ::testing::Test {
   FakePrompts prompts_;
   std::string password_ = "People-pw7";
   std::string user_;
-  std::string uid_;  // the account's id in "wz"."eruyi_user"
+  std::string token_;  // the station token of a sign-in as user_
+  std::string uid_;    // the account's id in "wz"."eruyi_user"
   std::unique_ptr<AppContext> app_;
 };
 
