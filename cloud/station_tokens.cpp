@@ -1,6 +1,7 @@
 #include "station_tokens.h"
 
 #include "cloud_context.h"
+#include "data/relay_client.h"
 #include "data/text.h"
 #include "replies.h"
 #include "store_connection.h"
