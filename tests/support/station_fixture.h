@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -32,13 +33,17 @@ inline std::string uniqueMobile() {
   return "136" + std::string(8 - digits.size(), '0') + digits;
 }
 
-// The id of a station account (its row in "wz"."eruyi_user"), read
-// through the relay; throws when there is none.
-inline std::string accountUid(AppContext& app, const std::string& user) {
-  return RelayClient::rows(
-             app.relay().query("wz", "eruyi_user", "`uid`", "`username`=" + sqlQuote(user)).text, 1)
-      .at(0)
-      .at(0);
+// The id of a station account (its row in "wz"."eruyi_user"), read by the
+// cloud's administrator (a station's relay sees no other account's row);
+// throws when there is none.
+inline std::string accountUid(AppContext&, const std::string& user) {
+  auto admin = cloudAdmin().adminConnection("wz");
+  std::vector<MysqlConnection::Row> rows;
+  if (!admin->run("SELECT `uid` FROM `eruyi_user` WHERE `username`=" + sqlQuote(user), &rows) ||
+      rows.empty() || !rows[0][0]) {
+    throw std::runtime_error("no account " + user);
+  }
+  return *rows[0][0];
 }
 
 // An admin action of station-cloud (the mall operator's work); HTTP status.
