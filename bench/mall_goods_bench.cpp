@@ -40,6 +40,7 @@ struct Setup {
     app = std::make_unique<AppContext>("/tmp/mall-goods-bench-" + account, c.deployment, clock,
                                        prompts);
     app->session().user = account;
+    app->relay().setStationToken(benchToken(account));
     app->session().password = "bench1";
     app->session().role = "超级管理员";
 

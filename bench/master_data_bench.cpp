@@ -101,6 +101,7 @@ struct SyncSetup {
     app = std::make_unique<AppContext>(dir.string(), c.deployment, clock, prompts);
     account = benchAccount("bsync");
     app->session().user = account;
+    app->relay().setStationToken(benchToken(account));
   }
 };
 

@@ -69,6 +69,7 @@ struct Setup {
     const CloudConfig& c = benchCloud().config();
     auto ctx = std::make_unique<AppContext>(folder, c.deployment, clock, prompts);
     ctx->session().user = user;
+    ctx->relay().setStationToken(benchToken(user));
     ctx->session().password = "bench1";
     ctx->session().role = "超级管理员";
     ctx->session().orderEntryAllowed = true;

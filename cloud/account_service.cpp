@@ -4,6 +4,8 @@
 // MD5(action + secret + T), T the UTC+8 time rounded down to the signing
 // period; the current and the previous period are accepted, nothing older.
 //
+// "/admin/station/revoke" ends a station's tokens (the operator's action).
+//
 // Replies are JSON with one member "msg". Error texts are short strings (the
 // program shows a "msg" under 21 GBK bytes as an error, quotes included);
 // the sign-in object's members are JSON strings, since the program strips
@@ -14,11 +16,13 @@
 #include <nlohmann/json.hpp>
 
 #include "accounts.h"
+#include "admin_token.h"
 #include "cloud_context.h"
 #include "data/clock.h"
 #include "data/text.h"
 #include "replies.h"
 #include "services.h"
+#include "station_tokens.h"
 
 namespace {
 
@@ -69,17 +73,13 @@ bool signatureOk(const CloudContext& ctx, const std::string& action, const std::
 }
 
 // The sign-in reply for an account row: uid, username, pic, name, fen,
-// diary, workhours (in that column order), with a new token; a short error
-// when no token can be drawn.
+// diary, workhours (in that column order), with a new station token, which
+// the program brings to the relay with every command; a short error when no
+// token can be drawn or kept.
 std::string signInReply(CloudContext& ctx, const MysqlConnection::Row& r) {
   auto col = [&](std::size_t i) { return r[i] ? *r[i] : std::string(); };
-  const auto token = randomHex(16);
+  const auto token = issueStationToken(ctx, col(0), col(1));
   if (!token) return msgReply("服务器忙");
-  auto conn = ctx.adminConnection("wz");
-  if (conn->isOpen()) {
-    conn->run("UPDATE `eruyi_credential` SET `token`='" + conn->escape(*token) +
-              "' WHERE `uid`=" + col(0));
-  }
   return msgReply(json{{"uid", col(0)},
                        {"user", col(1)},
                        {"pic", col(2)},
@@ -157,5 +157,22 @@ void registerAccountService(httplib::Server& server, CloudContext& ctx) {
       body = msgReply("未知操作");
     }
     res.set_content(body, "application/json; charset=utf-8");
+  });
+
+  // The operator's revoke: every program signed in as the station is signed
+  // out of the relay (header X-Admin-Token; username=U).
+  server.Post("/admin/station/revoke", [&ctx](const httplib::Request& req, httplib::Response& res) {
+    if (!checkAdminToken(req, res, ctx)) return;
+    const std::string user = req.get_param_value("username");
+    unsigned long long revoked = 0;
+    if (!isValidAccountName(user)) {
+      res.status = 400;
+      res.set_content("invalid account name\n", "text/plain; charset=utf-8");
+    } else if (!revokeStationTokens(ctx, user, nullptr, &revoked)) {
+      res.status = 500;
+      res.set_content("not revoked\n", "text/plain; charset=utf-8");
+    } else {
+      res.set_content("revoked " + std::to_string(revoked) + "\n", "text/plain; charset=utf-8");
+    }
   });
 }

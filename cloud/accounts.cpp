@@ -4,10 +4,13 @@
 #include <openssl/rand.h>
 
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "cloud_context.h"
 #include "data/text.h"
 #include "mall_store.h"
+#include "station_tokens.h"
 
 namespace {
 
@@ -34,10 +37,25 @@ bool run(MysqlConnection& conn, const std::string& sql, std::string* error) {
   return false;
 }
 
-const char* kSharedSchema[] = {
+// The shared tables live in "hrdb_base" and "wz_base"; "hrdb" and "wz" show
+// them through views that give a station's own database user its own rows
+// only (see kOwnerViews). The program's commands name "hrdb" and "wz" as
+// they always did.
+const char* kDatabases[] = {
     "CREATE DATABASE IF NOT EXISTS `hrdb` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci",
     "CREATE DATABASE IF NOT EXISTS `wz` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci",
-    "CREATE TABLE IF NOT EXISTS `hrdb`.`staff` ("
+    "CREATE DATABASE IF NOT EXISTS `hrdb_base` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci",
+    "CREATE DATABASE IF NOT EXISTS `wz_base` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci",
+};
+
+// The tables that stand behind views: (database of the view, table).
+const std::pair<const char*, const char*> kViewedTables[] = {
+    {"hrdb", "staff"},     {"hrdb", "product"}, {"hrdb", "recovery"}, {"hrdb", "recovery_log"},
+    {"hrdb", "stock_log"}, {"hrdb", "shop"},    {"wz", "eruyi_user"},
+};
+
+const char* kSharedSchema[] = {
+    "CREATE TABLE IF NOT EXISTS `hrdb_base`.`staff` ("
     " `id` INT NOT NULL AUTO_INCREMENT PRIMARY KEY,"
     " `name` VARCHAR(100) NOT NULL DEFAULT '',"
     " `post` VARCHAR(50) NOT NULL DEFAULT '',"
@@ -51,7 +69,7 @@ const char* kSharedSchema[] = {
     " `shop_staff_id` VARCHAR(50) NOT NULL DEFAULT '',"
     " KEY `milkuser` (`milkuser`)"
     ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
-    "CREATE TABLE IF NOT EXISTS `hrdb`.`product` ("
+    "CREATE TABLE IF NOT EXISTS `hrdb_base`.`product` ("
     " `id` INT NOT NULL AUTO_INCREMENT PRIMARY KEY,"
     " `name` VARCHAR(200) NOT NULL DEFAULT '',"
     " `spec` VARCHAR(100) NOT NULL DEFAULT '',"
@@ -70,7 +88,7 @@ const char* kSharedSchema[] = {
     " `milkname` VARCHAR(64) NOT NULL DEFAULT '',"
     " KEY `milkname` (`milkname`)"
     ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
-    "CREATE TABLE IF NOT EXISTS `hrdb`.`recovery` ("
+    "CREATE TABLE IF NOT EXISTS `hrdb_base`.`recovery` ("
     " `recovery_id` INT NOT NULL AUTO_INCREMENT PRIMARY KEY,"
     " `staff_id` VARCHAR(20) NOT NULL DEFAULT '',"
     " `staff_name` VARCHAR(100) NOT NULL DEFAULT '',"
@@ -84,7 +102,7 @@ const char* kSharedSchema[] = {
     // What each movement of the bottle ledger was, written with it: who
     // took or returned how many bottles or crates when (the workstation's
     // clock), for the period reports.
-    "CREATE TABLE IF NOT EXISTS `hrdb`.`recovery_log` ("
+    "CREATE TABLE IF NOT EXISTS `hrdb_base`.`recovery_log` ("
     " `log_id` INT NOT NULL AUTO_INCREMENT PRIMARY KEY,"
     " `shop_id` INT NOT NULL,"
     " `staff_id` VARCHAR(20) NOT NULL,"
@@ -96,7 +114,7 @@ const char* kSharedSchema[] = {
     " KEY `shop_logged` (`shop_id`, `logged`)"
     ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
     // Every stock receipt and issue saved, per product.
-    "CREATE TABLE IF NOT EXISTS `hrdb`.`stock_log` ("
+    "CREATE TABLE IF NOT EXISTS `hrdb_base`.`stock_log` ("
     " `log_id` INT NOT NULL AUTO_INCREMENT PRIMARY KEY,"
     " `milkname` VARCHAR(64) NOT NULL,"
     " `product_id` INT NOT NULL,"
@@ -107,7 +125,7 @@ const char* kSharedSchema[] = {
     " `logged` DATETIME NOT NULL,"
     " KEY `milkname_logged` (`milkname`, `logged`)"
     ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
-    "CREATE TABLE IF NOT EXISTS `hrdb`.`shop` ("
+    "CREATE TABLE IF NOT EXISTS `hrdb_base`.`shop` ("
     " `id` INT NOT NULL AUTO_INCREMENT PRIMARY KEY,"
     " `vip` VARCHAR(50) NOT NULL DEFAULT '',"
     " `shopname` VARCHAR(200) NOT NULL DEFAULT '',"
@@ -119,7 +137,7 @@ const char* kSharedSchema[] = {
     ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
     // The account table holds nothing secret: the relay may read it and
     // the program writes "workhours" through the relay.
-    "CREATE TABLE IF NOT EXISTS `wz`.`eruyi_user` ("
+    "CREATE TABLE IF NOT EXISTS `wz_base`.`eruyi_user` ("
     " `uid` INT NOT NULL AUTO_INCREMENT PRIMARY KEY,"
     " `username` VARCHAR(64) NOT NULL,"
     " `pic` VARCHAR(255) NOT NULL DEFAULT '',"
@@ -137,14 +155,58 @@ const char* kSharedSchema[] = {
     " `openid` VARCHAR(64) NULL,"
     " `token` VARCHAR(64) NOT NULL DEFAULT '',"
     " UNIQUE KEY `openid` (`openid`),"
-    " CONSTRAINT `credential_user` FOREIGN KEY (`uid`) REFERENCES `eruyi_user` (`uid`)"
+    " CONSTRAINT `credential_user` FOREIGN KEY (`uid`) REFERENCES `wz_base`.`eruyi_user` (`uid`)"
     "   ON DELETE CASCADE"
     ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
+    // Tokens of signed-in stations, by digest (station_tokens.h).
+    "CREATE TABLE IF NOT EXISTS `wz`.`station_token` ("
+    " `digest` CHAR(64) NOT NULL PRIMARY KEY,"
+    " `uid` INT NOT NULL,"
+    " `username` VARCHAR(64) NOT NULL,"
+    " `expires` DATETIME NOT NULL,"
+    " KEY `uid` (`uid`), KEY `username` (`username`)"
+    ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
+    // The sign-in token was once kept here in clear; tokens now live as
+    // digests in `station_token`.
+    "UPDATE `wz`.`eruyi_credential` SET `token`='' WHERE `token`<>''",
 };
+
+// Which rows of a shared table are a station's: the owner condition of its
+// view. A station's database user is named "rl_" + account (USER() is the
+// session's own user, which no statement can change); any other user (the
+// administrator, the legacy shared relay user) sees every row, as before.
+const char* kStationOfUser = "SUBSTRING(SUBSTRING_INDEX(USER(),'@',1),4)";
+const char* kNotAStation = "LEFT(USER(),3)<>'rl_'";
+struct OwnerView {
+  const char* db;
+  const char* table;
+  const char* columns;  // "*" or a column list
+  std::string owner;    // the condition on the owner column
+};
+std::vector<OwnerView> ownerViews() {
+  const std::string station = kStationOfUser;
+  const std::string uid =
+      "(SELECT `uid` FROM `wz_base`.`eruyi_user` WHERE `username`=" + station + ")";
+  return {
+      {"hrdb", "staff", "*", "`milkuser`=" + station},
+      {"hrdb", "product", "*", "`milkname`=" + station},
+      {"hrdb", "stock_log", "*", "`milkname`=" + station},
+      {"hrdb", "recovery", "*", "`shop_id`=" + uid},
+      {"hrdb", "recovery_log", "*", "`shop_id`=" + uid},
+      {"hrdb", "shop", "*", "`login`=" + station},
+      // The secrets are not in this table; the view leaves out nothing the
+      // services read, and a station's user is granted only a few columns.
+      {"wz", "eruyi_user", "`uid`,`username`,`pic`,`name`,`fen`,`diary`,`workhours`",
+       "`username`=" + station},
+  };
+}
 
 // The columns of the account table the relay may read; of these it may
 // change "workhours" only.
 const char* kRelayAccountColumns = "`uid`,`username`,`pic`,`name`,`fen`,`diary`,`workhours`";
+// What a station's own user may read of its account row: what the program
+// asks for (its id and name, to find the row) and the settings it keeps there.
+const char* kStationAccountColumns = "`uid`,`username`,`workhours`";
 
 // The shop applications hold the station's password (its sign-in and its
 // database user's): the relay may add an application and read its state,
@@ -157,7 +219,7 @@ const char* kRelayShopInsertColumns = "`vip`,`shopname`,`tel`,`login`,`password`
 // again after a failure half-way.
 bool moveCredentialsOut(MysqlConnection& conn, std::string* error) {
   std::vector<MysqlConnection::Row> rows;
-  if (!conn.run("SELECT 1 FROM `information_schema`.`COLUMNS` WHERE `TABLE_SCHEMA`='wz' AND "
+  if (!conn.run("SELECT 1 FROM `information_schema`.`COLUMNS` WHERE `TABLE_SCHEMA`='wz_base' AND "
                 "`TABLE_NAME`='eruyi_user' AND `COLUMN_NAME`='password'",
                 &rows)) {
     if (error) *error = conn.error();
@@ -166,18 +228,78 @@ bool moveCredentialsOut(MysqlConnection& conn, std::string* error) {
   if (rows.empty()) return true;
   return run(conn,
              "INSERT INTO `wz`.`eruyi_credential` (`uid`,`password`,`openid`,`token`) "
-             "SELECT `uid`,`password`,`openid`,`token` FROM `wz`.`eruyi_user` "
+             "SELECT `uid`,`password`,`openid`,`token` FROM `wz_base`.`eruyi_user` "
              "ON DUPLICATE KEY UPDATE `password`=VALUES(`password`),`openid`=VALUES(`openid`),"
              "`token`=VALUES(`token`)",
              error) &&
          run(conn,
-             "ALTER TABLE `wz`.`eruyi_user` DROP COLUMN `password`, DROP COLUMN `openid`,"
+             "ALTER TABLE `wz_base`.`eruyi_user` DROP COLUMN `password`, DROP COLUMN `openid`,"
              " DROP COLUMN `token`",
              error);
 }
 
 std::string quote(MysqlConnection& conn, const std::string& v) {
   return "'" + conn.escape(v) + "'";
+}
+
+// The kind of a table ("BASE TABLE", "VIEW"), empty when there is none.
+std::optional<std::string> tableKind(MysqlConnection& conn, const std::string& db,
+                                     const std::string& table, std::string* error) {
+  std::vector<MysqlConnection::Row> rows;
+  if (!conn.run("SELECT `TABLE_TYPE` FROM `information_schema`.`TABLES` WHERE `TABLE_SCHEMA`=" +
+                    quote(conn, db) + " AND `TABLE_NAME`=" + quote(conn, table),
+                &rows)) {
+    if (error) *error = conn.error();
+    return std::nullopt;
+  }
+  return rows.empty() ? std::string() : rows[0][0].value_or("");
+}
+
+// A database made before the views keeps its shared tables in "hrdb" and
+// "wz": each moves to the base database whole (RENAME TABLE keeps every row,
+// index and foreign key), and its view takes its place afterwards. Safe to
+// run again after a failure half-way: a table already moved is left alone.
+bool moveTablesBehindViews(MysqlConnection& conn, std::string* error) {
+  for (const auto& [db, table] : kViewedTables) {
+    const std::string base = std::string(db) + "_base";
+    const auto here = tableKind(conn, db, table, error);
+    if (!here) return false;
+    if (*here != "BASE TABLE") continue;
+    const auto there = tableKind(conn, base, table, error);
+    if (!there) return false;
+    if (!there->empty()) {
+      if (error) {
+        *error = std::string("both `") + db + "`.`" + table + "` and `" + base + "`.`" + table +
+                 "` hold rows; move them together by hand before init-schema";
+      }
+      return false;
+    }
+    if (!run(conn,
+             std::string("RENAME TABLE `") + db + "`.`" + table + "` TO `" + base + "`.`" + table +
+                 "`",
+             error)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The views in front of the shared tables. MERGE keeps the owner condition
+// part of each statement (so the owner's index is used); CHECK OPTION
+// refuses an INSERT or UPDATE through the view that would give the row to
+// another station.
+bool createOwnerViews(MysqlConnection& conn, std::string* error) {
+  for (const OwnerView& v : ownerViews()) {
+    if (!run(conn,
+             std::string("CREATE OR REPLACE ALGORITHM=MERGE SQL SECURITY DEFINER VIEW `") + v.db +
+                 "`.`" + v.table + "` AS SELECT " + v.columns + " FROM `" + v.db + "_base`.`" +
+                 v.table + "` WHERE " + kNotAStation + " OR " + v.owner +
+                 " WITH CASCADED CHECK OPTION",
+             error)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -203,15 +325,24 @@ bool initSchema(CloudContext& ctx, std::string* error) {
     if (error) *error = conn->error();
     return false;
   }
+  for (const char* sql : kDatabases) {
+    if (!run(*conn, sql, error)) return false;
+  }
+  if (!moveTablesBehindViews(*conn, error)) return false;
   for (const char* sql : kSharedSchema) {
     if (!run(*conn, sql, error)) return false;
   }
-  if (!moveCredentialsOut(*conn, error) || !initMallSchema(*conn, error)) return false;
+  if (!moveCredentialsOut(*conn, error) || !createOwnerViews(*conn, error) ||
+      !initMallSchema(*conn, error)) {
+    return false;
+  }
   const CloudConfig& cfg = ctx.config();
   const std::string relayUser = quote(*conn, cfg.relayDbUser) + "@'127.0.0.1'";
   const std::string pw = quote(*conn, cfg.relayDbPassword);
-  // The relay's rights are set afresh each time, so rights of an earlier
-  // version (all of "wz", all of "hrdb") don't linger.
+  // The shared relay user serves the legacy relay only (relay_legacy=1): it
+  // reaches every station's rows, as the relay always did. Its rights are
+  // set afresh each time, so rights of an earlier version (all of "wz", all
+  // of "hrdb") don't linger.
   if (!run(*conn, "CREATE USER IF NOT EXISTS " + relayUser + " IDENTIFIED BY " + pw, error) ||
       !run(*conn, "ALTER USER " + relayUser + " IDENTIFIED BY " + pw, error) ||
       !run(*conn, "REVOKE ALL PRIVILEGES, GRANT OPTION FROM " + relayUser, error) ||
@@ -242,7 +373,51 @@ bool initSchema(CloudContext& ctx, std::string* error) {
       return false;
     }
   }
+  // Every station's own relay user, with its rights set afresh (a station
+  // made before there were such users gets its user here).
+  std::vector<MysqlConnection::Row> accounts;
+  if (!conn->run("SELECT `username` FROM `wz_base`.`eruyi_user`", &accounts)) {
+    if (error) *error = conn->error();
+    return false;
+  }
+  for (const auto& a : accounts) {
+    const std::string account = a[0].value_or("");
+    if (!isValidAccountName(account)) continue;
+    if (!ensureStationDbUser(*conn, cfg, account, error)) return false;
+  }
   return true;
+}
+
+bool ensureStationDbUser(MysqlConnection& admin, const CloudConfig& config,
+                         const std::string& account, std::string* error) {
+  if (!isValidAccountName(account)) {
+    if (error) *error = "invalid account name";
+    return false;
+  }
+  const std::string user = quote(admin, stationDbUser(account)) + "@'127.0.0.1'";
+  const std::string pw = quote(admin, stationDbPassword(config, account));
+  const std::string ownDb = "`" + text::replaceAll("lx_" + account, "_", "\\_") + "`.*";
+  bool ok = run(admin, "CREATE USER IF NOT EXISTS " + user + " IDENTIFIED BY " + pw, error) &&
+            run(admin, "ALTER USER " + user + " IDENTIFIED BY " + pw, error) &&
+            run(admin, "REVOKE ALL PRIVILEGES, GRANT OPTION FROM " + user, error) &&
+            run(admin, "GRANT SELECT, INSERT, UPDATE, DELETE ON " + ownDb + " TO " + user, error) &&
+            run(admin,
+                std::string("GRANT SELECT (") + kRelayShopReadColumns + "), INSERT (" +
+                    kRelayShopInsertColumns + ") ON `hrdb`.`shop` TO " + user,
+                error) &&
+            run(admin,
+                std::string("GRANT SELECT (") + kStationAccountColumns +
+                    "), UPDATE (`workhours`) ON `wz`.`eruyi_user` TO " + user,
+                error);
+  for (const OwnerView& v : ownerViews()) {
+    if (!ok) break;
+    if (std::string_view(v.db) != "hrdb" || std::string_view(v.table) == "shop") continue;
+    ok = run(
+        admin,
+        std::string("GRANT SELECT, INSERT, UPDATE, DELETE ON `hrdb`.`") + v.table + "` TO " + user,
+        error);
+  }
+  return ok;
 }
 
 std::optional<ShopApplicationRecord> shopApplication(CloudContext& ctx, const std::string& login,
@@ -329,7 +504,8 @@ bool addAccount(CloudContext& ctx, const AccountSpec& s, std::string* error) {
       run(*conn,
           "GRANT SELECT, INSERT, UPDATE, DELETE ON `" + text::replaceAll(db, "_", "\\_") +
               "`.* TO " + dbUser + "@'127.0.0.1'",
-          error);
+          error) &&
+      ensureStationDbUser(*conn, ctx.config(), s.user, error);
   if (!ready || !run(*conn, "START TRANSACTION", error)) return false;
   if (run(*conn,
           "INSERT INTO `wz`.`eruyi_user` (`username`,`pic`,`name`,`fen`,`diary`,`workhours`) "
@@ -398,7 +574,8 @@ bool setAccountPassword(CloudContext& ctx, const std::string& user, const std::s
                (conn->error().empty() ? std::string("no credential row") : conn->error());
     return false;
   }
-  return true;
+  // Whoever signed in with the old password is signed out.
+  return revokeStationTokens(ctx, user, error);
 }
 
 std::string hashPassword(const std::string& password, int iterations) {

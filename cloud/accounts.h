@@ -6,6 +6,8 @@
 #include <string>
 
 class CloudContext;
+struct CloudConfig;
+class MysqlConnection;
 
 struct AccountSpec {
   std::string user;  // letters, digits and "_", at least one letter
@@ -18,9 +20,19 @@ struct AccountSpec {
   std::string openid;  // WeChat open id linked to the account, may be empty
 };
 
-// Creates the shared databases and tables (idempotent) and the relay's
-// database user with row rights only.
+// Creates the shared databases and tables (idempotent): the tables in
+// "hrdb_base" and "wz_base", and in "hrdb" and "wz" the views in front of
+// them that show a station's own database user its own rows only. A
+// database made before the views has its tables moved behind them, every row
+// kept. Sets the rights of the shared relay user (legacy relay) and of every
+// station's own relay user.
 bool initSchema(CloudContext& ctx, std::string* error = nullptr);
+// The station's own relay user (stationDbUser), made when missing, with its
+// password and rights set afresh: its order database fully, its rows of the
+// shared tables through their views, of its account row the columns the
+// program uses, of the shop applications its own without the password.
+bool ensureStationDbUser(MysqlConnection& admin, const CloudConfig& config,
+                         const std::string& account, std::string* error = nullptr);
 // Adds a station account: its row in wz.eruyi_user, its database "lx_" +
 // user with the order table user + "_milk", and the database user "lx_" +
 // user (the station password) for the direct bulk-insert connection.

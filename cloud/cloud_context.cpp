@@ -1,5 +1,9 @@
 #include "cloud_context.h"
 
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <algorithm>
 #include <charconv>
 
 #include "data/atomic_file.h"
@@ -9,36 +13,108 @@
 
 CloudContext::CloudContext(CloudConfig config) : config_(std::move(config)) {}
 
-CloudContext::Lease::Lease(CloudContext* owner, DbUser who, std::string db,
+CloudContext::Lease::Lease(CloudContext* owner, DbUser who, std::string station, std::string db,
                            std::unique_ptr<MysqlConnection> conn)
-    : owner_(owner), who_(who), db_(std::move(db)), conn_(std::move(conn)) {}
+    : owner_(owner),
+      who_(who),
+      station_(std::move(station)),
+      db_(std::move(db)),
+      conn_(std::move(conn)) {}
 
 CloudContext::Lease::~Lease() {
-  if (owner_ && conn_ && conn_->isOpen()) owner_->giveBack({who_, db_}, std::move(conn_));
+  if (owner_ && conn_ && conn_->isOpen()) owner_->giveBack({who_, station_, db_}, std::move(conn_));
 }
 
 CloudContext::Lease CloudContext::connection(DbUser who, const std::string& db) {
+  return lease({who, std::string(), db});
+}
+
+CloudContext::Lease CloudContext::stationConnection(const std::string& account,
+                                                    const std::string& db) {
+  return lease({DbUser::Station, account, db});
+}
+
+CloudContext::Lease CloudContext::lease(const PoolKey& key) {
+  const auto& [who, station, db] = key;
   std::unique_ptr<MysqlConnection> pooled;
+  std::vector<std::unique_ptr<MysqlConnection>> closing;  // closed after the lock is let go
   {
     std::lock_guard lock(poolMutex_);
-    auto& free = pool_[{who, db}];
-    if (!free.empty()) {
-      pooled = std::move(free.back());
-      free.pop_back();
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastSweep_ > std::chrono::seconds(5)) sweepIdle(now, closing);
+    auto it = pool_.find(key);
+    if (it != pool_.end() && !it->second.empty()) {
+      pooled = std::move(it->second.back().conn);
+      it->second.pop_back();
+      --idleCount_;
+      if (it->second.empty()) pool_.erase(it);
     }
   }
+  closing.clear();
   // The reset clears what the last use left in the session and shows a
   // connection the server has closed; that one is replaced by a new one.
-  if (pooled && pooled->resetSession()) return Lease(this, who, db, std::move(pooled));
-  return who == DbUser::Relay
-             ? Lease(this, who, db, connectAs(config_.relayDbUser, config_.relayDbPassword, db))
-             : Lease(this, who, db, adminConnection(db));
+  if (pooled && pooled->resetSession()) return Lease(this, who, station, db, std::move(pooled));
+  std::unique_ptr<MysqlConnection> fresh;
+  switch (who) {
+    case DbUser::Relay:
+      fresh = connectAs(config_.relayDbUser, config_.relayDbPassword, db);
+      break;
+    case DbUser::Station:
+      fresh = connectAs(stationDbUser(station), stationDbPassword(config_, station), db);
+      break;
+    case DbUser::Admin:
+      fresh = adminConnection(db);
+      break;
+  }
+  return Lease(this, who, station, db, std::move(fresh));
 }
 
 void CloudContext::giveBack(const PoolKey& key, std::unique_ptr<MysqlConnection> conn) {
+  std::unique_ptr<MysqlConnection> evicted;  // closed after the lock is let go
   std::lock_guard lock(poolMutex_);
   auto& free = pool_[key];
-  if (free.size() < 8) free.push_back(std::move(conn));
+  if (free.size() >= 8) return;
+  const std::size_t limit = static_cast<std::size_t>(std::max(config_.poolMaxIdle, 0));
+  if (idleCount_ >= limit) {
+    // Full: the connection idle longest makes room, so the stations at work
+    // keep theirs.
+    Idle* oldest = nullptr;
+    for (auto& [k, list] : pool_) {
+      if (!list.empty() && (!oldest || list.front().since < oldest->since)) oldest = &list.front();
+    }
+    if (!oldest || limit == 0) return;
+    for (auto it = pool_.begin(); it != pool_.end(); ++it) {
+      if (!it->second.empty() && &it->second.front() == oldest) {
+        evicted = std::move(oldest->conn);
+        it->second.erase(it->second.begin());
+        --idleCount_;
+        break;
+      }
+    }
+  }
+  pool_[key].push_back({std::move(conn), std::chrono::steady_clock::now()});
+  ++idleCount_;
+}
+
+void CloudContext::sweepIdle(std::chrono::steady_clock::time_point now,
+                             std::vector<std::unique_ptr<MysqlConnection>>& closing) {
+  lastSweep_ = now;
+  const auto limit = std::chrono::seconds(config_.poolIdleSeconds);
+  for (auto it = pool_.begin(); it != pool_.end();) {
+    auto& list = it->second;
+    // Each list is in the order the connections came back: oldest first.
+    std::size_t stale = 0;
+    while (stale < list.size() && now - list[stale].since > limit) ++stale;
+    for (std::size_t i = 0; i < stale; ++i) closing.push_back(std::move(list[i].conn));
+    list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(stale));
+    idleCount_ -= stale;
+    it = list.empty() ? pool_.erase(it) : std::next(it);
+  }
+}
+
+std::size_t CloudContext::idleConnections() {
+  std::lock_guard lock(poolMutex_);
+  return idleCount_;
 }
 
 std::unique_ptr<MysqlConnection> CloudContext::adminConnection(const std::string& db) {
@@ -77,6 +153,55 @@ bool CloudContext::redeemWxToken(const std::string& token, const std::string& op
                   std::chrono::steady_clock::now() - it->second.issued <= std::chrono::minutes(5);
   wxTokens_.erase(it);
   return ok;
+}
+
+std::string stationDbUser(const std::string& account) { return kStationDbUserPrefix + account; }
+
+std::string stationDbPassword(const CloudConfig& config, const std::string& account) {
+  const std::string& key =
+      config.stationDbSecret.empty() ? config.relayDbPassword : config.stationDbSecret;
+  const std::string message = "station relay user:" + account;
+  unsigned char out[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+       reinterpret_cast<const unsigned char*>(message.data()), message.size(), out, &size);
+  return text::toHex(std::string(reinterpret_cast<const char*>(out), size));
+}
+
+std::optional<CloudContext::KnownStation> CloudContext::knownStation(
+    const std::string& digest, std::chrono::steady_clock::time_point notBefore) {
+  std::lock_guard lock(tokenMutex_);
+  auto it = knownStations_.find(digest);
+  if (it == knownStations_.end() || it->second.checked < notBefore) return std::nullopt;
+  return it->second;
+}
+
+void CloudContext::rememberStation(const std::string& digest, const std::string& uid,
+                                   const std::string& account,
+                                   std::chrono::steady_clock::time_point checked) {
+  std::lock_guard lock(tokenMutex_);
+  // Entries a minute old are of no use any more: they are checked again.
+  if (knownStations_.size() > 1024) {
+    for (auto it = knownStations_.begin(); it != knownStations_.end();) {
+      it = checked - it->second.checked > std::chrono::minutes(1) ? knownStations_.erase(it)
+                                                                  : std::next(it);
+    }
+  }
+  knownStations_[digest] = {uid, account, checked};
+}
+
+void CloudContext::forgetStationToken(const std::string& digest) {
+  std::lock_guard lock(tokenMutex_);
+  knownStations_.erase(digest);
+}
+
+void CloudContext::forgetStation(const std::string& account) {
+  std::lock_guard lock(tokenMutex_);
+  for (auto it = knownStations_.begin(); it != knownStations_.end();) {
+    it = text::toLowerAscii(it->second.account) == text::toLowerAscii(account)
+             ? knownStations_.erase(it)
+             : std::next(it);
+  }
 }
 
 bool isStationDatabaseName(const std::string& db) {
@@ -130,6 +255,15 @@ bool CloudConfig::load(const std::string& file, std::string* error) {
     }
     member = n;
   };
+  auto flag = [&](const char* key, bool& member) {
+    auto it = keys.find(key);
+    if (it == keys.end()) return;
+    if (it->second == "0" || it->second == "1") {
+      member = it->second == "1";
+    } else if (bad.empty()) {
+      bad = std::string(key) + "=" + it->second + " is neither 0 nor 1";
+    }
+  };
   auto port = [&](const char* key, int& member, bool zeroIsNone) {
     auto it = keys.find(key);
     if (it == keys.end()) return;
@@ -149,6 +283,11 @@ bool CloudConfig::load(const std::string& file, std::string* error) {
   text("db_admin_password_file", dbAdminPasswordFile);
   text("relay_db_user", relayDbUser);
   text("relay_db_password", relayDbPassword);
+  flag("relay_legacy", relayLegacy);
+  number("station_token_hours", stationTokenHours);
+  text("station_db_secret", stationDbSecret);
+  number("pool_max_idle", poolMaxIdle);
+  number("pool_idle_seconds", poolIdleSeconds);
   text("admin_token", adminToken);
   text("ini_version", iniVersion);
   text("ini_text", iniText);
@@ -170,6 +309,15 @@ bool CloudConfig::load(const std::string& file, std::string* error) {
   text("ip_region", ipRegion);
   text("ip_city", ipCity);
   text("ip_isp", ipIsp);
+  if (bad.empty() && stationTokenHours < 1) bad = "station_token_hours must be 1 or more";
+  // The views of the shared tables take a user named like a station's for
+  // that station: the shared relay user must not look like one.
+  for (const auto& [key, user] :
+       {std::pair{"relay_db_user", &relayDbUser}, std::pair{"db_admin_user", &dbAdminUser}}) {
+    if (bad.empty() && user->rfind(kStationDbUserPrefix, 0) == 0) {
+      bad = std::string(key) + " may not start with " + kStationDbUserPrefix;
+    }
+  }
   if (!bad.empty()) return failed("in [cloud] of " + file + ": " + bad);
   if (!dbAdminPasswordFile.empty()) {
     auto pw = files::readWhole(dbAdminPasswordFile);

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,21 @@ struct CloudConfig {
   std::string dbAdminPassword;
   std::string relayDbUser = "relay";
   std::string relayDbPassword;
+  // Off (the default), the relay runs a command only for a signed-in
+  // station: the request names its station token, and the command runs as
+  // that station's own database user, which reaches its own rows only. On,
+  // a request without a token runs as the shared relay user above, which
+  // reaches every station's rows: for installations whose program cannot
+  // send the token yet.
+  bool relayLegacy = false;
+  // How long a station token lasts after its last use.
+  int stationTokenHours = 24;
+  // The key the stations' relay database users' passwords are derived from
+  // (HMAC-SHA256 over the account name); empty = relay_db_password.
+  std::string stationDbSecret;
+  // Idle relay connections kept in all, and how long one may stay idle.
+  int poolMaxIdle = 64;
+  int poolIdleSeconds = 60;
   std::string adminToken;  // guards the /admin/ actions
   std::string iniVersion = "2.1.1";
   std::string iniText = "修复已知问题，提升稳定性";
@@ -71,9 +87,10 @@ class CloudContext {
 
   const CloudConfig& config() const { return config_; }
 
-  // Who a database connection signs in as: the relay's user (rows of the
-  // stations' data only) or the administrator (schema, accounts, the mall).
-  enum class DbUser { Relay, Admin };
+  // Who a database connection signs in as: the shared relay user (rows of
+  // every station's data, for the legacy relay only), a station's own relay
+  // user (its rows only) or the administrator (schema, accounts, the mall).
+  enum class DbUser { Relay, Station, Admin };
 
   // A pooled connection, borrowed until the lease ends; it then goes back
   // to the pool unless it was closed (the server went away). A connection
@@ -82,7 +99,8 @@ class CloudContext {
   // has closed is replaced by a new connection.
   class Lease {
    public:
-    Lease(CloudContext* owner, DbUser who, std::string db, std::unique_ptr<MysqlConnection> conn);
+    Lease(CloudContext* owner, DbUser who, std::string station, std::string db,
+          std::unique_ptr<MysqlConnection> conn);
     Lease(Lease&&) = default;
     ~Lease();
     MysqlConnection* operator->() { return conn_.get(); }
@@ -92,11 +110,16 @@ class CloudContext {
    private:
     CloudContext* owner_;
     DbUser who_;
+    std::string station_;
     std::string db_;
     std::unique_ptr<MysqlConnection> conn_;
   };
   Lease connection(DbUser who, const std::string& db);
   Lease relayConnection(const std::string& db) { return connection(DbUser::Relay, db); }
+  // A connection as the station's own relay user (see stationDbUser).
+  Lease stationConnection(const std::string& account, const std::string& db);
+  // Idle pooled connections now (all kinds).
+  std::size_t idleConnections();
   // A connection of its own as the administrator, for one-off work (schema,
   // accounts, sign-in).
   std::unique_ptr<MysqlConnection> adminConnection(const std::string& db = {});
@@ -107,10 +130,32 @@ class CloudContext {
   void issueWxToken(const std::string& token, const std::string& openid);
   bool redeemWxToken(const std::string& token, const std::string& openid);
 
+  // Station tokens checked lately (by digest), so the relay need not look
+  // every command's token up (station_tokens.h).
+  struct KnownStation {
+    std::string uid, account;
+    std::chrono::steady_clock::time_point checked;
+  };
+  std::optional<KnownStation> knownStation(const std::string& digest,
+                                           std::chrono::steady_clock::time_point notBefore);
+  void rememberStation(const std::string& digest, const std::string& uid,
+                       const std::string& account, std::chrono::steady_clock::time_point checked);
+  void forgetStationToken(const std::string& digest);
+  void forgetStation(const std::string& account);
+
  private:
   friend class Lease;
-  using PoolKey = std::pair<DbUser, std::string>;
+  // Who, for which station (empty but for DbUser::Station), which database.
+  using PoolKey = std::tuple<DbUser, std::string, std::string>;
+  struct Idle {
+    std::unique_ptr<MysqlConnection> conn;
+    std::chrono::steady_clock::time_point since;
+  };
+  Lease lease(const PoolKey& key);
   void giveBack(const PoolKey& key, std::unique_ptr<MysqlConnection> conn);
+  // Takes out of the pool what has been idle too long (caller holds the lock).
+  void sweepIdle(std::chrono::steady_clock::time_point now,
+                 std::vector<std::unique_ptr<MysqlConnection>>& closing);
   std::unique_ptr<MysqlConnection> connectAs(const std::string& user, const std::string& password,
                                              const std::string& db) const;
 
@@ -122,8 +167,21 @@ class CloudContext {
   };
   std::mutex tokenMutex_;
   std::map<std::string, WxToken> wxTokens_;
-  std::map<PoolKey, std::vector<std::unique_ptr<MysqlConnection>>> pool_;
+  std::map<std::string, KnownStation> knownStations_;
+  std::map<PoolKey, std::vector<Idle>> pool_;
+  std::size_t idleCount_ = 0;
+  std::chrono::steady_clock::time_point lastSweep_{};
 };
+
+// The database user a station's relay commands run as: "rl_" + account. Its
+// password is derived from the cloud's secret, so every instance of the
+// service can sign in as it and nothing needs storing; the station's own
+// password (which the cloud keeps only hashed) is not needed.
+std::string stationDbUser(const std::string& account);
+std::string stationDbPassword(const CloudConfig& config, const std::string& account);
+// The database user names that stand for a station: the views of the shared
+// tables show such a user its own rows only.
+inline constexpr const char* kStationDbUserPrefix = "rl_";
 
 // A database name the relay may touch: "hrdb", "wz" or "lx_" + letters,
 // digits and "_".

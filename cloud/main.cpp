@@ -10,6 +10,9 @@
 // The password is read from the file's first line or, without
 // --password-file, from the first line of standard input (without echo on a
 // terminal); never from the command line, which every local user can read.
+//   station-cloud revoke-tokens --config FILE --user U
+//       signs every program of station U out of the relay (its station
+//       tokens end; it signs in again)
 //   station-cloud seed-demo --config FILE
 //   station-cloud show-application --config FILE --login L
 //       the latest shop application of L, with the password it was made
@@ -33,6 +36,7 @@
 #include "cloud_context.h"
 #include "demo_seed.h"
 #include "services.h"
+#include "station_tokens.h"
 
 namespace {
 
@@ -92,7 +96,8 @@ std::optional<std::string> readPassword(const std::map<std::string, std::string>
 
 int usage() {
   std::fprintf(stderr,
-               "usage: station-cloud serve|init-schema|add-account|set-password|seed-demo|"
+               "usage: station-cloud serve|init-schema|add-account|set-password|revoke-tokens|"
+               "seed-demo|"
                "show-application "
                "--config FILE "
                "[options]\n");
@@ -166,6 +171,17 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "station-cloud: %s\n", error.c_str());
       return 1;
     }
+    return 0;
+  }
+  if (cmd == "revoke-tokens") {
+    unsigned long long revoked = 0;
+    if (!isValidAccountName(opt["user"]) ||
+        !revokeStationTokens(ctx, opt["user"], &error, &revoked)) {
+      std::fprintf(stderr, "station-cloud: %s\n",
+                   error.empty() ? "invalid account name" : error.c_str());
+      return 1;
+    }
+    std::printf("revoked %llu token(s) of %s\n", revoked, opt["user"].c_str());
     return 0;
   }
   if (cmd == "show-application") {

@@ -42,26 +42,37 @@
 // checks, and an UPDATE or DELETE without a WHERE of its own (one inside a
 // sub-query doesn't count) is refused: it would change every row.
 //
-// Connections are pooled per database. A connection is reset before it is
+// Whose command it is. A request brings the station token of a signed-in
+// station (header "X-Station-Token"), and its command runs as that station's
+// own database user ("rl_" + account): its own order database, its own rows
+// of the shared tables (the views of "hrdb" and "wz" show and accept no
+// other station's), nothing else. Without a valid token the relay refuses,
+// unless the deployment keeps the legacy relay (relay_legacy=1) for programs
+// that cannot send one: then a request without a token runs as the shared
+// relay user, which reaches every station's rows.
+//
+// Connections are pooled per station and database. A connection is reset before it is
 // used again, so nothing one command leaves in the session (a transaction,
 // autocommit off, variables, locks, another default database or character
 // set) reaches the next; a connection the server has closed (idle limit,
 // restart) shows up in that reset and is replaced by a new one.
 //
-// The relay's database user may only read and write rows of "hrdb" and the
-// stations' "lx_" databases; of "wz"."eruyi_user" it may read the columns
-// that are not secret and update "workhours"; of the shop applications
-// ("hrdb"."shop") it may add one and read all but its password. Account
-// credentials live in a table of "wz" it has no rights on.
+// Neither kind of relay user may touch the schema or the accounts'
+// credentials; of the shop applications ("hrdb"."shop") they may add one and
+// read all but its password; of the account table ("wz"."eruyi_user") a
+// station's user reads its own row's id, name and "workhours" and may change
+// "workhours".
 #include <httplib.h>
 
 #include <string_view>
 #include <vector>
 
+#include "accounts.h"
 #include "cloud_context.h"
 #include "data/rc4.h"
 #include "data/text.h"
 #include "services.h"
+#include "station_tokens.h"
 
 namespace {
 
@@ -236,7 +247,20 @@ std::string relayRowsReply(const std::vector<MysqlConnection::Row>& rows) {
   return out;
 }
 
-std::string runRelayRequest(CloudContext& ctx, const std::string& hexData) {
+// A connection as the station's own user. A station made before there were
+// such users (or whose user was dropped) gets it made here, once.
+CloudContext::Lease stationConnection(CloudContext& ctx, const std::string& account,
+                                      const std::string& db) {
+  auto conn = ctx.stationConnection(account, db);
+  constexpr unsigned kAccessDenied = 1045;
+  if (conn || conn->errorNumber() != kAccessDenied) return conn;
+  auto admin = ctx.adminConnection();
+  if (!admin->isOpen() || !ensureStationDbUser(*admin, ctx.config(), account)) return conn;
+  return ctx.stationConnection(account, db);
+}
+
+std::string runRelayRequest(CloudContext& ctx, const std::string& hexData,
+                            const StationIdentity* station) {
   bool ok = false;
   std::string cipher = text::fromHex(hexData, &ok);
   if (!ok || cipher.empty()) return fail("数据格式不对");
@@ -292,7 +316,13 @@ std::string runRelayRequest(CloudContext& ctx, const std::string& hexData) {
     }
   }
 
-  auto conn = ctx.relayConnection(db);
+  // A station's own user is refused every other station's database; saying
+  // so here reads better than the server's "access denied".
+  if (station && db.compare(0, 3, "lx_") == 0 &&
+      text::toLowerAscii(db) != text::toLowerAscii("lx_" + station->account)) {
+    return fail("只能访问本站的数据库");
+  }
+  auto conn = station ? stationConnection(ctx, station->account, db) : ctx.relayConnection(db);
   if (!conn) return fail("数据库连接失败");
   std::vector<MysqlConnection::Row> rows;
   if (!conn->run(sql, &rows)) {
@@ -309,10 +339,16 @@ std::string runRelayRequest(CloudContext& ctx, const std::string& hexData) {
 void registerRelayService(httplib::Server& server, CloudContext& ctx) {
   server.Get("/rc4.php", [&ctx](const httplib::Request& req, httplib::Response& res) {
     std::string body;
+    const std::string token = req.get_header_value(kStationTokenHeader);
+    std::optional<StationIdentity> station;
     if (req.get_param_value("act") != "decode" || req.get_param_value("b64") != "no") {
       body = fail("参数不对");
+    } else if (!token.empty() && !(station = checkStationToken(ctx, token))) {
+      body = fail("登录已失效，请重新登录");
+    } else if (!station && !ctx.config().relayLegacy) {
+      body = fail("没有登录，请先登录");
     } else {
-      body = runRelayRequest(ctx, req.get_param_value("data"));
+      body = runRelayRequest(ctx, req.get_param_value("data"), station ? &*station : nullptr);
     }
     res.set_content(body, "text/html; charset=utf-8");
   });

@@ -10,11 +10,14 @@ namespace httplib {
 class Server;
 }
 class CloudContext;
+struct StationIdentity;
 
 // Data relay "/rc4.php": deciphers one command and runs it on the database.
 void registerRelayService(httplib::Server& server, CloudContext& ctx);
-// The relay's work for one "data=" value: the reply body.
-std::string runRelayRequest(CloudContext& ctx, const std::string& hexData);
+// The relay's work for one "data=" value of a station (nothing: the legacy
+// relay's shared user): the reply body.
+std::string runRelayRequest(CloudContext& ctx, const std::string& hexData,
+                            const StationIdentity* station);
 // The body of a read reply: rows joined by "<br>", fields by "*&*", each
 // value escaped so that it forms no separator with its neighbours and the
 // body never starts with the failure prefix "错误：" (rules in

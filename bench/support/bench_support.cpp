@@ -7,8 +7,10 @@
 
 #include "accounts.h"
 #include "data/http_access.h"
+#include "data/json_reader.h"
 #include "data/mysql_connection.h"
 #include "data/relay_client.h"
+#include "station/account_client.h"
 
 CloudContext& benchCloud() {
   static CloudContext* ctx = [] {
@@ -33,7 +35,21 @@ std::string benchAccount(const std::string& prefix) {
     std::fprintf(stderr, "cannot add the account: %s\n", error.c_str());
     std::exit(2);
   }
+  benchRelay().setStationToken(benchToken(spec.user));
   return spec.user;
+}
+
+std::string benchToken(const std::string& account) {
+  HttpAccess http;
+  SystemClock clock;
+  AccountClient client(http, benchCloud().config().deployment, clock);
+  JsonReader reply, msg;
+  if (!reply.parse(client.call("login", {{"user", account}, {"password", "bench1"}})) ||
+      !msg.parse(reply.getJson("msg")) || msg.getText("token").empty()) {
+    std::fprintf(stderr, "cannot sign in %s\n", account.c_str());
+    std::exit(2);
+  }
+  return msg.getText("token");
 }
 
 RelayClient& benchRelay() {

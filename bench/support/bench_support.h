@@ -21,6 +21,10 @@ struct MysqlParams;
 CloudContext& benchCloud();
 // A new station account for a benchmark run.
 std::string benchAccount(const std::string& prefix);
+// The station token of a sign-in as a bench account (password "bench1"):
+// the relay runs a command only for a signed-in station. benchAccount sets
+// it on benchRelay().
+std::string benchToken(const std::string& account);
 
 // A relay client for the services, made once.
 RelayClient& benchRelay();

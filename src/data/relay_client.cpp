@@ -1,5 +1,6 @@
 #include "data/relay_client.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -117,10 +118,18 @@ std::string RelayClient::encode(std::string_view command) const {
   return text::toHex(rc4(key_, text::localToUtf8(command)));
 }
 
+void RelayClient::setStationToken(std::string token) {
+  const bool plain = std::all_of(token.begin(), token.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  });
+  stationToken_ = plain && token.size() <= 256 ? std::move(token) : std::string();
+}
+
 RelayRead RelayClient::send(std::string_view command) {
   HttpRequest req;
   req.url = base_ + "/rc4.php?act=decode&b64=no&data=" + encode(command);
   req.timeout = 30;
+  if (!stationToken_.empty()) req.extraHeaders = "X-Station-Token: " + stationToken_;
   HttpReply reply;
   RelayRead out;
   // The reply's bytes as they came: it is UTF-8 by the protocol, so nothing

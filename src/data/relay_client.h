@@ -69,6 +69,14 @@ class RelayClient {
   bool remove(std::string_view db, std::string_view table, std::string_view cond);
   bool execute(std::string_view db, std::string_view statement);
 
+  // The station token of the signed-in station (the sign-in reply's
+  // "token"), sent with every command in the header "X-Station-Token" so the
+  // relay runs it as that station; a relay that does not know the header
+  // ignores it. Kept in memory only. A token that is not letters and digits
+  // is not sent (it would not be a header line). Empty: none is sent.
+  void setStationToken(std::string token);
+  const std::string& stationToken() const { return stationToken_; }
+
   // Sends one finished command text; the reply body, or the failure.
   RelayRead send(std::string_view command);
   // The enciphered, hex-written form of a command (what goes after "data=").
@@ -102,6 +110,7 @@ class RelayClient {
   HttpAccess& http_;
   std::string base_;
   std::string key_;
+  std::string stationToken_;
 };
 
 // Safe building of SQL values. Every value placed between apostrophes goes

@@ -89,6 +89,18 @@ bool SignIn::staffSignIn(const std::string& staffId, const std::string& password
   JsonReader msgJson;
   msgJson.parse(msg);
   c.fen = stripEnds(msgJson.getJson("diary"));
+  // The staff row is read as the station just signed in; a staff sign-in
+  // that goes no further leaves no token behind.
+  const std::string earlierToken = app_.relay().stationToken();
+  app_.relay().setStationToken(c.token);
+  struct TokenBack {
+    RelayClient& relay;
+    const std::string& token;
+    bool keep = false;
+    ~TokenBack() {
+      if (!keep) relay.setStationToken(token);
+    }
+  } tokenBack{app_.relay(), earlierToken};
 
   // Staff ids are numbers. The database would read "1' -- x" or "1 " as the
   // number 1, so anything but digits (blanks around them aside) names nobody.
@@ -120,7 +132,8 @@ bool SignIn::staffSignIn(const std::string& staffId, const std::string& password
   // the status line names the post it was refused.
   c.role = StaffAdmin::isStaffPost(c.staff.post) ? c.staff.post : std::string();
   c.orderEntryAllowed = roleMayEnterOrders(c.role);
-  return finishSignIn(c);
+  tokenBack.keep = finishSignIn(c);
+  return tokenBack.keep;
 }
 
 std::string SignIn::qrLogin(const std::string& loginReply) {
@@ -147,6 +160,8 @@ bool SignIn::finishSignIn(Session& c) {
   if (!finished_.compare_exchange_strong(expected, true)) return false;
   if (c.role == kHolderRole) c.orderEntryAllowed = true;
   c.splitWorkhours();
+  // Every relay command from now on is the signed-in station's.
+  app_.relay().setStationToken(c.token);
   app_.session().assign(c);
   if (onSignedIn) onSignedIn();
   return true;

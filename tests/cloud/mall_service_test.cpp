@@ -369,6 +369,7 @@ TEST_F(MallService, ApprovedShopApplicationOpensASellerWhoCanSignIn) {
   // application but not it; the operator's command line shows it.
   const Deployment& d = cloudDeployment();
   RelayClient relay(http_, d.relayBase, d.relayKey);
+  signRelayIn(relay, account, "secret9");
   const std::string byLogin = "`login`='" + account + "'";
   EXPECT_EQ(relay.query("hrdb", "shop", "`login`, `start`", byLogin).text, account + "*&*0");
   for (const char* fields : {"`password`", "*", "`login`, `password`"}) {

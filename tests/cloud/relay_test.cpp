@@ -211,6 +211,7 @@ class RelayOverCloud : public ::testing::Test {
     account_ = makeTestAccount();
     const Deployment& d = cloudDeployment();
     relay_ = std::make_unique<RelayClient>(http_, d.relayBase, d.relayKey);
+    signRelayIn(*relay_, account_, "secret1");
   }
   std::string db() const { return "lx_" + account_; }
   std::string table() const { return account_ + "_milk"; }
@@ -432,10 +433,10 @@ TEST_F(RelayOverCloud, AccountTableOffersOnlyWhatTheProgramUses) {
   const std::string hours = "|700|1900|新名称|0510-2|n@x|城西|||";
   ASSERT_TRUE(r.update("wz", "eruyi_user", "`workhours`=" + sqlQuote(hours), byUid));
   EXPECT_EQ(r.query("wz", "eruyi_user", "`workhours`", byUid).text, hours);
-  // Every column the relay can read is free of secrets.
-  const std::string all = r.query("wz", "eruyi_user", "*", byUid).text;
-  EXPECT_EQ(text::splitKeepEmpty(all, "*&*").size(), 7u) << all;
-  EXPECT_EQ(all.find("pbkdf2"), std::string::npos) << all;
+  // A station reads of its account row only what the program asks for.
+  EXPECT_EQ(r.query("wz", "eruyi_user", "`uid`, `username`", byUid).text, uid + "*&*" + account_);
+  EXPECT_FALSE(r.query("wz", "eruyi_user", "*", byUid));
+  EXPECT_FALSE(r.query("wz", "eruyi_user", "`diary`", byUid));
   // Sign-in still works and hands out the new value.
   HttpAccess http;
   SystemClock clock;
@@ -459,15 +460,15 @@ TEST_F(RelayOverCloud, AccountTableOffersOnlyWhatTheProgramUses) {
   EXPECT_FALSE(r.insert("wz", "eruyi_user", "`username`", "'intruder'"));
   EXPECT_FALSE(r.remove("wz", "eruyi_user", byUid));
 
-  // Nor its own password: the relay's account still opens with the
-  // configured one after it tried.
+  // Nor its own password: the station's relay user still opens with the
+  // one the cloud derives after it tried.
   EXPECT_FALSE(r.execute(db(), "SET PASSWORD = PASSWORD('changed')"));
   MysqlConnection relayUser;
   MysqlParams p;
   p.host = cloudConfig().dbHost;
   p.port = cloudConfig().dbPort;
-  p.user = cloudConfig().relayDbUser;
-  p.password = cloudConfig().relayDbPassword;
+  p.user = stationDbUser(account_);
+  p.password = stationDbPassword(cloudConfig(), account_);
   EXPECT_TRUE(relayUser.connect(p)) << relayUser.error();
 }
 

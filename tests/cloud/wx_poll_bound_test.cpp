@@ -196,6 +196,7 @@ TEST(WxPollBound, AFloodOfPollsIsTurnedAwayAndTheRelayGoesOnAnswering) {
   // Meanwhile the relay and the account service answer.
   HttpAccess http;
   RelayClient relay(http, own.url(), d.relayKey);
+  signRelayIn(relay, makeTestAccount("pw1"), "pw1");
   EXPECT_TRUE(relay.query("hrdb", "staff", "`id`", "`id`=0"));
   auto ini = client.Post("/api.php?action=ini", "appid=0", "application/x-www-form-urlencoded");
   ASSERT_TRUE(ini);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <set>
 
+#include "data/http_access.h"
 #include "data/text.h"
 #include "data/text_grid.h"
 #include "mall/mall_client.h"
@@ -597,21 +598,24 @@ TEST(StaffNames, RandomCharactersAreChineseFromTheGbkRange) {
 // other station changes.
 TEST_F(StaffAdminTest, AnotherStationsStaffIsOutOfReach) {
   const std::string other = makeTestAccount();
-  ASSERT_TRUE(app_->relay().execute(
+  // The other station's own relay: this station's cannot even see its rows.
+  HttpAccess http;
+  RelayClient theirRelay(http, cloudDeployment().relayBase, cloudDeployment().relayKey);
+  signRelayIn(theirRelay, other, "secret1");
+  ASSERT_TRUE(theirRelay.execute(
       "hrdb",
       "INSERT INTO `staff` (`id`, `name`, `post`, `pay`, `tel`, `address`, `cer`, "
       "`pass`, `milkuser`, `vip`, `shop_staff_id`) VALUES (NULL, '别站站长', '站长', "
       "'0', '139', '东', '32', 'digest', " +
           sqlQuote(other) + ", '1', ''); "));
   auto theirs = RelayClient::rows(
-      app_->relay().query("hrdb", "staff", "`id`", "`milkuser`=" + sqlQuote(other)).text, 1);
+      theirRelay.query("hrdb", "staff", "`id`", "`milkuser`=" + sqlQuote(other)).text, 1);
   ASSERT_EQ(theirs.size(), 1u);
   const std::string theirId = theirs[0][0];
   const std::string ours = addStaff(person("本站"));
   auto theirRow = [&] {
     return RelayClient::rows(
-        app_->relay()
-            .query("hrdb", "staff", "`name`, `post`, `pass`, `milkuser`", "`id`=" + theirId)
+        theirRelay.query("hrdb", "staff", "`name`, `post`, `pass`, `milkuser`", "`id`=" + theirId)
             .text,
         4);
   };

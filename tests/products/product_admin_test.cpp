@@ -4,6 +4,7 @@
 // synchronisation with the local retail goods both ways.
 #include "products/product_admin.h"
 
+#include "data/http_access.h"
 #include "data/retail_database.h"
 #include "data/text_grid.h"
 #include "products/product_sync.h"
@@ -167,19 +168,23 @@ TEST_F(ProductAdminTest, AnotherStationsProductIsOutOfReach) {
   // Another station's product: a typed "编号：" must neither change it nor
   // move it into this station.
   const std::string other = makeTestAccount();
-  ASSERT_TRUE(app_->relay().insert(
+  // The other station's own relay: this station's cannot even see its rows.
+  HttpAccess http;
+  RelayClient theirRelay(http, cloudDeployment().relayBase, cloudDeployment().relayKey);
+  signRelayIn(theirRelay, other, "secret1");
+  ASSERT_TRUE(theirRelay.insert(
       "hrdb", "product",
       "`name`, `spec`, `com`, `buy`, `sales`, `tockr`, `tockc`, `rice1`, `rice2`, `rice3`, "
       "`rice4`, `rice5`, `pym`, `bz`, `milkname`",
       "'别站酸奶','1','瓶','1','2','0','0','1','1','1','1','1','x','*'," + sqlQuote(other)));
   auto theirs = RelayClient::rows(
-      app_->relay().query("hrdb", "product", "`id`", "`milkname`=" + sqlQuote(other)).text, 1);
+      theirRelay.query("hrdb", "product", "`id`", "`milkname`=" + sqlQuote(other)).text, 1);
   ASSERT_EQ(theirs.size(), 1u);
   const std::string theirId = theirs[0][0];
   const std::string ours = addProduct(product("本站鲜奶"));
   auto theirRow = [&] {
     return RelayClient::rows(
-        app_->relay().query("hrdb", "product", "`name`, `milkname`", "`id`=" + theirId).text, 2);
+        theirRelay.query("hrdb", "product", "`name`, `milkname`", "`id`=" + theirId).text, 2);
   };
   ASSERT_EQ(theirRow(), (std::vector<std::vector<std::string>>{{"别站酸奶", other}}));
 

@@ -6,7 +6,10 @@
 #include <httplib.h>
 #include <sys/stat.h>
 
+#include <map>
+
 #include "data/clock.h"
+#include "data/http_access.h"
 #include "data/relay_client.h"
 #include "data/text.h"
 #include "people/staff_admin.h"
@@ -28,10 +31,22 @@ class SignInTest : public ::testing::Test {
     signIn_->onSignedIn = [this] { ++opened_; };
   }
 
+  // A station account whose password the staff helpers know.
+  std::string makeAccount(const std::string& password) {
+    const std::string account = makeTestAccount(password);
+    passwords_[account] = password;
+    return account;
+  }
+  std::string passwordOf(const std::string& account) const { return passwords_.at(account); }
+  std::map<std::string, std::string> passwords_;
+
   // Adds a staff member to the account; returns the id.
   std::string addStaff(const std::string& account, const std::string& name, const std::string& post,
                        const std::string& password, const std::string& cer = "320000000000000000") {
-    RelayClient& relay = app_->relay();
+    // Added by the station holder's own sign-in on another workstation.
+    HttpAccess http;
+    RelayClient relay(http, cloudDeployment().relayBase, cloudDeployment().relayKey);
+    signRelayIn(relay, account, passwordOf(account));
     EXPECT_TRUE(relay.execute(
         "hrdb",
         "INSERT INTO `staff` (`id`, `name`, `post`, `pay`, `tel`, `address`, `cer`, `pass`, "
@@ -118,7 +133,7 @@ TEST_F(SignInTest, RepliesThatAreNotJsonOrNotThereDoNotSignIn) {
 }
 
 TEST_F(SignInTest, StaffPathChecksTheStaffRowAndSetsRoleAndOrderEntry) {
-  const std::string account = makeTestAccount("station-pw");
+  const std::string account = makeAccount("station-pw");
   // Without a remembered station account a staff id does nothing.
   EXPECT_FALSE(signIn_->signInClicked("1001", "x"));
   EXPECT_TRUE(prompts_.messages().empty());
@@ -152,7 +167,7 @@ TEST_F(SignInTest, StaffPathChecksTheStaffRowAndSetsRoleAndOrderEntry) {
 // A row saved with the holder's "超级管理员" or any text that is no staff
 // post signs in without a single duty.
 TEST_F(SignInTest, StaffRowWithAPostThatIsNoneOfTheFiveGetsNoDuty) {
-  const std::string account = makeTestAccount("station-pw");
+  const std::string account = makeAccount("station-pw");
   for (const std::string post : {"超级管理员", "超级管理员站长", "站长 ", "经理", ""}) {
     SCOPED_TRACE(post);
     const std::string id = addStaff(account, "员工" + post + "X", post, "860297");
@@ -177,11 +192,12 @@ TEST_F(SignInTest, StaffRowWithAPostThatIsNoneOfTheFiveGetsNoDuty) {
 // saved without them signs in, and the session holds every field as stored,
 // the relay's escapes undone.
 TEST_F(SignInTest, StaffSavedWithEmptyOrAwkwardFieldsSignsInWithThemAsStored) {
-  const std::string account = makeTestAccount("station-pw");
+  const std::string account = makeAccount("station-pw");
   TempDir adminDir;
   AppContext admin(adminDir.str(), cloudDeployment(), clock_, prompts_);
   admin.session().user = account;
   admin.session().role = "站长";
+  signRelayIn(admin.relay(), account, "station-pw");
   struct Case {
     std::string name, tel, address, cer;
   } cases[] = {
@@ -219,7 +235,7 @@ TEST_F(SignInTest, StaffSavedWithEmptyOrAwkwardFieldsSignsInWithThemAsStored) {
 }
 
 TEST_F(SignInTest, StaffPathFailures) {
-  const std::string account = makeTestAccount("station-pw");
+  const std::string account = makeAccount("station-pw");
   app_->remembered().save({account, "station-pw"});
   const std::string id = addStaff(account, "张三", "配送员", "860297");
 
@@ -236,7 +252,7 @@ TEST_F(SignInTest, StaffPathFailures) {
 
   // Another station's staff member, with the right password, does not open
   // this station.
-  const std::string other = makeTestAccount("other-pw");
+  const std::string other = makeAccount("other-pw");
   const std::string stranger = addStaff(other, "王五", "站长", "860297");
   EXPECT_FALSE(signIn_->signInClicked(stranger, "860297"));
   EXPECT_FALSE(app_->session().signedIn());

@@ -67,12 +67,14 @@ TEST(CacheLoad, OneEntryPerRowAFailedReadChangesNothing) {
   const std::string account = makeTestAccount();
   HttpAccess http;
   RelayClient relay(http, cloudDeployment().relayBase, cloudDeployment().relayKey);
+  signRelayIn(relay, account, "secret1");
   StaffCache staff;
   staff.replace({rowWithId<StaffRow>("old")});
   // Reads that fail, each in its own way, are never "no rows" and never a
   // row: the cache stays as it was.
   RelayClient dead(http, "http://127.0.0.1:1", cloudDeployment().relayKey);
   RelayClient wrongKey(http, cloudDeployment().relayBase, "not-the-key");  // answers "错误：…"
+  wrongKey.setStationToken(relay.stationToken());
   RelayClient notFound(http, cloudDeployment().relayBase + "/nowhere", cloudDeployment().relayKey);
   for (RelayClient* failing : {&dead, &wrongKey, &notFound}) {
     EXPECT_EQ(loadStaffCache(*failing, account, staff), CacheLoad::Failed);

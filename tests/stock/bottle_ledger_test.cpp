@@ -27,14 +27,17 @@ using Button = FakePrompts::Button;
 class BottleLedgerTest : public StationTest {
  protected:
   // The station's cloud row of a staff member: recovery_p, recovery_x.
+  // What the cloud holds, read by its administrator (another station's row
+  // is out of this station's reach).
   std::vector<std::string> owed(const std::string& staffId, const std::string& uid = "") {
-    auto r = RelayClient::rows(app_->relay()
-                                   .query("hrdb", "recovery", "`recovery_p`, `recovery_x`",
-                                          "`staff_id`=" + sqlQuote(staffId) +
-                                              " and `shop_id`=" + (uid.empty() ? uid_ : uid))
-                                   .text,
-                               2);
-    return r.size() == 1 ? r[0] : std::vector<std::string>{"(missing)", "(missing)"};
+    std::vector<MysqlConnection::Row> rows;
+    cloudAdmin()
+        .adminConnection("hrdb_base")
+        ->run("SELECT `recovery_p`, `recovery_x` FROM `recovery` WHERE `staff_id`=" +
+                  sqlQuote(staffId) + " and `shop_id`=" + (uid.empty() ? uid_ : uid),
+              &rows);
+    if (rows.size() != 1) return {"(missing)", "(missing)"};
+    return {rows[0][0].value_or(""), rows[0][1].value_or("")};
   }
   std::size_t cloudRows(const std::string& staffId) {
     return text::splitNonEmpty(
@@ -87,6 +90,7 @@ TEST_F(BottleLedgerTest, TheCountGoesToThePersonChosenWhenTheListChangesMeanwhil
   PromptsWithHook prompts;
   AppContext app(dir_.str(), cloudDeployment(), clock_, prompts);
   app.session().assign(app_->session());
+  app.relay().setStationToken(app_->relay().stationToken());
   BottleLedger ledger(app);
   ASSERT_TRUE(ledger.load());
   for (const char* id : {"301", "302", "303"}) ASSERT_TRUE(ledger.addStaff(id, id));
@@ -238,6 +242,7 @@ TEST_F(BottleLedgerTest, AListLoadedEarlierOverwritesNothingAnotherWorkstationSt
   FakePrompts otherPrompts;
   AppContext other(otherDir.str(), cloudDeployment(), clock_, otherPrompts);
   other.session().assign(app_->session());
+  other.relay().setStationToken(app_->relay().stationToken());
   BottleLedger second(other);
   ASSERT_TRUE(second.load());
   ASSERT_TRUE(second.record(Movement::TakeBottles, rowOf(second, "104"), 10));
@@ -269,6 +274,7 @@ TEST_F(BottleLedgerTest, TwoWorkstationsMovingTheSamePersonAtOnceLoseNothing) {
   for (Workstation* w : {&a, &b}) {
     w->app = std::make_unique<AppContext>(w->dir.str(), cloudDeployment(), clock_, w->prompts);
     w->app->session().assign(app_->session());
+    w->app->relay().setStationToken(app_->relay().stationToken());
     w->ledger = std::make_unique<BottleLedger>(*w->app);
     ASSERT_TRUE(w->ledger->load());
   }
@@ -395,6 +401,7 @@ TEST_F(BottleLedgerTest, AStaffMemberIsAddedOnceAndOnlyWithTheCloudRowReadBack) 
   dead.relayBase = "http://127.0.0.1:1";
   AppContext offline(dir_.str(), dead, clock_, prompts_);
   offline.session().assign(app_->session());
+  offline.relay().setStationToken(app_->relay().stationToken());
   BottleLedger cut(offline);
   EXPECT_FALSE(cut.load());
   EXPECT_FALSE(cut.addStaff("110", "陈"));
@@ -452,11 +459,12 @@ TEST_F(BottleLedgerTest, AFailedWriteChangesNothingAndAnotherStationIsOutOfReach
   // Another station has a ledger row for a staff id of the same number.
   const std::string otherUser = makeTestAccount();
   const std::string otherUid = stationtest::accountUid(*app_, otherUser);
-  ASSERT_TRUE(app_->relay().execute(
-      "hrdb",
-      "INSERT INTO `recovery` (`staff_id`, `staff_name`, `recovery_p`, `recovery_x`, "
-      "`shop_id`) VALUES ('111', '别站', '40', '4', " +
-          otherUid + ")"));
+  ASSERT_TRUE(
+      cloudAdmin()
+          .adminConnection("hrdb_base")
+          ->run("INSERT INTO `recovery` (`staff_id`, `staff_name`, `recovery_p`, `recovery_x`, "
+                "`shop_id`) VALUES ('111', '别站', '40', '4', " +
+                otherUid + ")"));
   ASSERT_TRUE(ledger->load());
   EXPECT_EQ(ledger->list().dataRowCount(), 1);
   const int row = rowOf(*ledger, "111");
@@ -469,6 +477,7 @@ TEST_F(BottleLedgerTest, AFailedWriteChangesNothingAndAnotherStationIsOutOfReach
   TempDir otherDir;
   AppContext offline(otherDir.str(), dead, clock_, prompts_);
   offline.session().assign(app_->session());
+  offline.relay().setStationToken(app_->relay().stationToken());
   BottleLedger cut(offline);
   cut.list().addRow({"1", "111", "褚", "", "", "", "", "5", "0"});
   cut.list().setCurrent(1, 0);
@@ -492,6 +501,7 @@ TEST_F(BottleLedgerTest, AWriteWhoseReplyWasLostIsToldAsWhatReallyHappened) {
   FakePrompts prompts;
   AppContext app(folder.str(), proxy.deployment(), clock_, prompts);
   app.session().assign(app_->session());
+  app.relay().setStationToken(app_->relay().stationToken());
   BottleLedger ledger(app);
   ASSERT_TRUE(ledger.load());
   using W = RelayProxy::Write;

@@ -98,6 +98,7 @@ TEST_F(StockBookTest, SavesAddUpAcrossReloadsAndWorkstations) {
   FakePrompts otherPrompts;
   AppContext other(otherDir.str(), cloudDeployment(), clock_, otherPrompts);
   other.session().assign(app_->session());
+  other.relay().setStationToken(app_->relay().stationToken());
   loadCache(other);
   StockBook otherBook(other);
   ASSERT_TRUE(otherBook.load());
@@ -273,6 +274,7 @@ TEST_F(StockBookTest, AFailedSaveNamesTheProductsAndKeepsTheirEntries) {
   dead.relayBase = "http://127.0.0.1:1";
   AppContext offline(dir_.str(), dead, clock_, prompts_);
   offline.session().assign(app_->session());
+  offline.relay().setStationToken(app_->relay().stationToken());
   offline.productCache().replace(*app_->productCache().snapshot());
   StockBook book(offline);
   ASSERT_TRUE(book.load());
@@ -305,6 +307,7 @@ TEST_F(StockBookTest, ASaveWhoseReplyWasLostIsToldAsWhatReallyHappened) {
   FakePrompts prompts;
   AppContext app(folder.str(), proxy.deployment(), clock_, prompts);
   app.session().assign(app_->session());
+  app.relay().setStationToken(app_->relay().stationToken());
   using W = RelayProxy::Write;
   struct Case {
     const char* what;

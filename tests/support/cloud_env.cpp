@@ -9,7 +9,11 @@
 
 #include "accounts.h"
 #include "data/http_access.h"
+#include "data/json_reader.h"
+#include "data/relay_client.h"
+#include "data/text.h"
 #include "shell/qr_sign_in.h"
+#include "station/account_client.h"
 
 namespace {
 
@@ -52,6 +56,30 @@ std::string makeTestAccount(const std::string& password, const std::string& work
     throw std::runtime_error("cannot add test account: " + error);
   }
   return spec.user;
+}
+
+std::string stationTokenFor(const std::string& user, const std::string& password) {
+  return stationTokenFor(cloudDeployment(), user, password);
+}
+
+std::string stationTokenFor(const Deployment& deployment, const std::string& user,
+                            const std::string& password) {
+  HttpAccess http;
+  SystemClock clock;
+  AccountClient account(http, deployment, clock);
+  const std::string reply = account.call("login", {{"user", user}, {"password", password}});
+  JsonReader json;
+  JsonReader msg;
+  if (!json.parse(reply) || !msg.parse(json.getJson("msg"))) {
+    throw std::runtime_error("cannot sign in " + user + ": " + reply);
+  }
+  const std::string token = text::replaceAll(msg.getJson("token"), "\"", "");
+  if (token.empty()) throw std::runtime_error("no station token for " + user + ": " + reply);
+  return token;
+}
+
+void signRelayIn(RelayClient& relay, const std::string& user, const std::string& password) {
+  relay.setStationToken(stationTokenFor(user, password));
 }
 
 int confirmScan(const std::string& openid, int state) {

@@ -31,6 +31,16 @@ std::string scanReplyFor(const std::string& openid);
 // The admin action standing for a phone confirming the scan; HTTP status.
 int confirmScan(const std::string& openid, int state);
 
+// Signs the account in at the account service, as the program does, and
+// gives the station token of the reply (what the relay must be sent with
+// every command); throws when the sign-in fails. signRelayIn sets it on a
+// relay client.
+std::string stationTokenFor(const std::string& user, const std::string& password);
+std::string stationTokenFor(const Deployment& deployment, const std::string& user,
+                            const std::string& password);
+class RelayClient;
+void signRelayIn(RelayClient& relay, const std::string& user, const std::string& password);
+
 // A new station account with a unique name ("t" + digits + suffix) and its
 // database; returns the account name.
 std::string makeTestAccount(

@@ -121,7 +121,17 @@ class RelayProxy {
     if (how != Write::LoseRequest) {
       httplib::Client client(real_.relayBase);
       client.set_read_timeout(60, 0);
-      if (auto res = client.Get(target)) reply = httpReply(res->status, res->body);
+      // The station token goes on with the command, as any proxy passes
+      // headers it does not know.
+      httplib::Headers headers;
+      for (const std::string& line : text::splitNonEmpty(request, "\r\n")) {
+        const std::size_t colon = line.find(':');
+        if (colon != std::string::npos &&
+            text::toLowerAscii(line.substr(0, colon)) == "x-station-token") {
+          headers.emplace("X-Station-Token", text::trim(line.substr(colon + 1)));
+        }
+      }
+      if (auto res = client.Get(target, headers)) reply = httpReply(res->status, res->body);
     }
     if (meanwhile) meanwhile();
     if (cutAfter) cutOff(true);

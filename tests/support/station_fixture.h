@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -32,13 +33,17 @@ inline std::string uniqueMobile() {
   return "136" + std::string(8 - digits.size(), '0') + digits;
 }
 
-// The id of a station account (its row in "wz"."eruyi_user"), read
-// through the relay; throws when there is none.
-inline std::string accountUid(AppContext& app, const std::string& user) {
-  return RelayClient::rows(
-             app.relay().query("wz", "eruyi_user", "`uid`", "`username`=" + sqlQuote(user)).text, 1)
-      .at(0)
-      .at(0);
+// The id of a station account (its row in "wz"."eruyi_user"), read by the
+// cloud's administrator (a station's relay sees no other account's row);
+// throws when there is none.
+inline std::string accountUid(AppContext&, const std::string& user) {
+  auto admin = cloudAdmin().adminConnection("wz");
+  std::vector<MysqlConnection::Row> rows;
+  if (!admin->run("SELECT `uid` FROM `eruyi_user` WHERE `username`=" + sqlQuote(user), &rows) ||
+      rows.empty() || !rows[0][0]) {
+    throw std::runtime_error("no account " + user);
+  }
+  return *rows[0][0];
 }
 
 // An admin action of station-cloud (the mall operator's work); HTTP status.
@@ -53,6 +58,7 @@ class StationTest : public ::testing::Test {
   void SetUp() override {
     REQUIRE_CLOUD();
     user_ = makeTestAccount(password_, "|800|1700|城南奶站|0510-1|a@b.c|城南|||");
+    token_ = stationTokenFor(user_, password_);
     app_ = context("超级管理员");
     uid_ = accountUid(*app_, user_);
     app_->session().uid = uid_;
@@ -70,6 +76,8 @@ class StationTest : public ::testing::Test {
     s.uid = uid_;
     s.user = user_;
     s.password = password_;
+    s.token = token_;
+    app->relay().setStationToken(token_);
     s.role = role;
     s.workhours = "\"|800|1700|城南奶站|0510-1|a@b.c|城南|||\"";
     s.splitWorkhours();
@@ -105,7 +113,8 @@ class StationTest : public ::testing::Test {
   FakePrompts prompts_;
   std::string password_ = "People-pw7";
   std::string user_;
-  std::string uid_;  // the account's id in "wz"."eruyi_user"
+  std::string token_;  // the station token of a sign-in as user_
+  std::string uid_;    // the account's id in "wz"."eruyi_user"
   std::unique_ptr<AppContext> app_;
 };
 

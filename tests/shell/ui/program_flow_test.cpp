@@ -82,14 +82,14 @@ TEST_P(ProgramFlowTest, SignInOpensTheMainWindowAndTheSignInWindowGoes) {
     AppContext earlier(dir_.str(), cloudDeployment(), clock_, prompts_);
     SignIn first(earlier);
     ASSERT_TRUE(first.accountSignIn(account, "pw-9"));
-    ASSERT_TRUE(app_->relay().execute(
+    ASSERT_TRUE(earlier.relay().execute(
         "hrdb",
         "INSERT INTO `staff` (`id`, `name`, `post`, `pay`, `tel`, `address`, `cer`, `pass`, "
         "`milkuser`, `vip`, `shop_staff_id`) VALUES (NULL, '站长甲', " +
             sqlQuote(way.post) + ", '0', '139', '东', '32', " + sqlQuote(text::md5Hex("860297")) +
             ", " + sqlQuote(account) + ", '1', ''); "));
     auto rows = RelayClient::rows(
-        app_->relay().query("hrdb", "staff", "`id`", "`milkuser`=" + sqlQuote(account)).text, 1);
+        earlier.relay().query("hrdb", "staff", "`id`", "`milkuser`=" + sqlQuote(account)).text, 1);
     ASSERT_EQ(rows.size(), 1u);
     typedId = rows[0][0];
     typedPassword = "860297";
