@@ -436,6 +436,7 @@ TEST_F(BottleLedgerTest, AStaffMemberIsTakenOffOnlyWithNothingOwed) {
   RelayProxy proxy(cloudDeployment());
   AppContext behind(dir_.str(), proxy.deployment(), clock_, prompts_);
   behind.session().assign(app_->session());
+  behind.relay().setStationToken(app_->relay().stationToken());
   BottleLedger near(behind);
   ASSERT_TRUE(near.load());
   proxy.beforeNextWrite([&] { setOwed("122", "2"); });

@@ -198,6 +198,7 @@ TEST_F(StockBookTest, RefreshingShowsOtherWorkstationsSavesAndTheReportHasTheTot
   TempDir elsewhere;
   AppContext second(elsewhere.str(), cloudDeployment(), clock_, prompts_);
   second.session().assign(app_->session());
+  second.relay().setStationToken(app_->relay().stationToken());
   loadCache(second);
   StockBook theirs(second);
   ASSERT_TRUE(theirs.load());
@@ -227,6 +228,7 @@ TEST_F(StockBookTest, RefreshingShowsOtherWorkstationsSavesAndTheReportHasTheTot
   dead.relayBase = "http://127.0.0.1:1";
   AppContext offline(dir_.str(), dead, clock_, prompts_);
   offline.session().assign(app_->session());
+  offline.relay().setStationToken(app_->relay().stationToken());
   offline.productCache().replace(*app_->productCache().snapshot());
   StockBook cut(offline);
   prompts_.clear();

@@ -130,6 +130,7 @@ TEST(DemoWalk, TheFirstMallOrderIsAssignedSavedCountedAndListed) {
   session.role = "超级管理员";
   session.workhours = "\"|600|2200|禾岚示范奶站|0510-88886666|demo@example.com|城东区|||\"";
   session.splitWorkhours();
+  signRelayIn(app.relay(), demo.user, demo.password);
   ASSERT_TRUE(MallSignIn(app).signIn(demo.user, demo.password));
   ASSERT_TRUE(app.mall().shopIdValid());
   ASSERT_EQ(loadStaffCache(app.relay(), demo.user, app.staffCache()), CacheLoad::Loaded);

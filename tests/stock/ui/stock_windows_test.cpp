@@ -263,6 +263,7 @@ TEST_F(StockWindowsTest, TheStockPageShowsOtherWorkstationsSavesAndTakesAnEntryB
   TempDir elsewhere;
   AppContext second(elsewhere.str(), cloudDeployment(), clock_, prompts_);
   second.session().assign(app_->session());
+  second.relay().setStationToken(app_->relay().stationToken());
   ASSERT_EQ(loadProductCache(second.relay(), user_, second.productCache()), CacheLoad::Loaded);
   StockBook theirs(second);
   ASSERT_TRUE(theirs.load());
