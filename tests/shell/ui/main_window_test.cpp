@@ -181,6 +181,7 @@ QAbstractItemView* widestGrid(QWidget* page) {
 
 TEST_F(MainWindowTest, PagesAndTheirGridsGrowWithTheWindowAndItsSizeIsRemembered) {
   auto* window = new MainWindow(app);
+  window->resize(900, 540);  // the least size, whatever the screen
   window->show();
   const int pagesWithGrids[] = {tab::kMallOrders,     tab::kOrders, tab::kStops,  tab::kMallGoods,
                                 tab::kMallStatistics, tab::kStock,  tab::kBottles};
