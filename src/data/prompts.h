@@ -56,8 +56,9 @@ class Prompts {
                                    const std::string& initial = "") {
     return doInput(prompt, caption, initial);
   }
-  // A balloon tip on the main window near the mouse pointer. The text may
-  // hold simple markup ("<font>", "<br>").
+  // A balloon tip at the box it is about (the box the user is in: the entry
+  // box that refused a key, the box just entered), inside the screen. The
+  // text may hold simple markup ("<font>", "<br>").
   void balloon(const std::string& text) { doBalloon(text); }
   // The chosen path, or nothing when cancelled. The filter is either Qt's
   // form ("图片 (*.jpg *.png);;全部 (*)") or the Windows form of pairs

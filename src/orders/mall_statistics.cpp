@@ -210,6 +210,7 @@ bool MallStatistics::quickStatistics() {
 
 bool MallStatistics::onlineStatistics() {
   if (!beginStatistic()) return false;
+  forgetSettlement();
   grid_.clear();
   grid_.setHeaders(kHeaders);
   MallClient client(app_.http(), app_.deployment().mallBase, app_.mall());
@@ -288,7 +289,15 @@ void MallStatistics::fillGrid() {
   grid_.fitColumnsToTexts();
 }
 
-void MallStatistics::closePrices() { grid_.setColumnCount(4); }
+void MallStatistics::forgetSettlement() {
+  settlementLine_.clear();
+  if (grid_.columnCount() > 5) grid_.setColumnCount(5);
+}
+
+void MallStatistics::closePrices() {
+  forgetSettlement();
+  grid_.setColumnCount(4);
+}
 
 void MallStatistics::showUnitPrices() {
   if (grid_.columnCount() == 4) {
@@ -303,6 +312,7 @@ void MallStatistics::showUnitPrices() {
     if (!typed) return;
     level = *typed;
   }
+  forgetSettlement();
   const auto products = app_.productCache().snapshot();
   for (const ProductRow& p : *products) {
     if (p.mallGoodsId.empty()) continue;
@@ -377,6 +387,7 @@ bool MallStatistics::deductStops() {
     prompts.message("停送的数量超出范围，没有扣除");
     return false;
   }
+  forgetSettlement();
   for (const auto& [row, rest] : left) grid_.setCell(row, 3, std::to_string(rest));
   deducted_ = true;
   prompts.message("已扣除停送" + std::to_string(*total) + "份");

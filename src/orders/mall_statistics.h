@@ -65,7 +65,11 @@ class MallStatistics {
   // "费用结算": the total in fen, nothing when it could not settle.
   std::optional<long long> settleCosts();
 
-  // The settlement line for the main window's status line (red).
+  // The settlement line for the main window's status line (red). It is
+  // made from the grid's prices and quantities, so whatever changes them
+  // ("关闭价格", another price level, "扣除停送", a new statistic) takes the
+  // settlement away with its amounts column: no sum stays beside figures it
+  // was not made from.
   const std::string& settlementLine() const { return settlementLine_; }
   Source source() const { return source_; }
   const std::vector<Line>& lines() const { return lines_; }
@@ -118,6 +122,8 @@ class MallStatistics {
   bool scanRecords(bool byIndex);
   void fillGrid();
   std::string staffLevel() const;
+  // The prices or quantities change: the settlement made from them goes.
+  void forgetSettlement();
 
   AppContext& app_;
   TextGrid grid_;

@@ -237,6 +237,7 @@ bool OrderEntry::mayLeave(const std::string& staffBox) {
 }
 
 OrderEntry::Saved OrderEntry::save(const std::string& staffBox) {
+  const BarHiddenAtEnd hide{*this};
   Saved out;
   Prompts& prompts = app_.prompts();
   const std::string box = text::trim(staffBox);
@@ -419,6 +420,7 @@ void OrderEntry::showRows(const std::string& staff, const LocalDateTime& day,
 
 OrderEntry::Load OrderEntry::loadStaffOrders(const std::string& staff, const LocalDateTime& day,
                                              std::string* error) {
+  const BarHiddenAtEnd hide{*this};
   const OrderRead read = OrderTable(app_).readStaffDay(staff, DayStamp::of(day));
   progress(90);
   if (!read.ok) {
@@ -437,6 +439,7 @@ OrderEntry::Load OrderEntry::loadStaffOrders(const std::string& staff, const Loc
 
 OrderEntry::Opened OrderEntry::openStaff(const std::string& staffBox, const LocalDateTime& day,
                                          Source source, const std::vector<std::string>& pickedRow) {
+  const BarHiddenAtEnd hide{*this};
   Prompts& prompts = app_.prompts();
   const std::string staff = text::trim(staffBox);
   if (staff.empty()) return Opened::Refused;

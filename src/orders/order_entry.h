@@ -55,7 +55,8 @@ class OrderEntry {
   TextGrid& grid() { return grid_; }
 
   // Progress on the window's canvas "画板1": percent 0..100 with a caption;
-  // a negative percent hides the canvas.
+  // a negative percent hides the canvas. Every action that shows it hides
+  // it when it ends, whichever way it ends.
   using Progress = std::function<void(int percent, const std::string& caption)>;
   void setProgress(Progress progress) { progress_ = std::move(progress); }
   // Whether one member's renewal goes row by row through the relay (the tools
@@ -149,6 +150,12 @@ class OrderEntry {
 
  private:
   void progress(int percent) const;
+  // Hides the progress canvas when the action it is made in ends, on every
+  // path out of it (a refusal, a failed read, an empty day).
+  struct BarHiddenAtEnd {
+    const OrderEntry& entry;
+    ~BarHiddenAtEnd() { entry.progress(-1); }
+  };
   void showRows(const std::string& staff, const LocalDateTime& day,
                 const std::vector<std::vector<std::string>>& rows);
   bool rowIsEmpty(int row) const;

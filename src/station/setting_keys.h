@@ -76,4 +76,8 @@ inline constexpr FlagSetting kCashDrawer{"printf", "drawer", "Y", "N"};
 // starts there.
 inline constexpr TextSetting kReportFolder{"report", "folder"};
 
+// The main window's size when the program last ended ("1366x768"): the
+// next start opens it at that size.
+inline constexpr TextSetting kMainWindowSize{"window", "size"};
+
 }  // namespace setting

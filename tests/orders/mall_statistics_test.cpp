@@ -297,6 +297,7 @@ TEST_F(MallStatisticsTest, PricesAndSettlementInFen) {
   // Prices closed: said, not settled as 0.
   s->closePrices();
   EXPECT_EQ(s->grid().columnCount(), 4);
+  EXPECT_EQ(s->settlementLine(), "");  // made from prices no longer shown
   EXPECT_FALSE(s->settleCosts());
   // A typed level: 2 → rice1; 酸牛奶 has none, which is named.
   prompts_.answerText("2");
@@ -311,10 +312,20 @@ TEST_F(MallStatisticsTest, PricesAndSettlementInFen) {
   EXPECT_EQ(s->grid().cell(2, 4), "1.8");
   EXPECT_EQ(s->settleCosts(), 9 * 120 + 3 * 180);
   // A clerk is refused before any level is asked for.
+  const std::string role = app_->session().role;
   app_->session().role = "会计";
   s->showUnitPrices();
   EXPECT_EQ(prompts_.messages().back(), "权限不够");
   EXPECT_EQ(s->grid().cell(2, 4), "1.8");
+  // ... and the settlement made at level 7 still stands.
+  EXPECT_FALSE(s->settlementLine().empty());
+  EXPECT_EQ(s->grid().columnCount(), 6);
+  // Another level: the settlement and its amounts go with the old prices.
+  app_->session().role = role;
+  prompts_.answerText("1");
+  s->showUnitPrices();
+  EXPECT_EQ(s->settlementLine(), "");
+  EXPECT_EQ(s->grid().columnCount(), 5);
 }
 
 TEST_F(MallStatisticsTest, OrdinaryOrderGridPricesCostAndGrossProfit) {

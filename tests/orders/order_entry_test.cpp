@@ -617,6 +617,55 @@ TEST_F(OrderEntryTest, RenewalRefusalsWriteNothing) {
   EXPECT_EQ(OrderRenewal(*app_).renewAll(kDay, kDay).kind, RenewalResult::Refused);
 }
 
+// The loading bar shown by an action is gone when the action ends, on the
+// paths through an empty day too (a renewal that found nothing, a save to a
+// day that had no orders).
+TEST_F(OrderEntryTest, TheLoadingBarIsHiddenWhenEveryActionEnds) {
+  seed({{day(2024, 6, 1).text(), "11", "1", "鲜牛奶", "袋", 5}});
+  std::vector<int> bar;
+  entry_->setProgress([&](int percent, const std::string&) { bar.push_back(percent); });
+  const LocalDateTime empty{2024, 6, 5};
+  const std::function<void()> actions[] = {
+      // A renewal from a day without orders into a day without orders.
+      [&] {
+        prompts_.answerText("2024-5-1");
+        EXPECT_EQ(entry_->openStaff("11", empty, OrderEntry::Source::Enter),
+                  OrderEntry::Opened::Empty);
+      },
+      // No renewal: an empty grid for that day.
+      [&] {
+        prompts_.answerCancel();
+        EXPECT_EQ(entry_->openStaff("11", empty, OrderEntry::Source::Enter),
+                  OrderEntry::Opened::Empty);
+      },
+      // A save of a new row to that day.
+      [&] {
+        entry_->addRow();
+        entry_->grid().setCurrent(1, OrderEntry::kProduct);
+        ASSERT_EQ(entry_->pickProduct(product("2")), OrderEntry::Picked::Set);
+        entry_->grid().setCell(1, OrderEntry::kNumber, "4");
+        EXPECT_TRUE(entry_->save("11").ok);
+      },
+      // A day with orders, and a read of a day without.
+      [&] {
+        EXPECT_EQ(entry_->openStaff("11", kBefore, OrderEntry::Source::Enter),
+                  OrderEntry::Opened::Loaded);
+      },
+      [&] {
+        EXPECT_EQ(entry_->loadStaffOrders("11", {2024, 7, 1}), OrderEntry::Load::NoRows);
+      },
+  };
+  int step = 0;
+  for (const auto& act : actions) {
+    SCOPED_TRACE(step++);
+    bar.clear();
+    act();
+    ASSERT_FALSE(bar.empty());
+    EXPECT_EQ(bar.back(), -1);
+  }
+  EXPECT_EQ(count("`date`='" + DayStamp::of(empty).text() + "'"), 1);
+}
+
 TEST_F(OrderEntryTest, TestOrdersOnlyForTheHolderWhereTheDeploymentAllows) {
   EXPECT_FALSE(testOrdersOffered(*app_));  // off by default
   Deployment on = cloudDeployment();

@@ -12,6 +12,7 @@
 #include "station/roles.h"
 #include "station/ui/base_data_window.h"
 #include "station/ui/qt_text.h"
+#include "station/ui/window_place.h"
 
 namespace {
 
@@ -57,6 +58,9 @@ GoodsPicturesWindow* GoodsPicturesWindow::open(AppContext& app, QWidget* parent,
   window->setAttribute(Qt::WA_DeleteOnClose);
   current_ = window;
   window->show();
+  // Over the window it was opened from, not at the screen's corner: placed
+  // once shown, at the size its style and layout gave it.
+  windowplace::placeOver(window, parent);
   window->loadSlots();
   return window;
 }
@@ -68,6 +72,8 @@ GoodsPicturesWindow::GoodsPicturesWindow(AppContext& app, QWidget* parent, Pictu
       pictures_(std::make_unique<GoodsPictures>(app, kind, product)) {
   setObjectName(QStringLiteral("商品图片"));
   setWindowTitle(qs(pictures_->caption()));
+  // A picture is saved as soon as it is chosen: closing loses nothing.
+  windowplace::closeOnEscape(this);
 
   large_ = new QLabel(this);
   large_->setObjectName(QStringLiteral("大图片框"));

@@ -104,12 +104,19 @@ MallStatisticsPage::MallStatisticsPage(AppContext& app, QWidget* parent)
     connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
     return a;
   };
-  add(QStringLiteral("关闭价格"), [this] { stats_->closePrices(); });
+  add(QStringLiteral("关闭价格"), [this] {
+    stats_->closePrices();
+    settlementMayBeGone();
+  });
   add(QStringLiteral("显示单价"), [this] {
     readControls();
     stats_->showUnitPrices();
+    settlementMayBeGone();
   });
-  add(QStringLiteral("扣除停送"), [this] { stats_->deductStops(); });
+  add(QStringLiteral("扣除停送"), [this] {
+    stats_->deductStops();
+    settlementMayBeGone();
+  });
   menu_->addSeparator();
   add(QStringLiteral("打印预览"), [this] { output_->preview({report()}); });
   add(QStringLiteral("打印"), [this] { output_->print({report()}); });
@@ -140,24 +147,27 @@ void MallStatisticsPage::readControls() {
   stats_->endDate = dayOf(end_);
 }
 
+void MallStatisticsPage::settlementMayBeGone() {
+  if (settlement_->text().isEmpty() || !stats_->settlementLine().empty()) return;
+  settlement_->clear();
+  emit settled(QString());
+}
+
 void MallStatisticsPage::runLocal() {
   readControls();
   const ReportHeading heading = headingNow();
-  settlement_->clear();
   filled(stats_->localStatistics(), heading);
 }
 
 void MallStatisticsPage::runQuick() {
   readControls();
   const ReportHeading heading = headingNow();
-  settlement_->clear();
   filled(stats_->quickStatistics(), heading);
 }
 
 void MallStatisticsPage::runOnline() {
   readControls();
   const ReportHeading heading = headingNow();
-  settlement_->clear();
   filled(stats_->onlineStatistics(), heading);
 }
 
@@ -167,6 +177,7 @@ ReportHeading MallStatisticsPage::headingNow() const {
 }
 
 void MallStatisticsPage::filled(bool ok, const ReportHeading& heading) {
+  settlementMayBeGone();
   if (ok) {
     heading_ = heading;
   } else if (stats_->grid().dataRowCount() == 0) {

@@ -59,7 +59,8 @@ class MallStatisticsPage : public StationPage {
   ReportOutput* reportOutput() const { return output_; }
 
  signals:
-  // A settlement for the main window's status line, shown in red.
+  // A settlement for the main window's status line, shown in red; an empty
+  // line when the settlement shown is no longer true (its prices changed).
   void settled(const QString& line);
 
  protected:
@@ -67,6 +68,9 @@ class MallStatisticsPage : public StationPage {
 
  private:
   void readControls();
+  // After the grid's prices or quantities changed: a settlement that went
+  // with them leaves the page and the status line.
+  void settlementMayBeGone();
   ReportHeading headingNow() const;
   // After a statistic: its heading (taken with the boxes before it ran),
   // when it filled the grid.

@@ -99,11 +99,15 @@ OrdersPage::OrdersPage(AppContext& app, QWidget* parent)
   progress_->setFixedSize(220, 18);
   progress_->hide();
   tools->addWidget(progress_);
+  tools->addStretch(1);
+  body->addLayout(tools);
+  // The note of the totals has a line of its own and wraps: with stopped
+  // staff members it runs longer than the room beside the buttons.
   note_ = new QLabel(this);
   note_->setObjectName(QStringLiteral("标签_合计说明"));
   note_->setProperty("role", "note");
-  tools->addWidget(note_, 1);
-  body->addLayout(tools);
+  note_->setWordWrap(true);
+  body->addWidget(note_);
 
   ordersView_ =
       new GridView(orders_, QStringLiteral("高级表格_订奶"),

@@ -3,9 +3,11 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -20,9 +22,11 @@
 #include "station/action_gate.h"
 #include "station/app_context.h"
 #include "station/session.h"
+#include "station/settings.h"
 #include "station/ui/page_parts.h"
 #include "station/ui/progress_canvas.h"
 #include "station/ui/station_page.h"
+#include "station/window_fit.h"
 
 namespace {
 
@@ -64,8 +68,13 @@ MainWindow::MainWindow(AppContext& app, const StationPages& pages, QWidget* pare
   // the program as the exit button does, after the action that asked for it:
   // the handler of the menu returns before the windows close.
   auto endAfterAction = [this] { ActionGate::whenIdle(this, [this] { exitProgram(); }); };
-  if (ToolsPage* tools = toolsPage())
-    connect(tools, &ToolsPage::programEndRequested, this, endAfterAction);
+  if (ToolsPage* tools = toolsPage()) {
+    connect(tools, &ToolsPage::programEndRequested, this, [this, endAfterAction] {
+      // The settings were just reset: the window's size is not written back.
+      keepSize_ = false;
+      endAfterAction();
+    });
+  }
   if (auto* orders = pageAs<OrdersPage>(tab::kOrders))
     connect(orders, &OrdersPage::programEndRequested, this, endAfterAction);
   slide_ = new QPropertyAnimation(tabs_, "pos", this);
@@ -87,7 +96,12 @@ MainWindow::MainWindow(AppContext& app, const StationPages& pages, QWidget* pare
     connect(shortcut, &QShortcut::activated, this, [this, code] { dispatchFunctionKey(code); });
   }
 
-  setFixedSize(kWidth, kHeight);
+  setMinimumSize(kWidth, kHeight);
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QSize available = screen ? screen->availableGeometry().size() : QSize(kWidth, kHeight);
+  resize(
+      windowfit::openingSize(minimumSize(), available,
+                             windowfit::readSize(app_.settings().get(setting::kMainWindowSize))));
   placeWorkspace();
 }
 
@@ -164,6 +178,10 @@ void MainWindow::buildStatusLine() {
   line->setSizeGripEnabled(false);
   orderWindow_ = new QLabel(line);
   orderWindow_->setObjectName(QStringLiteral("透明标签12"));
+  // A long line (a settlement over a range of days) wraps rather than run
+  // off the window or widen it.
+  orderWindow_->setWordWrap(true);
+  orderWindow_->setMinimumWidth(1);
   staffCanvas_ = new ProgressCanvas(line);
   staffCanvas_->setObjectName(QStringLiteral("画板2"));
   staffCanvas_->setFixedSize(190, 18);
@@ -196,9 +214,8 @@ std::string MainWindow::signedInText(const Session& session) {
 void MainWindow::placeWorkspace() {
   const int height = workspace_->height();
   sidePanel_->setGeometry(0, 0, kSidePanelWidth, height);
-  const int left =
-      slide_->state() == QAbstractAnimation::Running ? tabs_->x() : width() - kTabWidth;
-  tabs_->setGeometry(left, 0, kTabWidth, height);
+  const int left = slide_->state() == QAbstractAnimation::Running ? tabs_->x() : kSidePanelWidth;
+  tabs_->setGeometry(left, 0, workspace_->width() - kSidePanelWidth, height);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -217,7 +234,7 @@ void MainWindow::showTab(int index) {
     const QPoint outside(width(), tabs_->y());
     tabs_->move(outside);
     slide_->setStartValue(outside);
-    slide_->setEndValue(QPoint(width() - kTabWidth, tabs_->y()));
+    slide_->setEndValue(QPoint(kSidePanelWidth, tabs_->y()));
     slide_->start();
     page(index)->pageShown();
   }
@@ -237,9 +254,20 @@ QPushButton* MainWindow::sideButton(int index) const {
   return qobject_cast<QPushButton*>(sideGroup_->button(index));
 }
 
-void MainWindow::setOrderWindowText(const QString& text) { showStatus(text, false); }
+void MainWindow::setOrderWindowText(const QString& text) {
+  orderWindowText_ = text;
+  settlementShown_ = false;
+  showStatus(text, false);
+}
 
-void MainWindow::showSettlement(const QString& line) { showStatus(line, true); }
+void MainWindow::showSettlement(const QString& line) {
+  if (line.isEmpty()) {
+    if (settlementShown_) setOrderWindowText(orderWindowText_);
+    return;
+  }
+  settlementShown_ = true;
+  showStatus(line, true);
+}
 
 void MainWindow::showStatus(const QString& text, bool alert) {
   orderWindow_->setText(text);
@@ -286,6 +314,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
       }
     }
     ending_ = true;
+    // The next start opens at the size the user left the window at.
+    const QSize size = isMaximized() || isFullScreen() ? normalGeometry().size() : this->size();
+    if (keepSize_ && size.isValid())
+      app_.settings().set(setting::kMainWindowSize, windowfit::sizeText(size));
     if (beforeExit_) beforeExit_();
     if (mascot_) {
       mascot_->stop();

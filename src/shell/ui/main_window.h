@@ -1,7 +1,12 @@
-// The main window "澜汐电子" (900 x 540): a left panel of navigation
-// buttons, the tab control "选择夹1" holding the fifteen pages, and a status
-// line with the order time-window text and two progress canvases. It hosts
-// the pages and dispatches between them; what each page does is its own.
+// The main window "澜汐电子": a left panel of navigation buttons, the tab
+// control "选择夹1" holding the fifteen pages, and a status line with the
+// order time-window text and two progress canvases. It hosts the pages and
+// dispatches between them; what each page does is its own.
+//
+// 900 x 540 is the least size, the one the pages are laid out for. The
+// window opens at the size it had when the program last ended (else at most
+// of the screen), never larger than the screen; the side panel keeps its
+// width and the tab control, with its page, takes the rest.
 #pragma once
 
 #include <QMainWindow>
@@ -32,8 +37,6 @@ class MainWindow : public QMainWindow {
   static constexpr int kWidth = 900;
   static constexpr int kHeight = 540;
   static constexpr int kSidePanelWidth = 160;
-  // The tab control's width: it rests at the window's width minus this.
-  static constexpr int kTabWidth = 740;
   static constexpr int kSlideMilliseconds = 150;
   // The function keys and the Windows virtual-key codes the pages receive.
   static constexpr std::array<std::pair<int, int>, 7> kFunctionKeys{{{Qt::Key_F3, 114},
@@ -53,7 +56,7 @@ class MainWindow : public QMainWindow {
 
   // Brings page `index` to the front: the window is disabled meanwhile; when
   // the page changes, the tab control slides in from the window's right edge
-  // to width - 740 and the page hears pageShown().
+  // to the side panel's edge and the page hears pageShown().
   void showTab(int index);
   int currentTab() const;
 
@@ -80,7 +83,8 @@ class MainWindow : public QMainWindow {
   // The status line's text of the order time window.
   void setOrderWindowText(const QString& text);
   // A settlement of the statistics page ("…合计：n元") in the status line,
-  // in red.
+  // in red; an empty line takes a settlement shown there away again (the
+  // prices it was made from changed), and the time window's text is back.
   void showSettlement(const QString& line);
   // "Ver：" + version in the side panel and "软件版本：V" + version on the
   // home page.
@@ -133,7 +137,11 @@ class MainWindow : public QMainWindow {
   ProgressCanvas* productCanvas_ = nullptr;
   QPointer<MascotWindow> mascot_;
   QLabel* logo_ = nullptr;
+  QString orderWindowText_;
+  bool settlementShown_ = false;
   QPointer<QWidget> signInWindow_;
   std::function<void()> beforeExit_;
   bool ending_ = false;
+  // Whether the window's size is kept in the settings when the program ends.
+  bool keepSize_ = true;
 };

@@ -4,6 +4,8 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -109,12 +111,48 @@ QWidget* pendingNote(const QString& text, QWidget* parent) {
   return frame;
 }
 
+namespace {
+
+// A click into a date box selects the part of the date clicked (the year,
+// the month or the day), so that the digits typed next replace it, as in
+// any date box: a click on the day and "20" gives the 20th. Without it the
+// click only places the cursor inside a part already full, and the digits
+// are refused.
+class SectionOnClick : public QObject {
+ public:
+  explicit SectionOnClick(QDateEdit* box) : QObject(box), box_(box) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::MouseButtonRelease ||
+        static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+      return false;
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (!edit) return false;
+    // The line edit places its cursor (or ends a dragged selection) first.
+    static_cast<QObject*>(edit)->event(event);
+    if (!edit->hasSelectedText() && box_->currentSection() != QDateTimeEdit::NoSection)
+      box_->setSelectedSection(box_->currentSection());
+    return true;
+  }
+
+ private:
+  QDateEdit* box_;
+};
+
+}  // namespace
+
 QDateEdit* dateBox(const QString& name, QWidget* parent, int minWidth) {
   auto* box = new QDateEdit(parent);
   box->setObjectName(name);
   box->setCalendarPopup(true);
   box->setDisplayFormat(QStringLiteral("yyyy年MM月dd日"));
   box->setDateRange(toQDate(kFirstStampDay), toQDate(kLastStampDay));
+  // A typed date is taken when it is whole (Enter, Tab, leaving the box),
+  // not at its first digit: "20" typed into the day is never the 2nd first.
+  box->setKeyboardTracking(false);
+  if (QLineEdit* edit = box->findChild<QLineEdit*>())
+    edit->installEventFilter(new SectionOnClick(box));
   if (minWidth > 0) box->setMinimumWidth(minWidth);
   return box;
 }

@@ -3,15 +3,20 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
 #include <QStringList>
 #include <QThread>
-#include <QToolTip>
+#include <QTimer>
 #include <type_traits>
 
 #include "station/action_gate.h"
 #include "station/ui/qt_text.h"
+#include "station/window_fit.h"
 
 namespace {
 
@@ -127,8 +132,71 @@ std::optional<std::string> QtPrompts::doInput(const std::string& prompt, const s
   });
 }
 
+namespace {
+
+// The balloon tip: a frameless tip window that takes no focus, so the user
+// types on in the box it is about. It hides after a while or at a click.
+class BalloonTip : public QLabel {
+ public:
+  BalloonTip() : QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("balloonTip"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setForegroundRole(QPalette::ToolTipText);
+    setBackgroundRole(QPalette::ToolTipBase);
+    setAutoFillBackground(true);
+    setFrameShape(QFrame::Box);
+    setMargin(6);
+    setTextFormat(Qt::RichText);
+    setWordWrap(true);
+    setMaximumWidth(360);
+    hideTimer_.setSingleShot(true);
+    QObject::connect(&hideTimer_, &QTimer::timeout, this, &QWidget::hide);
+  }
+
+  void showAbout(const QString& text, QWidget* about) {
+    setText(text);
+    adjustSize();
+    const QScreen* screen = about ? about->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), size());
+    // Under the box, its left edges in line; above it where the screen ends
+    // below; never past an edge of the screen.
+    QRect tip(QPoint(0, 0), size());
+    if (about) {
+      const QRect box(about->mapToGlobal(QPoint(0, 0)), about->size());
+      tip.moveTopLeft(box.bottomLeft() + QPoint(0, 3));
+      if (tip.bottom() > area.bottom()) tip.moveBottom(box.top() - 3);
+    } else {
+      tip.moveTopLeft(QCursor::pos() + QPoint(2, 16));
+    }
+    move(windowfit::keptInside(tip, area).topLeft());
+    show();
+    raise();
+    hideTimer_.start(QtPrompts::kBalloonMilliseconds);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent*) override { hide(); }
+
+ private:
+  QTimer hideTimer_;
+};
+
+QPointer<BalloonTip> theBalloon;
+
+}  // namespace
+
+QWidget* QtPrompts::balloonTip() { return theBalloon; }
+
 void QtPrompts::doBalloon(const std::string& text) {
-  onWindowThread([&] { QToolTip::showText(QCursor::pos(), qs(text), window_); });
+  onWindowThread([&] {
+    // The tip is about the box the user is in; without one, about the
+    // window the prompts belong to.
+    QWidget* about = QApplication::focusWidget();
+    if (!about || !about->isVisible()) about = window_;
+    if (about && !about->isVisible()) about = nullptr;
+    if (!theBalloon) theBalloon = new BalloonTip;
+    theBalloon->showAbout(qs(text), about);
+  });
 }
 
 std::optional<std::string> QtPrompts::doChooseOpenFile(const std::string& caption,

@@ -1,7 +1,8 @@
 // Prompts shown with Qt: QMessageBox, QInputDialog, QFileDialog, and the
-// balloon tip as a tool tip at the mouse pointer (it vanishes by itself like
-// the balloon tips the users know). Calls from a worker thread are carried
-// over to the window thread and wait for the answer there.
+// balloon tip as a small tip window under the box that has the keys (it
+// vanishes by itself like the balloon tips the users know, or at a click).
+// Calls from a worker thread are carried over to the window thread and wait
+// for the answer there.
 #pragma once
 
 #include <QPointer>
@@ -21,6 +22,11 @@ class QtPrompts : public Prompts {
   // Qt's filter form of a Windows-style one ("图片|*.jpg;*.png|全部|*.*" gives
   // "图片 (*.jpg *.png);;全部 (*)"); a Qt-style filter is returned as it is.
   static QString qtFilter(const std::string& filter);
+
+  // The balloon tip window (object name "balloonTip"), once one was shown.
+  static QWidget* balloonTip();
+  // How long a balloon tip stays.
+  static constexpr int kBalloonMilliseconds = 6000;
 
  protected:
   void doMessage(const std::string& text, const std::string& caption, Icon icon) override;

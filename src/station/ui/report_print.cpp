@@ -13,6 +13,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScreen>
+#include <QShortcut>
 #include <QStandardPaths>
 #include <QToolBar>
 #include <QUrl>
@@ -400,11 +401,28 @@ QPrintPreviewDialog* ReportOutput::preview(const std::vector<Report>& reports) {
     pdf->setObjectName(QStringLiteral("导出PDF"));
     pdf->setToolTip(QStringLiteral("把报表存为PDF文件"));
     connect(pdf, &QAction::triggered, this, [this, reports] { savePdf(reports); });
+    bar->addSeparator();
+    QAction* close = bar->addAction(QStringLiteral("关闭"));
+    close->setObjectName(QStringLiteral("关闭"));
+    close->setToolTip(QStringLiteral("关闭打印预览（Esc）"));
+    connect(close, &QAction::triggered, dialog, &QDialog::reject);
   }
+  // Escape closes the preview wherever the keys are in it: the page view
+  // and the zoom box would keep the key for themselves.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), dialog);
+  escape->setContext(Qt::WindowShortcut);
+  connect(escape, &QShortcut::activated, dialog, &QDialog::reject);
   // Large enough to read a page without zooming first.
   if (QScreen* screen = parent_ ? parent_->screen() : QGuiApplication::primaryScreen())
     dialog->resize(screen->availableGeometry().size() * 0.85);
   dialog->open();
+  // The page fitted to the view's width, readable at once; the dialog's own
+  // action, so its tool bar and zoom box say the same.
+  if (auto* fitWidth = dialog->findChild<QAction*>(QStringLiteral("fitWidthAction")))
+    fitWidth->trigger();
+  // The keys go to the preview, so Escape reaches it at once.
+  dialog->raise();
+  dialog->activateWindow();
   return dialog;
 }
 

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <filesystem>
 
@@ -193,6 +196,34 @@ TEST_F(GoodsPicturesWindowTest, OrdinaryProductHasOneSlotOnTheStaffSite) {
   ASSERT_TRUE(bytes);
   EXPECT_EQ(fetch(app_->deployment().staffSiteBase + "/uploads/" + user_ + "/4711.jpg"), *bytes);
   EXPECT_TRUE(prompts_.messages().empty());
+}
+
+// The window opens over the window it was opened from, inside the screen
+// (never at the screen's corner over the side menu), and Escape closes it.
+TEST_F(GoodsPicturesWindowTest, OpensOverItsOwnerInsideTheScreenAndEscapeClosesIt) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  for (const QRect& ownerAt :
+       {QRect(40, 30, 720, 540), QRect(screen.right() - 300, 200, 700, 500)}) {
+    QWidget owner;
+    owner.setGeometry(ownerAt);
+    owner.show();
+    QPointer<GoodsPicturesWindow> w =
+        GoodsPicturesWindow::open(*app_, &owner, PictureKind::MallGoods, product_);
+    ASSERT_FALSE(w.isNull());
+    const QRect at = w->frameGeometry();
+    EXPECT_TRUE(screen.contains(at))
+        << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
+    if (screen.contains(ownerAt)) {
+      EXPECT_LE((at.center() - ownerAt.center()).manhattanLength(), 12);
+    } else {
+      EXPECT_TRUE(at.intersects(ownerAt));
+    }
+    uiinput::showActive(w);
+    QTest::keyClick(w->slotPicture(1), Qt::Key_Escape);
+    uiinput::settle();
+    EXPECT_TRUE(w.isNull() || !w->isVisible());
+    EXPECT_TRUE(prompts_.shown().empty());  // nothing asked: closing loses nothing
+  }
 }
 
 // A failed upload keeps the local file and says so; a product without a

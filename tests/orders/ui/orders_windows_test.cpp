@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -388,6 +389,38 @@ TEST_F(OrdersWindowsTest, TheGridMenuTakesARenewalBack) {
   EXPECT_EQ(count(), 0);
 }
 
+// A text shows whole in its label: on its one line, or wrapped onto as many
+// lines as it needs, inside the window.
+void expectShownWhole(QLabel* label) {
+  const QRect in(label->mapTo(label->window(), QPoint(0, 0)), label->size());
+  EXPECT_LE(in.right(), label->window()->width() - 1);
+  const bool oneLine = label->width() >= label->fontMetrics().horizontalAdvance(label->text());
+  EXPECT_TRUE(oneLine ||
+              (label->wordWrap() && label->height() >= label->heightForWidth(label->width())))
+      << label->text().toStdString() << " in " << label->width() << "x" << label->height();
+}
+
+TEST_F(OrdersWindowsTest, TheTotalsNoteShowsWholeOnThePageAtItsLeastWidth) {
+  const std::string d = day(2024, 6, 2).text();
+  seed({{d, "11", "2", "酸牛奶", "瓶", 3}, {d, "12", "1", "鲜牛奶", "袋", 5}});
+  ASSERT_TRUE(StopDays(app_->records()).add("12", {2024, 6, 2}, {2024, 6, 2}).ok);
+  MainWindow window(*app_);
+  window.show();
+  window.showTab(tab::kOrders);
+  auto* page = window.pageAs<OrdersPage>(tab::kOrders);
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(waitUntil([&] {
+    return window.tabControl()->x() == MainWindow::kSidePanelWidth && window.isEnabled();
+  }));
+  page->setStartDate({2024, 6, 2});
+  QTest::mouseClick(page->queryButton(), Qt::LeftButton);
+  settle();
+  EXPECT_TRUE(page->noteLabel()->text().endsWith(QStringLiteral("已跳过停送的配送员 1 人次")))
+      << page->noteLabel()->text().toStdString();
+  expectShownWhole(page->noteLabel());
+  saveShot(window, "orders_page_note");
+}
+
 TEST_F(OrdersWindowsTest, DateBoxesOfferOnlyTheDaysOfTenDigitStamps) {
   // Every box whose day becomes a day stamp of the order table or the
   // record files.
@@ -412,6 +445,48 @@ TEST_F(OrdersWindowsTest, DateBoxesOfferOnlyTheDaysOfTenDigitStamps) {
     for (int i = 0; i < 30; ++i) QTest::keyClick(box, Qt::Key_PageUp);
     settle();
     EXPECT_EQ(DayStamp::of(pageparts::dayOf(box)).text().size(), 10u) << pageparts::dayOf(box).year;
+  }
+}
+
+// A click on a part of a date box (day, month, year) and digits replace
+// that part; the box takes the date once it is whole (Enter or Tab), not at
+// the first digit.
+TEST_F(OrdersWindowsTest, DatesAreTypedIntoThePartClicked) {
+  OrdersPage orders(*app_);
+  MallStatisticsPage stats(*app_);
+  StopsPage stops(*app_);
+  for (QWidget* w : std::initializer_list<QWidget*>{&orders, &stats, &stops}) w->show();
+  for (QDateEdit* box : {orders.startDateBox(), stats.startBox(), stops.fromBox()}) {
+    SCOPED_TRACE(box->objectName().toStdString());
+    QApplication::setActiveWindow(box->window());
+    box->setDate(QDate(2024, 6, 2));
+    std::vector<QDate> changes;
+    QObject::connect(box, &QDateEdit::dateChanged, box, [&](QDate d) { changes.push_back(d); });
+    auto* edit = box->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    auto clickOn = [&](const QString& part) {
+      const QString text = edit->text();
+      const int at = static_cast<int>(text.indexOf(part));
+      ASSERT_GE(at, 0) << part.toStdString();
+      const int x = edit->fontMetrics().horizontalAdvance(text.left(at)) + 3 +
+                    edit->textMargins().left() + edit->contentsMargins().left();
+      QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(x, edit->height() / 2));
+    };
+    clickOn(QStringLiteral("02日"));
+    QTest::keyClicks(box, QStringLiteral("20"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(box->date(), QDate(2024, 6, 20));
+    clickOn(QStringLiteral("06月"));
+    QTest::keyClicks(box, QStringLiteral("11"));
+    QTest::keyClick(box, Qt::Key_Tab);
+    EXPECT_EQ(box->date(), QDate(2024, 11, 20));
+    clickOn(QStringLiteral("2024"));
+    QTest::keyClicks(box, QStringLiteral("2025"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(box->date(), QDate(2025, 11, 20));
+    // One change per date typed, never the day of the first digit.
+    EXPECT_EQ(changes,
+              (std::vector<QDate>{QDate(2024, 6, 20), QDate(2024, 11, 20), QDate(2025, 11, 20)}));
   }
 }
 

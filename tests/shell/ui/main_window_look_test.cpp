@@ -1,6 +1,7 @@
 // How the main window looks: the Chinese texts render, the side panel and
-// the pages are drawn. With MS_SCREENSHOT_DIR set, the window on each of its
-// pages is saved there as a PNG for a person to look at.
+// the pages are drawn, at the least size and on a 1366 × 768 screen. With
+// MS_SCREENSHOT_DIR set, the window on each of its pages is saved there as a
+// PNG for a person to look at.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -31,9 +32,8 @@ namespace {
 void settle(MainWindow& window) {
   QElapsedTimer t;
   t.start();
-  while (
-      t.elapsed() < 3000 &&
-      (window.tabControl()->x() != window.width() - MainWindow::kTabWidth || !window.isEnabled()))
+  while (t.elapsed() < 3000 &&
+         (window.tabControl()->x() != MainWindow::kSidePanelWidth || !window.isEnabled()))
     QApplication::processEvents(QEventLoop::AllEvents, 10);
   QApplication::processEvents();
 }
@@ -55,6 +55,7 @@ TEST(MainWindowLook, ChineseTextsRenderOnTheSidePanelAndThePages) {
   drawProgress(*window.productCanvas(), 100, 20, 255, QStringLiteral("正在加载员工信息"), true);
   const std::string qr = qrPng("http://127.0.0.1:18980/", 4);
   window.toolsPage()->setQrPicture(QByteArray(qr.data(), static_cast<int>(qr.size())));
+  window.resize(900, 540);
   window.show();
   window.homePage()->animation()->step();
   QApplication::processEvents();
@@ -85,6 +86,18 @@ TEST(MainWindowLook, ChineseTextsRenderOnTheSidePanelAndThePages) {
     saveScreenshot(window.grab().toImage(),
                    QStringLiteral("main_window_page%1").arg(i, 2, 10, QChar('0')));
   }
+  // On a 1366 × 768 screen every page fills the window beside the side
+  // panel, and draws there.
+  window.resize(1366, 768);
+  for (int i = 0; i < 15; ++i) {
+    window.showTab(i);
+    settle(window);
+    EXPECT_EQ(window.page(i)->width(), 1366 - MainWindow::kSidePanelWidth) << "page " << i;
+    EXPECT_GT(inkPixels(window.page(i)->grab().toImage()), 500) << "page " << i;
+    saveScreenshot(window.grab().toImage(),
+                   QStringLiteral("main_window_1366_page%1").arg(i, 2, 10, QChar('0')));
+  }
+  window.resize(900, 540);
   QTest::mouseClick(window.sideButton(14), Qt::LeftButton);
   settle(window);
   saveScreenshot(window.grab().toImage(), "main_window_tools");

@@ -10,16 +10,19 @@
 #include <QCheckBox>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "data/clock.h"
@@ -29,10 +32,12 @@
 #include "shell/ui/home_page.h"
 #include "shell/ui/tools_page.h"
 #include "station/app_context.h"
+#include "station/settings.h"
 #include "station/ui/page_index.h"
 #include "station/ui/page_parts.h"
 #include "station/ui/progress_canvas.h"
 #include "station/ui/theme.h"
+#include "station/window_fit.h"
 #include "support/fake_prompts.h"
 #include "support/temp_dir.h"
 #include "support/ui_input.h"
@@ -68,7 +73,7 @@ class MainWindowTest : public ::testing::Test {
   // Waits until the tab control has slid into its resting place.
   static bool settled(MainWindow& w) {
     return waitFor(
-        [&] { return w.tabControl()->x() == w.width() - MainWindow::kTabWidth && w.isEnabled(); });
+        [&] { return w.tabControl()->x() == MainWindow::kSidePanelWidth && w.isEnabled(); });
   }
 };
 
@@ -76,14 +81,18 @@ TEST_F(MainWindowTest, OpensWithItsCaptionSizeAndFifteenPagesByIndex) {
   MainWindow window(app);
   window.show();
   EXPECT_EQ(window.windowTitle(), QStringLiteral("澜汐电子"));
-  EXPECT_EQ(window.size(), QSize(900, 540));
+  // Nothing remembered: most of the screen, at least the 900 × 540 the
+  // pages are laid out for.
+  const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+  EXPECT_EQ(window.size(), windowfit::openingSize(QSize(900, 540), screen, std::nullopt));
+  EXPECT_EQ(window.minimumSize(), QSize(900, 540));
   QStackedWidget* tabs = window.findChild<QStackedWidget*>(QStringLiteral("选择夹1"));
   ASSERT_EQ(tabs, window.tabControl());
   ASSERT_EQ(tabs->count(), 15);
   for (int i = 0; i < 15; ++i) EXPECT_EQ(window.page(i)->index(), i);
   EXPECT_EQ(window.currentTab(), 0);
-  EXPECT_EQ(tabs->geometry().left(), 900 - 740);
-  EXPECT_EQ(tabs->width(), 740);
+  EXPECT_EQ(tabs->geometry().left(), 160);
+  EXPECT_EQ(tabs->width(), window.width() - 160);
 
   for (const char* name : {"透明标签3", "透明标签12"})
     EXPECT_NE(window.findChild<QLabel*>(QString::fromUtf8(name)), nullptr) << name;
@@ -134,9 +143,84 @@ TEST_F(MainWindowTest, TheSettlementOfTheStatisticsShowsInTheStatusLineInRed) {
   uiinput::settle();
   EXPECT_TRUE(line->text().endsWith(QStringLiteral("合计：7.5元"))) << line->text().toStdString();
   EXPECT_EQ(line->palette().color(line->foregroundRole()), red);
+  EXPECT_EQ(stats->settlementLabel()->text(), line->text());
+  // "关闭价格": the prices the sum was made from are gone, and so is the sum,
+  // on the page and in the status line, which shows the time window again.
+  uiinput::MenuPick closed(QStringLiteral("关闭价格"));
+  uiinput::rightClickCell(stats->statisticsView(),
+                          stats->statisticsView()->gridModel()->indexOfCell(1, 1));
+  ASSERT_TRUE(closed.wait());
+  uiinput::settle();
+  EXPECT_EQ(stats->settlementLabel()->text(), QString());
+  EXPECT_EQ(line->text(), QStringLiteral("允许修改订单时间段：8点00分 至 17点00分"));
+  EXPECT_NE(line->palette().color(line->foregroundRole()), red);
+  // Settled again, then the statistic is run anew: the old sum goes too.
+  QTest::mouseClick(stats->findChild<QPushButton*>(QStringLiteral("快速统计")), Qt::LeftButton);
+  uiinput::MenuPick settledAgain(QStringLiteral("费用结算"));
+  uiinput::rightClickCell(stats->statisticsView(),
+                          stats->statisticsView()->gridModel()->indexOfCell(1, 1));
+  ASSERT_TRUE(settledAgain.wait());
+  uiinput::settle();
+  EXPECT_TRUE(line->text().endsWith(QStringLiteral("合计：7.5元"))) << line->text().toStdString();
+  QTest::mouseClick(stats->findChild<QPushButton*>(QStringLiteral("快速统计")), Qt::LeftButton);
+  EXPECT_EQ(stats->settlementLabel()->text(), QString());
+  EXPECT_EQ(line->text(), QStringLiteral("允许修改订单时间段：8点00分 至 17点00分"));
   // The time window's text that follows is not red.
   window.setOrderWindowText(QStringLiteral("允许修改订单时间段：7点00分 至 20点00分"));
   EXPECT_NE(line->palette().color(line->foregroundRole()), red);
+}
+
+// The widest grid of a page.
+QAbstractItemView* widestGrid(QWidget* page) {
+  QAbstractItemView* widest = nullptr;
+  for (QAbstractItemView* v : page->findChildren<QAbstractItemView*>()) {
+    if (v->isVisibleTo(page) && (!widest || v->width() > widest->width())) widest = v;
+  }
+  return widest;
+}
+
+TEST_F(MainWindowTest, PagesAndTheirGridsGrowWithTheWindowAndItsSizeIsRemembered) {
+  auto* window = new MainWindow(app);
+  window->resize(900, 540);  // the least size, whatever the screen
+  window->show();
+  const int pagesWithGrids[] = {tab::kMallOrders,     tab::kOrders, tab::kStops,  tab::kMallGoods,
+                                tab::kMallStatistics, tab::kStock,  tab::kBottles};
+  std::map<int, int> narrow;
+  for (int index : pagesWithGrids) {
+    window->showTab(index);
+    ASSERT_TRUE(settled(*window));
+    QAbstractItemView* grid = widestGrid(window->page(index));
+    ASSERT_NE(grid, nullptr) << index;
+    narrow[index] = grid->width();
+  }
+
+  // A larger screen: the side panel keeps its width, every page takes the
+  // rest (none pinned to the right with a band beside it) and the grids
+  // grow with it.
+  window->resize(1366, 768);
+  uiinput::settle();
+  for (int index = 0; index < tab::kPageCount; ++index) {
+    SCOPED_TRACE(index);
+    window->showTab(index);
+    ASSERT_TRUE(settled(*window));
+    const QRect page(window->page(index)->mapTo(window, QPoint(0, 0)), window->page(index)->size());
+    EXPECT_EQ(page.left(), MainWindow::kSidePanelWidth);
+    EXPECT_EQ(page.right(), window->width() - 1);
+    EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("sidePanel"))->width(),
+              MainWindow::kSidePanelWidth);
+    if (narrow.count(index)) {
+      EXPECT_GE(widestGrid(window->page(index))->width(), narrow[index] + 400);
+    }
+  }
+
+  // The size is kept when the program ends, and the next window opens at it
+  // as far as the screen holds it.
+  QTest::mouseClick(window->exitButton(), Qt::LeftButton);
+  delete window;
+  EXPECT_EQ(app.settings().get(setting::kMainWindowSize), "1366x768");
+  const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+  MainWindow again(app);
+  EXPECT_EQ(again.size(), QSize(1366, 768).boundedTo(screen).expandedTo(QSize(900, 540)));
 }
 
 TEST_F(MainWindowTest, SideButtonsBringTheirPagesAndActLikeRadioButtons) {

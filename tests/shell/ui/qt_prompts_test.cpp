@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
@@ -14,6 +17,12 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+
+#include "data/clock.h"
+#include "orders/ui/orders_page.h"
+#include "station/app_context.h"
+#include "support/temp_dir.h"
+#include "support/ui_input.h"
 
 namespace {
 
@@ -125,6 +134,56 @@ TEST(QtPrompts, AWorkerThreadsQuestionIsAskedOnTheWindowThread) {
   worker.join();
   EXPECT_TRUE(boxOnWindowThread);
   EXPECT_TRUE(answer);
+}
+
+// A balloon tip is about the box the user went into: it sits under that box
+// (above it where the screen ends below), wholly on the screen, wherever the
+// mouse pointer is.
+TEST(QtPrompts, BalloonTipsSitAtTheirBoxInsideTheScreen) {
+  TempDir dir;
+  FakeClock clock;
+  QtPrompts prompts;
+  AppContext app(dir.str(), Deployment{}, clock, prompts);
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  // The page in the middle of the screen, then with the staff box at the
+  // screen's bottom right corner (the box's right end off the screen).
+  for (const bool atCorner : {false, true}) {
+    SCOPED_TRACE(atCorner);
+    OrdersPage page(app);
+    page.setGeometry(QRect(QPoint(20, 40), QSize(740, 480)));
+    uiinput::showActive(&page);
+    if (atCorner) {
+      const QPoint inPage = page.staffBox()->mapTo(&page, QPoint(0, 0));
+      page.move(screen.right() - 60 - inPage.x(),
+                screen.bottom() - 10 - page.staffBox()->height() - inPage.y());
+      uiinput::settle();
+    }
+    // From the grid into the staff box, the pointer left elsewhere.
+    auto* grid = page.findChild<QAbstractItemView*>(QStringLiteral("高级表格_订奶"));
+    ASSERT_NE(grid, nullptr);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseMove(&page, QPoint(5, 5));
+    QTest::mouseClick(page.staffBox(), Qt::LeftButton);
+    QWidget* tip = QtPrompts::balloonTip();
+    ASSERT_NE(tip, nullptr);
+    ASSERT_TRUE(tip->isVisible());
+    EXPECT_TRUE(
+        qobject_cast<QLabel*>(tip)->text().contains(QStringLiteral("鼠标右键单击此处选择配送员")));
+    const QRect box(page.staffBox()->mapToGlobal(QPoint(0, 0)), page.staffBox()->size());
+    const QRect shown = tip->geometry();
+    EXPECT_TRUE(screen.contains(shown)) << shown.x() << "," << shown.y();
+    // Next to the box: just under or just over it, and not beside it.
+    const int gap =
+        shown.top() > box.bottom() ? shown.top() - box.bottom() : box.top() - shown.bottom();
+    EXPECT_GT(gap, 0);
+    EXPECT_LE(gap, 8);
+    if (screen.contains(box)) {
+      EXPECT_EQ(shown.left(), box.left());
+    }
+    // A click on it puts it away.
+    QTest::mouseClick(tip, Qt::LeftButton);
+    EXPECT_FALSE(tip->isVisible());
+  }
 }
 
 }  // namespace

@@ -7,11 +7,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFileInfo>
+#include <QGraphicsView>
 #include <QPointer>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QTest>
 
 #include "data/clock.h"
 #include "station/app_context.h"
@@ -218,6 +222,50 @@ TEST_F(ReportPrintTest, PreviewOffersPdfAndClosesItself) {
   QApplication::processEvents();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(dialog.isNull());
+}
+
+// The preview opens with the page fitted to its width and says the zoom it
+// really draws at (100% is the paper's own size on the screen); Escape or
+// "关闭" closes it.
+TEST_F(ReportPrintTest, PreviewFitsThePageShowsItsZoomAndClosesWithEscapeOrItsButton) {
+  FakePrompts prompts;
+  FakeClock clock({2026, 12, 14, 18, 30});
+  AppContext app(dir_.str(), clock, prompts);
+  ReportOutput out(app, nullptr);
+  for (const bool byKey : {true, false}) {
+    SCOPED_TRACE(byKey ? "Escape" : "关闭");
+    QPointer<QPrintPreviewDialog> dialog = out.preview({longReport(60)});
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    uiinput::settle();
+    auto* preview = dialog->findChild<QPrintPreviewWidget*>();
+    ASSERT_NE(preview, nullptr);
+    auto* view = preview->findChild<QGraphicsView*>();
+    ASSERT_NE(view, nullptr);
+    // The page is as wide as the view, give or take its margins.
+    const double a4Pixels = 210.0 / 25.4 * 1200;  // the printer's pixels, 1200 dpi
+    const double drawn = a4Pixels * view->transform().m11();
+    EXPECT_GT(drawn, view->viewport()->width() * 0.85);
+    EXPECT_LE(drawn, view->viewport()->width());
+    // The zoom box says that page's real zoom.
+    const double realZoom = drawn / (210.0 / 25.4 * view->logicalDpiX()) * 100;
+    auto* zoom = dialog->findChild<QComboBox*>();
+    ASSERT_NE(zoom, nullptr);
+    QString shown = zoom->currentText();
+    shown.remove(QLatin1Char('%'));
+    EXPECT_NEAR(shown.toDouble(), realZoom, 0.6) << zoom->currentText().toStdString();
+
+    if (byKey) {
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog.data(),
+                      Qt::Key_Escape);
+    } else {
+      uiinput::clickTool(dialog->findChild<QAction*>(QStringLiteral("关闭")));
+    }
+    uiinput::settle();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
+    EXPECT_TRUE(prompts.shown().empty());
+  }
 }
 
 }  // namespace
