@@ -1,6 +1,7 @@
 #include "station/ui/report_print.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QStandardPaths>
@@ -25,6 +27,7 @@
 #include "station/report_workbook.h"
 #include "station/setting_keys.h"
 #include "station/ui/app_font.h"
+#include "station/ui/page_parts.h"
 #include "station/ui/qt_text.h"
 
 namespace reportprint {
@@ -483,4 +486,17 @@ bool ReportOutput::exportWorkbook(const Report& report) {
   }
   reportprint::openWorkbook(app_.prompts(), open_, path);
   return true;
+}
+
+void ReportOutput::addButtons(QBoxLayout* row, QWidget* parent, std::function<Report()> report) {
+  QPushButton* preview = pageparts::namedButton(QStringLiteral("打印预览"), parent);
+  QPushButton* print = pageparts::namedButton(QStringLiteral("打印"), parent);
+  QPushButton* excel = pageparts::namedButton(QStringLiteral("输出EXCEL"), parent);
+  row->addStretch();
+  row->addWidget(preview);
+  row->addWidget(print);
+  row->addWidget(excel);
+  connect(preview, &QPushButton::clicked, this, [this, report] { this->preview({report()}); });
+  connect(print, &QPushButton::clicked, this, [this, report] { this->print({report()}); });
+  connect(excel, &QPushButton::clicked, this, [this, report] { exportWorkbook(report()); });
 }

@@ -46,6 +46,8 @@ std::string fileNameFor(const std::string& title, const std::string& extension);
 
 }  // namespace reportprint
 
+class QBoxLayout;
+
 class ReportOutput : public QObject {
   Q_OBJECT
 
@@ -63,6 +65,9 @@ class ReportOutput : public QObject {
   // "输出EXCEL": asks where, writes the first report's workbook and opens it;
   // when nothing opens it, says where it is and offers its folder.
   bool exportWorkbook(const Report& report);
+  // The three buttons "打印预览", "打印" and "输出EXCEL" at the end of a row
+  // (after a stretch), each run on the report as `report` makes it then.
+  void addButtons(QBoxLayout* row, QWidget* parent, std::function<Report()> report);
 
   // For tests and for stations with their own print set-up: prepares the
   // printer instead of the printer dialog (false = cancelled).

@@ -85,22 +85,12 @@ BottlesPage::BottlesPage(AppContext& app, QWidget* parent)
   more->setSpacing(10);
   QPushButton* remove = pageparts::namedButton(QStringLiteral("移出台账"), this);
   QPushButton* history = pageparts::namedButton(QStringLiteral("领还流水"), this);
-  QPushButton* preview = pageparts::namedButton(QStringLiteral("打印预览"), this);
-  QPushButton* print = pageparts::namedButton(QStringLiteral("打印"), this);
-  QPushButton* excel = pageparts::namedButton(QStringLiteral("输出EXCEL"), this);
   more->addWidget(remove);
   more->addWidget(history);
-  more->addStretch();
-  more->addWidget(preview);
-  more->addWidget(print);
-  more->addWidget(excel);
+  output_->addButtons(more, this, [this] { return ledger_.report(); });
   body->addLayout(more);
   connect(remove, &QPushButton::clicked, this, &BottlesPage::removeStaff);
   connect(history, &QPushButton::clicked, this, &BottlesPage::openHistory);
-  connect(preview, &QPushButton::clicked, this, [this] { output_->preview({ledger_.report()}); });
-  connect(print, &QPushButton::clicked, this, [this] { output_->print({ledger_.report()}); });
-  connect(excel, &QPushButton::clicked, this,
-          [this] { output_->exportWorkbook(ledger_.report()); });
 
   connect(staff_, &QPushButton::clicked, this, &BottlesPage::addStaff);
   connect(totals_, &QPushButton::clicked, this, &BottlesPage::showTotals);

@@ -30,18 +30,12 @@ MovementHistoryWindow::MovementHistoryWindow(AppContext& app, Tab tab, QWidget* 
   to_->setDate(pageparts::toQDate(today));
   QPushButton* query = pageparts::namedButton(QStringLiteral("查询"), this);
   query->setProperty("role", "primary");
-  QPushButton* preview = pageparts::namedButton(QStringLiteral("打印预览"), this);
-  QPushButton* print = pageparts::namedButton(QStringLiteral("打印"), this);
-  QPushButton* excel = pageparts::namedButton(QStringLiteral("输出EXCEL"), this);
   controls->addWidget(new QLabel(QStringLiteral("从"), this));
   controls->addWidget(from_);
   controls->addWidget(new QLabel(QStringLiteral("至"), this));
   controls->addWidget(to_);
   controls->addWidget(query);
-  controls->addStretch();
-  controls->addWidget(preview);
-  controls->addWidget(print);
-  controls->addWidget(excel);
+  output_->addButtons(controls, this, [this] { return report(); });
   body->addLayout(controls);
 
   tabs_ = new QTabWidget(this);
@@ -80,9 +74,6 @@ MovementHistoryWindow::MovementHistoryWindow(AppContext& app, Tab tab, QWidget* 
   body->addWidget(note_);
 
   connect(query, &QPushButton::clicked, this, &MovementHistoryWindow::query);
-  connect(preview, &QPushButton::clicked, this, [this] { output_->preview({report()}); });
-  connect(print, &QPushButton::clicked, this, [this] { output_->print({report()}); });
-  connect(excel, &QPushButton::clicked, this, [this] { output_->exportWorkbook(report()); });
   query->setFocus();
 }
 

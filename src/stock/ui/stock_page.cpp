@@ -102,21 +102,12 @@ StockPage::StockPage(AppContext& app, QWidget* parent)
   more->setSpacing(12);
   auto* back = pageparts::namedButton(QStringLiteral("撤销登记"), this);
   auto* history = pageparts::namedButton(QStringLiteral("出入库流水"), this);
-  auto* preview = pageparts::namedButton(QStringLiteral("打印预览"), this);
-  auto* print = pageparts::namedButton(QStringLiteral("打印"), this);
-  auto* excel = pageparts::namedButton(QStringLiteral("输出EXCEL"), this);
   more->addWidget(back);
   more->addWidget(history);
-  more->addStretch();
-  more->addWidget(preview);
-  more->addWidget(print);
-  more->addWidget(excel);
+  output_->addButtons(more, this, [this] { return book_.report(); });
   body->addLayout(more);
   connect(back, &QPushButton::clicked, this, &StockPage::takeBack);
   connect(history, &QPushButton::clicked, this, &StockPage::openHistory);
-  connect(preview, &QPushButton::clicked, this, [this] { output_->preview({book_.report()}); });
-  connect(print, &QPushButton::clicked, this, [this] { output_->print({book_.report()}); });
-  connect(excel, &QPushButton::clicked, this, [this] { output_->exportWorkbook(book_.report()); });
 
   connect(in, &QPushButton::clicked, this, [this] { enterStock(StockBook::Kind::Receipt); });
   connect(out, &QPushButton::clicked, this, [this] { enterStock(StockBook::Kind::Issue); });
