@@ -5,14 +5,10 @@
 // the test's own (on the shared database), so other tests' polls are not
 // turned away meanwhile.
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,74 +24,21 @@
 #include "data/text.h"
 #include "support/cloud_env.h"
 #include "support/local_http_server.h"
+#include "support/own_cloud.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
 // The shared services' settings with a port of its own and no other
 // listeners; polls wait up to a minute unless a scan ends them.
-class OwnCloud {
- public:
-  ~OwnCloud() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-    }
-  }
-
-  bool start() {
-    port_ = unusedLocalPort();
-    std::string text;
-    for (const std::string& line : text::splitKeepEmpty(readFileBytes(cloudConfig().path), "\n")) {
-      const std::string key = line.substr(0, line.find('='));
-      if (key == "tls_port" || key == "qr_port" || key == "staff_site_port") {
-        text += key + "=0\n";
-      } else if (key != "wx_poll_seconds") {
-        text += line + "\n";
-        if (line == "[cloud]") text += "wx_poll_seconds=60\n";
-      }
-    }
-    const std::string config = (dir_ / "deployment.ini").string();
-    writeFileBytes(config, text);
-    ::chmod(config.c_str(), 0600);
-    std::vector<std::string> args = {STATION_CLOUD_PROGRAM, "serve", "--config", config, "--port",
-                                     std::to_string(port_)};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    const std::string logPath = (dir_ / "cloud.log").string();
-    posix_spawn_file_actions_addopen(&files, 2, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                     0600);
-    const int rc = posix_spawn(&pid_, argv[0], &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    if (rc != 0) return false;
-    httplib::Client probe("127.0.0.1", port_);
-    for (int i = 0; i < 200; ++i) {
-      if (probe.Get("/ip/inner")) return true;
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = 0;
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-
-  int port() const { return port_; }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  std::string log() const { return readFileBytes(dir_ / "cloud.log"); }
-
- private:
-  TempDir dir_;
-  int port_ = 0;
-  pid_t pid_ = 0;
-};
+bool startOwn(OwnCloud& own) {
+  return own.startBeside(cloudConfig().path, [](const std::string& line) -> std::string {
+    const std::string key = line.substr(0, line.find('='));
+    if (key == "tls_port" || key == "qr_port" || key == "staff_site_port") return key + "=0\n";
+    if (key == "wx_poll_seconds") return {};
+    return line == "[cloud]" ? line + "\nwx_poll_seconds=60\n" : line + "\n";
+  });
+}
 
 // A GET from the loopback address 127.0.0.<host>; the reply's status code
 // (0 when there is none).
@@ -172,7 +115,7 @@ class PollCrowd {
 TEST(WxPollBound, AFloodOfPollsIsTurnedAwayAndTheRelayGoesOnAnswering) {
   REQUIRE_CLOUD();
   OwnCloud own;
-  ASSERT_TRUE(own.start()) << own.log();
+  ASSERT_TRUE(startOwn(own)) << own.log();
   const Deployment& d = cloudDeployment();
   httplib::Client client("127.0.0.1", own.port());
   auto page = client.Get("/connect/qrconnect?appid=" + d.wxAppId +

@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,14 +66,32 @@ class OwnCloud {
            serve();
   }
 
+  // Only a service of its own, in front of the test run's shared database:
+  // the shared settings as `settings` rewrites them (line by line; the port
+  // is the own one).
+  bool startBeside(const std::string& sharedConfig,
+                   const std::function<std::string(const std::string& line)>& settings) {
+    cloudPort_ = unusedLocalPort();
+    std::string text;
+    for (const std::string& line : text::splitKeepEmpty(readFileBytes(sharedConfig), "\n")) {
+      text += settings(line);
+    }
+    config_ = (dir_ / "deployment.ini").string();
+    writeFileBytes(config_, text);
+    ::chmod(config_.c_str(), 0600);
+    return serve({"--port", std::to_string(cloudPort_)});
+  }
+
   bool restartDatabase() { return database("stop") && database("start"); }
 
   // Runs station-cloud with the arguments and waits until it ends; true when
   // it ended well. The settings file is the own one: pass config().
   bool cloud(std::vector<std::string> args) { return spawn(std::move(args), true); }
   // Starts "station-cloud serve" and waits until it listens.
-  bool serve() {
-    if (!spawn({"serve", "--config", config_}, false)) return false;
+  bool serve(const std::vector<std::string>& extraArgs = {}) {
+    std::vector<std::string> args = {"serve", "--config", config_};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    if (!spawn(std::move(args), false)) return false;
     for (int i = 0; i < 200; ++i) {
       if (listening(cloudPort_)) return true;
       int status = 0;
@@ -100,6 +119,7 @@ class OwnCloud {
     d.load(config_);
     return d;
   }
+  int port() const { return cloudPort_; }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(cloudPort_); }
   static std::string relayKey() { return "#201909010835#"; }
   static std::string adminToken() { return "own-cloud-token"; }
