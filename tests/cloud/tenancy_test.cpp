@@ -274,3 +274,43 @@ TEST_F(Tenancy, NoValidTokenNoCommand) {
 }
 
 }  // namespace
+
+namespace {
+
+// A station whose own database user is missing (made before there were
+// such users, or dropped) gets it made on its first command.
+TEST_F(Tenancy, AMissingStationUserIsMadeOnFirstUse) {
+  auto admin = cloudAdmin().adminConnection();
+  ASSERT_TRUE(admin->run("DROP USER '" + stationDbUser(a_.user) + "'@'127.0.0.1'"))
+      << admin->error();
+  // A has sent no command yet, so the relay holds no connection of A's: the
+  // first one is refused by the server, and the relay makes the user.
+  EXPECT_EQ(relay_->query(a_.db(), a_.orders(), "`milkname`", "").text, "甲站鲜奶");
+  EXPECT_EQ(relay_->query("hrdb", "staff", "`name`", "").text, "甲站员工");
+  std::vector<MysqlConnection::Row> rows;
+  ASSERT_TRUE(admin->run(
+      "SELECT COUNT(*) FROM `mysql`.`user` WHERE `User`='" + stationDbUser(a_.user) + "'", &rows));
+  EXPECT_EQ(rows.at(0).at(0).value_or(""), "1");
+}
+
+// Idle connections are bounded in all: the one idle longest makes room.
+TEST_F(Tenancy, IdleConnectionsAreBoundedInAll) {
+  CloudConfig config = cloudConfig();
+  config.poolMaxIdle = 2;
+  CloudContext ctx(config);
+  {
+    auto one = ctx.stationConnection(a_.user, a_.db());
+    auto two = ctx.stationConnection(a_.user, "hrdb");
+    auto three = ctx.stationConnection(b_.user, b_.db());
+    ASSERT_TRUE(one && two && three);
+  }
+  EXPECT_EQ(ctx.idleConnections(), 2u);
+  // What is left still works, and a station's connection is its own.
+  auto again = ctx.stationConnection(b_.user, b_.db());
+  ASSERT_TRUE(again);
+  std::vector<MysqlConnection::Row> rows;
+  ASSERT_TRUE(again->run("SELECT USER()", &rows));
+  EXPECT_EQ(rows.at(0).at(0).value_or("").rfind(stationDbUser(b_.user) + "@", 0), 0u);
+}
+
+}  // namespace
