@@ -12,12 +12,6 @@
 
 namespace {
 
-constexpr const char* kInsertReceipt =
-    "insert into 单据表(单据编号,付款,找零,总金额,优惠,GZSJ,备注) values(?,?,?,?,?,?,?)";
-constexpr const char* kInsertLine =
-    "insert into 销售表(商品名称,规格,数量,单价,XSSJ,单据编号,单位,供货商) "
-    "values(?,?,?,?,?,?,?,?)";
-
 bool isDigitText(const std::string& s) {
   if (s.empty()) return false;
   for (char c : s)

@@ -65,6 +65,14 @@ struct ReceiptLayout {
   int width = 30;
 };
 
+// How a posted receipt is stored: its row, then one row per line (a sale's
+// and a return's alike), bound in this order.
+inline constexpr const char* kInsertReceipt =
+    "insert into 单据表(单据编号,付款,找零,总金额,优惠,GZSJ,备注) values(?,?,?,?,?,?,?)";
+inline constexpr const char* kInsertLine =
+    "insert into 销售表(商品名称,规格,数量,单价,XSSJ,单据编号,单位,供货商) "
+    "values(?,?,?,?,?,?,?,?)";
+
 class SaleScreen {
  public:
   static constexpr int kColumns = 8;
