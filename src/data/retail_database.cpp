@@ -225,8 +225,28 @@ const RecordSet::Value* RecordSet::field(std::string_view column) const {
   return nullptr;
 }
 
-std::string RecordSet::text(std::string_view column) const {
-  const Value* v = field(column);
+int RecordSet::columnIndex(std::string_view column) const {
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    if (columns_[i] == column) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::string RecordSet::text(int column) const {
+  if (eof() || column < 0 || static_cast<std::size_t>(column) >= columns_.size()) return {};
+  return asText(&rows_[pos_][static_cast<std::size_t>(column)]);
+}
+
+std::string RecordSet::take(int column) {
+  if (eof() || column < 0 || static_cast<std::size_t>(column) >= columns_.size()) return {};
+  Value& v = rows_[pos_][static_cast<std::size_t>(column)];
+  if (auto* s = std::get_if<std::string>(&v)) return std::move(*s);
+  return asText(&v);
+}
+
+std::string RecordSet::text(std::string_view column) const { return asText(field(column)); }
+
+std::string RecordSet::asText(const Value* v) {
   if (!v) return {};
   if (const auto* s = std::get_if<std::string>(v)) return *s;
   if (const auto* n = std::get_if<long long>(v)) return std::to_string(*n);

@@ -91,9 +91,17 @@ class RecordSet {
   // Money is read through this text (retail/money.h readCents), never
   // through a binary floating-point number.
   std::string text(std::string_view column) const;
+  // The same by the column's place (columnIndex, -1 for none): a reader of
+  // many records looks each name up once.
+  int columnIndex(std::string_view column) const;
+  std::string text(int column) const;
+  // The text of a text field, moved out of the current record (for a reader
+  // that reads each record once); other fields as text().
+  std::string take(int column);
 
  private:
   const Value* field(std::string_view column) const;
+  static std::string asText(const Value* v);
 
   std::vector<std::string> columns_;
   std::vector<std::vector<Value>> rows_;

@@ -126,6 +126,17 @@ int TextGrid::addRow(std::vector<std::string> cells) {
   return insertRow(rowCount(), std::move(cells));
 }
 
+void TextGrid::appendRows(std::vector<std::vector<std::string>> rows) {
+  if (rows_.empty()) setRowCount(1);
+  if (rows.empty()) return;
+  const int at = rowCount();
+  const int count = static_cast<int>(rows.size());
+  notify([&](Listener& l) { l.rowsAboutToBeInserted(at, count); });
+  rows_.reserve(rows_.size() + rows.size());
+  for (std::vector<std::string>& r : rows) rows_.push_back(fitted(std::move(r)));
+  notify([&](Listener& l) { l.rowsInserted(at, count); });
+}
+
 int TextGrid::insertRow(int at, std::vector<std::string> cells) {
   // A grid without its header row gets one first, so data rows start at 1.
   if (rows_.empty()) setRowCount(1);

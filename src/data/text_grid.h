@@ -67,6 +67,10 @@ class TextGrid {
   // ---- rows ---------------------------------------------------------------
   // Appends a row; returns its index.
   int addRow(std::vector<std::string> cells = {});
+  // Rows added at the end in one step: listeners hear of them once, as one
+  // block (a list of a hundred thousand goods is not a hundred thousand
+  // insertions).
+  void appendRows(std::vector<std::vector<std::string>> rows);
   // Inserts a row before `at` (1..rowCount()); returns its index or -1.
   int insertRow(int at, std::vector<std::string> cells = {});
   // Removes `count` rows from `first`; rows beyond the end are not counted.

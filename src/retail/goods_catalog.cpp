@@ -20,17 +20,22 @@ const std::vector<std::string>& GoodsCatalog::columns() {
 
 std::vector<Goods> GoodsCatalog::read(RecordSet rows) {
   std::vector<Goods> goods;
+  goods.reserve(static_cast<std::size_t>(rows.recordCount()));
+  const int name = rows.columnIndex("名称"), spec = rows.columnIndex("规格"),
+            unit = rows.columnIndex("单位"), price = rows.columnIndex("单价"),
+            code = rows.columnIndex("拼音码"), barcode = rows.columnIndex("备注"),
+            supplier = rows.columnIndex("供货商");
   for (rows.moveFirst(); !rows.eof(); rows.moveNext()) {
     Goods g;
-    g.name = rows.text("名称");
-    g.spec = rows.text("规格");
-    g.unit = rows.text("单位");
+    g.name = rows.take(name);
+    g.spec = rows.take(spec);
+    g.unit = rows.take(unit);
     // Exactly as stored, to the fen: what the view shows is what "修改"
     // writes back.
-    g.price = money::centsText(money::readCents(rows.text("单价")));
-    g.code = rows.text("拼音码");
-    g.barcode = rows.text("备注");
-    g.supplier = rows.text("供货商");
+    g.price = money::centsText(money::readCents(rows.text(price)));
+    g.code = rows.take(code);
+    g.barcode = rows.take(barcode);
+    g.supplier = rows.take(supplier);
     goods.push_back(std::move(g));
   }
   return goods;
@@ -69,6 +74,24 @@ Goods GoodsCatalog::fromList(const TextGrid& list, int row) {
 
 void GoodsCatalog::fill(TextGrid& list, const std::vector<Goods>& goods) {
   fillNumbered(list, goods, listRow);
+}
+
+void GoodsCatalog::fill(TextGrid& list, std::vector<Goods>&& goods) {
+  list.setRowCount(1);
+  std::vector<std::vector<std::string>> rows;
+  rows.reserve(goods.size());
+  for (Goods& g : goods) {
+    // The row of listRow, its texts moved rather than copied (an initializer
+    // list would copy them).
+    std::vector<std::string> row;
+    row.reserve(8);
+    row.push_back(std::to_string(rows.size() + 1));
+    for (std::string* text :
+         {&g.name, &g.supplier, &g.spec, &g.unit, &g.price, &g.code, &g.barcode})
+      row.push_back(std::move(*text));
+    rows.push_back(std::move(row));
+  }
+  list.appendRows(std::move(rows));
 }
 
 bool GoodsCatalog::remove(TextGrid& list) {

@@ -36,6 +36,8 @@ class GoodsCatalog {
   // The list's rows := the goods, numbered 1..n; the price exactly as
   // stored, to the fen ("12345.67", "0.1", "3").
   static void fill(TextGrid& list, const std::vector<Goods>& goods);
+  // The same for goods read for the list only: their texts move into it.
+  static void fill(TextGrid& list, std::vector<Goods>&& goods);
   static std::vector<std::string> listRow(int number, const Goods& good);
   // The good of a list row.
   static Goods fromList(const TextGrid& list, int row);

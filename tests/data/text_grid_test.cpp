@@ -125,6 +125,23 @@ TEST_F(TextGridTest, ListenersHearEachChangeInOrder) {
                             "aboutToReset", "reset", "aboutToReset", "reset"}));
 }
 
+// Rows appended in one step are one block for the listeners, fitted to the
+// columns like any row, and leave the current cell where it was.
+TEST_F(TextGridTest, AppendedRowsAreOneBlock) {
+  grid.addRow({"1", "鲜奶", "2"});
+  grid.setCurrent(1, 1);
+  grid.addListener(&rec);
+  grid.appendRows({{"2", "酸奶"}, {"3", "豆奶", "1", "surplus"}});
+  grid.appendRows({});
+  grid.removeListener(&rec);
+  EXPECT_EQ(rec.events, (std::vector<std::string>{"aboutToInsert 2,2", "inserted 2,2"}));
+  ASSERT_EQ(grid.rowCount(), 4);
+  EXPECT_EQ(grid.cell(2, 1), "酸奶");
+  EXPECT_EQ(grid.cell(2, 2), "");
+  EXPECT_EQ(grid.cell(3, 2), "1");
+  EXPECT_EQ(grid.currentRow(), 1);
+}
+
 TEST(TextGrid, TellsListenersWhenDestroyed) {
   Recorder rec;
   {
