@@ -48,12 +48,6 @@ const char* kDatabases[] = {
     "CREATE DATABASE IF NOT EXISTS `wz_base` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci",
 };
 
-// The tables that stand behind views: (database of the view, table).
-const std::pair<const char*, const char*> kViewedTables[] = {
-    {"hrdb", "staff"},     {"hrdb", "product"}, {"hrdb", "recovery"}, {"hrdb", "recovery_log"},
-    {"hrdb", "stock_log"}, {"hrdb", "shop"},    {"wz", "eruyi_user"},
-};
-
 const char* kSharedSchema[] = {
     "CREATE TABLE IF NOT EXISTS `hrdb_base`.`staff` ("
     " `id` INT NOT NULL AUTO_INCREMENT PRIMARY KEY,"
@@ -260,8 +254,8 @@ std::optional<std::string> tableKind(MysqlConnection& conn, const std::string& d
 // index and foreign key), and its view takes its place afterwards. Safe to
 // run again after a failure half-way: a table already moved is left alone.
 bool moveTablesBehindViews(MysqlConnection& conn, std::string* error) {
-  for (const auto& [db, table] : kViewedTables) {
-    const std::string base = std::string(db) + "_base";
+  for (const OwnerView& v : ownerViews()) {
+    const std::string db = v.db, table = v.table, base = db + "_base";
     const auto here = tableKind(conn, db, table, error);
     if (!here) return false;
     if (*here != "BASE TABLE") continue;

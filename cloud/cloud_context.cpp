@@ -70,29 +70,29 @@ CloudContext::Lease CloudContext::lease(const PoolKey& key) {
 }
 
 void CloudContext::giveBack(const PoolKey& key, std::unique_ptr<MysqlConnection> conn) {
-  std::unique_ptr<MysqlConnection> evicted;  // closed after the lock is let go
+  std::unique_ptr<MysqlConnection> closing;  // closed after the lock is let go
   std::lock_guard lock(poolMutex_);
-  auto& free = pool_[key];
-  if (free.size() >= 8) return;
   const std::size_t limit = static_cast<std::size_t>(std::max(config_.poolMaxIdle, 0));
+  auto& free = pool_[key];
+  if (free.size() >= 8 || limit == 0) {
+    closing = std::move(conn);
+    return;
+  }
   if (idleCount_ >= limit) {
     // Full: the connection idle longest makes room, so the stations at work
-    // keep theirs.
-    Idle* oldest = nullptr;
-    for (auto& [k, list] : pool_) {
-      if (!list.empty() && (!oldest || list.front().since < oldest->since)) oldest = &list.front();
-    }
-    if (!oldest || limit == 0) return;
+    // keep theirs. Each list is oldest first.
+    auto oldest = pool_.end();
     for (auto it = pool_.begin(); it != pool_.end(); ++it) {
-      if (!it->second.empty() && &it->second.front() == oldest) {
-        evicted = std::move(oldest->conn);
-        it->second.erase(it->second.begin());
-        --idleCount_;
-        break;
+      if (!it->second.empty() &&
+          (oldest == pool_.end() || it->second.front().since < oldest->second.front().since)) {
+        oldest = it;
       }
     }
+    closing = std::move(oldest->second.front().conn);
+    oldest->second.erase(oldest->second.begin());
+    --idleCount_;
   }
-  pool_[key].push_back({std::move(conn), std::chrono::steady_clock::now()});
+  free.push_back({std::move(conn), std::chrono::steady_clock::now()});
   ++idleCount_;
 }
 

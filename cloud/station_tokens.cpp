@@ -27,8 +27,8 @@ std::optional<std::string> issueStationToken(CloudContext& ctx, const std::strin
   if (!isDigits(uid)) return std::nullopt;
   const auto token = randomHex(32);
   if (!token) return std::nullopt;
-  auto conn = ctx.adminConnection("wz");
-  if (!conn->isOpen()) return std::nullopt;
+  auto conn = ctx.connection(CloudContext::DbUser::Admin, "wz");
+  if (!conn) return std::nullopt;
   const std::string hours = std::to_string(ctx.config().stationTokenHours);
   // Expired tokens of the station go as a new one comes.
   conn->run("DELETE FROM `station_token` WHERE `uid`=" + uid + " AND `expires`<NOW()");
@@ -72,8 +72,8 @@ std::optional<StationIdentity> checkStationToken(CloudContext& ctx, const std::s
 
 bool revokeStationTokens(CloudContext& ctx, const std::string& account, std::string* error,
                          unsigned long long* revoked) {
-  auto conn = ctx.adminConnection("wz");
-  if (!conn->isOpen()) {
+  auto conn = ctx.connection(CloudContext::DbUser::Admin, "wz");
+  if (!conn) {
     if (error) *error = conn->error();
     return false;
   }

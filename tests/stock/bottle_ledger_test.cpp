@@ -89,8 +89,7 @@ class PromptsWithHook : public FakePrompts {
 TEST_F(BottleLedgerTest, TheCountGoesToThePersonChosenWhenTheListChangesMeanwhile) {
   PromptsWithHook prompts;
   AppContext app(dir_.str(), cloudDeployment(), clock_, prompts);
-  app.session().assign(app_->session());
-  app.relay().setStationToken(app_->relay().stationToken());
+  signInLikeTheTest(app);
   BottleLedger ledger(app);
   ASSERT_TRUE(ledger.load());
   for (const char* id : {"301", "302", "303"}) ASSERT_TRUE(ledger.addStaff(id, id));
@@ -241,8 +240,7 @@ TEST_F(BottleLedgerTest, AListLoadedEarlierOverwritesNothingAnotherWorkstationSt
   TempDir otherDir;
   FakePrompts otherPrompts;
   AppContext other(otherDir.str(), cloudDeployment(), clock_, otherPrompts);
-  other.session().assign(app_->session());
-  other.relay().setStationToken(app_->relay().stationToken());
+  signInLikeTheTest(other);
   BottleLedger second(other);
   ASSERT_TRUE(second.load());
   ASSERT_TRUE(second.record(Movement::TakeBottles, rowOf(second, "104"), 10));
@@ -273,8 +271,7 @@ TEST_F(BottleLedgerTest, TwoWorkstationsMovingTheSamePersonAtOnceLoseNothing) {
   Workstation a, b;
   for (Workstation* w : {&a, &b}) {
     w->app = std::make_unique<AppContext>(w->dir.str(), cloudDeployment(), clock_, w->prompts);
-    w->app->session().assign(app_->session());
-    w->app->relay().setStationToken(app_->relay().stationToken());
+    signInLikeTheTest(*w->app);
     w->ledger = std::make_unique<BottleLedger>(*w->app);
     ASSERT_TRUE(w->ledger->load());
   }
@@ -400,8 +397,7 @@ TEST_F(BottleLedgerTest, AStaffMemberIsAddedOnceAndOnlyWithTheCloudRowReadBack) 
   Deployment dead = cloudDeployment();
   dead.relayBase = "http://127.0.0.1:1";
   AppContext offline(dir_.str(), dead, clock_, prompts_);
-  offline.session().assign(app_->session());
-  offline.relay().setStationToken(app_->relay().stationToken());
+  signInLikeTheTest(offline);
   BottleLedger cut(offline);
   EXPECT_FALSE(cut.load());
   EXPECT_FALSE(cut.addStaff("110", "陈"));
@@ -435,8 +431,7 @@ TEST_F(BottleLedgerTest, AStaffMemberIsTakenOffOnlyWithNothingOwed) {
   // delete: the row stays, with the count now owed.
   RelayProxy proxy(cloudDeployment());
   AppContext behind(dir_.str(), proxy.deployment(), clock_, prompts_);
-  behind.session().assign(app_->session());
-  behind.relay().setStationToken(app_->relay().stationToken());
+  signInLikeTheTest(behind);
   BottleLedger near(behind);
   ASSERT_TRUE(near.load());
   proxy.beforeNextWrite([&] { setOwed("122", "2"); });
@@ -477,8 +472,7 @@ TEST_F(BottleLedgerTest, AFailedWriteChangesNothingAndAnotherStationIsOutOfReach
   dead.relayBase = "http://127.0.0.1:1";
   TempDir otherDir;
   AppContext offline(otherDir.str(), dead, clock_, prompts_);
-  offline.session().assign(app_->session());
-  offline.relay().setStationToken(app_->relay().stationToken());
+  signInLikeTheTest(offline);
   BottleLedger cut(offline);
   cut.list().addRow({"1", "111", "褚", "", "", "", "", "5", "0"});
   cut.list().setCurrent(1, 0);
@@ -501,8 +495,7 @@ TEST_F(BottleLedgerTest, AWriteWhoseReplyWasLostIsToldAsWhatReallyHappened) {
   TempDir folder;
   FakePrompts prompts;
   AppContext app(folder.str(), proxy.deployment(), clock_, prompts);
-  app.session().assign(app_->session());
-  app.relay().setStationToken(app_->relay().stationToken());
+  signInLikeTheTest(app);
   BottleLedger ledger(app);
   ASSERT_TRUE(ledger.load());
   using W = RelayProxy::Write;

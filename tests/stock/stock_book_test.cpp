@@ -97,8 +97,7 @@ TEST_F(StockBookTest, SavesAddUpAcrossReloadsAndWorkstations) {
   TempDir otherDir;
   FakePrompts otherPrompts;
   AppContext other(otherDir.str(), cloudDeployment(), clock_, otherPrompts);
-  other.session().assign(app_->session());
-  other.relay().setStationToken(app_->relay().stationToken());
+  signInLikeTheTest(other);
   loadCache(other);
   StockBook otherBook(other);
   ASSERT_TRUE(otherBook.load());
@@ -197,8 +196,7 @@ TEST_F(StockBookTest, RefreshingShowsOtherWorkstationsSavesAndTheReportHasTheTot
 
   TempDir elsewhere;
   AppContext second(elsewhere.str(), cloudDeployment(), clock_, prompts_);
-  second.session().assign(app_->session());
-  second.relay().setStationToken(app_->relay().stationToken());
+  signInLikeTheTest(second);
   loadCache(second);
   StockBook theirs(second);
   ASSERT_TRUE(theirs.load());
@@ -227,8 +225,7 @@ TEST_F(StockBookTest, RefreshingShowsOtherWorkstationsSavesAndTheReportHasTheTot
   Deployment dead = cloudDeployment();
   dead.relayBase = "http://127.0.0.1:1";
   AppContext offline(dir_.str(), dead, clock_, prompts_);
-  offline.session().assign(app_->session());
-  offline.relay().setStationToken(app_->relay().stationToken());
+  signInLikeTheTest(offline);
   offline.productCache().replace(*app_->productCache().snapshot());
   StockBook cut(offline);
   prompts_.clear();
@@ -275,8 +272,7 @@ TEST_F(StockBookTest, AFailedSaveNamesTheProductsAndKeepsTheirEntries) {
   Deployment dead = cloudDeployment();
   dead.relayBase = "http://127.0.0.1:1";
   AppContext offline(dir_.str(), dead, clock_, prompts_);
-  offline.session().assign(app_->session());
-  offline.relay().setStationToken(app_->relay().stationToken());
+  signInLikeTheTest(offline);
   offline.productCache().replace(*app_->productCache().snapshot());
   StockBook book(offline);
   ASSERT_TRUE(book.load());
@@ -308,8 +304,7 @@ TEST_F(StockBookTest, ASaveWhoseReplyWasLostIsToldAsWhatReallyHappened) {
   TempDir folder;
   FakePrompts prompts;
   AppContext app(folder.str(), proxy.deployment(), clock_, prompts);
-  app.session().assign(app_->session());
-  app.relay().setStationToken(app_->relay().stationToken());
+  signInLikeTheTest(app);
   using W = RelayProxy::Write;
   struct Case {
     const char* what;

@@ -84,6 +84,13 @@ class StationTest : public ::testing::Test {
     return app;
   }
 
+  // Another workstation's context (its own folder, prompts or deployment)
+  // signed in as the test's station is.
+  void signInLikeTheTest(AppContext& other) {
+    other.session().assign(app_->session());
+    other.relay().setStationToken(token_);
+  }
+
   // The station's rows of a cloud table, with the given fields (none of them
   // may be empty in a row that is to be seen).
   std::vector<std::vector<std::string>> rows(const std::string& table, const std::string& fields,

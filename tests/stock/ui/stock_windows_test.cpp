@@ -262,8 +262,7 @@ TEST_F(StockWindowsTest, TheStockPageShowsOtherWorkstationsSavesAndTakesAnEntryB
   // Another workstation saves a receipt; the page shown again says so.
   TempDir elsewhere;
   AppContext second(elsewhere.str(), cloudDeployment(), clock_, prompts_);
-  second.session().assign(app_->session());
-  second.relay().setStationToken(app_->relay().stationToken());
+  signInLikeTheTest(second);
   ASSERT_EQ(loadProductCache(second.relay(), user_, second.productCache()), CacheLoad::Loaded);
   StockBook theirs(second);
   ASSERT_TRUE(theirs.load());
