@@ -154,7 +154,9 @@ TEST_F(Tenancy, AStationsTokenReadsAndChangesNothingOfAnotherStation) {
     EXPECT_EQ(seen.find("乙站"), std::string::npos) << cmd << "\n" << seen;
     EXPECT_EQ(seen.find("digest-乙站"), std::string::npos) << cmd << "\n" << seen;
     EXPECT_EQ(seen.find("shop-password"), std::string::npos) << cmd << "\n" << seen;
-    if (reply.ok && cmd.find("COUNT(*)") != std::string::npos) EXPECT_EQ(reply.text, "0") << cmd;
+    if (reply.ok && cmd.find("COUNT(*)") != std::string::npos) {
+      EXPECT_EQ(reply.text, "0") << cmd;
+    }
   }
 
   // Writes: none lands on B's rows, and none makes a row B's.
