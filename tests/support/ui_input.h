@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -126,6 +127,18 @@ inline void rightClickCell(QAbstractItemView* view, const QModelIndex& index) {
 
 inline void rightClickRow(QAbstractItemView* view, int row, int column = 0) {
   rightClickCell(view, view->model()->index(row, column));
+}
+
+// A click just inside the first place where `part` stands in the line edit's
+// text (a date box's day, say). False when the text has no such part.
+inline bool clickOnText(QLineEdit* edit, const QString& part) {
+  const QString text = edit->text();
+  const int at = static_cast<int>(text.indexOf(part));
+  if (at < 0) return false;
+  const int x = edit->fontMetrics().horizontalAdvance(text.left(at)) + 3 +
+                edit->textMargins().left() + edit->contentsMargins().left();
+  QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(x, edit->height() / 2));
+  return true;
 }
 
 // ---- the keyboard ------------------------------------------------------------

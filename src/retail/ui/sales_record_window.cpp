@@ -41,6 +41,7 @@ SalesRecordWindow::SalesRecordWindow(AppContext& app, PrinterFactory printers, Q
   for (QDateEdit* d : {from_, to_}) {
     d->setCalendarPopup(true);
     d->setDisplayFormat(QStringLiteral("yyyy-M-d"));
+    pageparts::typeableDates(d);
   }
   bar->addWidget(new QLabel(QStringLiteral("从"), this));
   bar->addWidget(from_);

@@ -81,6 +81,7 @@ void SalesStatisticsWindow::build() {
   date_->setObjectName(QStringLiteral("日期框1"));
   date_->setCalendarPopup(true);
   date_->setDisplayFormat(QStringLiteral("yyyy-M-d"));
+  pageparts::typeableDates(date_);
   bar->addWidget(date_);
   bar->addWidget(new QLabel(QStringLiteral("供货商："), this));
   supplier_ = new QComboBox(this);

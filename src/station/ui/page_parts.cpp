@@ -148,13 +148,17 @@ QDateEdit* dateBox(const QString& name, QWidget* parent, int minWidth) {
   box->setCalendarPopup(true);
   box->setDisplayFormat(QStringLiteral("yyyy年MM月dd日"));
   box->setDateRange(toQDate(kFirstStampDay), toQDate(kLastStampDay));
+  typeableDates(box);
+  if (minWidth > 0) box->setMinimumWidth(minWidth);
+  return box;
+}
+
+void typeableDates(QDateEdit* box) {
   // A typed date is taken when it is whole (Enter, Tab, leaving the box),
   // not at its first digit: "20" typed into the day is never the 2nd first.
   box->setKeyboardTracking(false);
   if (QLineEdit* edit = box->findChild<QLineEdit*>())
     edit->installEventFilter(new SectionOnClick(box));
-  if (minWidth > 0) box->setMinimumWidth(minWidth);
-  return box;
 }
 
 QDate toQDate(const LocalDateTime& t) { return QDate(t.year, t.month, t.day); }

@@ -38,6 +38,10 @@ QWidget* pendingNote(const QString& text, QWidget* parent);
 // stamp, so it offers only the days whose stamps have ten digits
 // (kFirstStampDay..kLastStampDay).
 QDateEdit* dateBox(const QString& name, QWidget* parent, int minWidth = 150);
+// A date box whose parts are typed: a click selects the year, month or day
+// under it, and the date is taken when it is whole, not at its first digit.
+// dateBox's boxes are; others (another display format) call it themselves.
+void typeableDates(QDateEdit* box);
 // Dates between the boxes and the program (days at midnight).
 QDate toQDate(const LocalDateTime& t);
 LocalDateTime fromQDate(const QDate& d);

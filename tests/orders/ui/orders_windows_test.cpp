@@ -465,12 +465,7 @@ TEST_F(OrdersWindowsTest, DatesAreTypedIntoThePartClicked) {
     auto* edit = box->findChild<QLineEdit*>();
     ASSERT_NE(edit, nullptr);
     auto clickOn = [&](const QString& part) {
-      const QString text = edit->text();
-      const int at = static_cast<int>(text.indexOf(part));
-      ASSERT_GE(at, 0) << part.toStdString();
-      const int x = edit->fontMetrics().horizontalAdvance(text.left(at)) + 3 +
-                    edit->textMargins().left() + edit->contentsMargins().left();
-      QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(x, edit->height() / 2));
+      ASSERT_TRUE(uiinput::clickOnText(edit, part)) << part.toStdString();
     };
     clickOn(QStringLiteral("02日"));
     QTest::keyClicks(box, QStringLiteral("20"));

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QLabel>
 #include <QLineSeries>
 #include <QMenu>
@@ -173,6 +174,15 @@ TEST_F(SalesStatisticsWindowTest, OpensFromTheRetailMenuAndFollowsPeriodAndSuppl
     EXPECT_EQ(w->query().mode, salesstats::Mode::Day);
     EXPECT_EQ(child<QPushButton>(w, "十天按钮")->text(),
               QStringLiteral("查询2024年3月6日到2024年3月15日10天内数据"));
+    // The day clicked and typed over: the box takes the whole date.
+    auto* dateText = date->findChild<QLineEdit*>();
+    ASSERT_NE(dateText, nullptr);
+    ASSERT_TRUE(uiinput::clickOnText(dateText, QStringLiteral("15")));
+    QTest::keyClicks(date, QStringLiteral("20"));
+    QTest::keyClick(date, Qt::Key_Return);
+    EXPECT_EQ(date->date(), QDate(2024, 3, 20));
+    EXPECT_EQ(child<QPushButton>(w, "十天按钮")->text(),
+              QStringLiteral("查询2024年3月11日到2024年3月20日10天内数据"));
     uiinput::chooseInCombo(child<QComboBox>(w, "组合框1"), QStringLiteral("全部"));
     click(child<QPushButton>(w, "十天按钮"));
     EXPECT_EQ(w->query().mode, salesstats::Mode::TenDays);

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGraphicsView>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -254,6 +255,18 @@ TEST_F(ReportPrintTest, PreviewFitsThePageShowsItsZoomAndClosesWithEscapeOrItsBu
     QString shown = zoom->currentText();
     shown.remove(QLatin1Char('%'));
     EXPECT_NEAR(shown.toDouble(), realZoom, 0.6) << zoom->currentText().toStdString();
+    // ... and shows all of it: a box too narrow for "129.7%" scrolls to its
+    // end and reads "9.7%". Drawn with the cursor at the end, the text's
+    // first character must still be inside the box.
+    QLineEdit* edit = zoom->lineEdit();
+    ASSERT_NE(edit, nullptr);
+    edit->end(false);
+    edit->grab();
+    const int endX = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    edit->home(false);
+    const int homeX = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    EXPECT_GE(homeX, 0) << zoom->currentText().toStdString();
+    EXPECT_LE(endX, edit->width());
 
     if (byKey) {
       QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog.data(),
