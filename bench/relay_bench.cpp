@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "body_limits.h"
 #include "cloud_context.h"
 #include "data/http_access.h"
 #include "data/mysql_connection.h"
@@ -37,6 +38,7 @@ Setup& setup() {
 class LegacyRelay {
  public:
   LegacyRelay() : ctx_(legacyConfig()) {
+    keepConnections(server_);
     registerRelayService(server_, ctx_);
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });

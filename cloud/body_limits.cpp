@@ -84,3 +84,9 @@ void limitBodies(httplib::Server& server) {
     return refuseOversizeBody(req, res) ? res.status : 100;
   });
 }
+
+void keepConnections(httplib::Server& server) {
+  server.set_keep_alive_max_count(10000);
+  server.set_keep_alive_timeout(3);
+  server.set_tcp_nodelay(true);
+}

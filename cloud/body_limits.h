@@ -27,3 +27,13 @@ bool refuseOversizeBody(const httplib::Request& req, httplib::Response& res);
 // before anything else sets the server's pre-routing handler; one that does
 // (takeRawUploads) must call refuseOversizeBody itself.
 void limitBodies(httplib::Server& server);
+
+// How a listener keeps its connections: a program sends its commands in runs
+// (a day's orders is hundreds of relay writes) over one kept connection, so
+// a connection takes many requests; one idle for three seconds is let go, so
+// idle connections do not hold the workers (programs use an idle connection
+// again only within two seconds). Replies go out without waiting to fill a
+// packet: a reply's header and body are separate writes, and on a kept
+// connection the body would otherwise wait for the program's delayed
+// acknowledgement.
+void keepConnections(httplib::Server& server);

@@ -13,6 +13,15 @@
 
 CloudContext::CloudContext(CloudConfig config) : config_(std::move(config)) {}
 
+CloudContext::~CloudContext() {
+  {
+    std::lock_guard lock(poolMutex_);
+    stopping_ = true;
+  }
+  resetWork_.notify_all();
+  if (resetter_.joinable()) resetter_.join();
+}
+
 CloudContext::Lease::Lease(CloudContext* owner, DbUser who, std::string station, std::string db,
                            std::unique_ptr<MysqlConnection> conn)
     : owner_(owner),
@@ -39,21 +48,28 @@ CloudContext::Lease CloudContext::lease(const PoolKey& key) {
   std::unique_ptr<MysqlConnection> pooled;
   std::vector<std::unique_ptr<MysqlConnection>> closing;  // closed after the lock is let go
   {
-    std::lock_guard lock(poolMutex_);
+    std::unique_lock lock(poolMutex_);
     const auto now = std::chrono::steady_clock::now();
     if (now - lastSweep_ > std::chrono::seconds(5)) sweepIdle(now, closing);
-    auto it = pool_.find(key);
-    if (it != pool_.end() && !it->second.empty()) {
-      pooled = std::move(it->second.back().conn);
-      it->second.pop_back();
-      --idleCount_;
-      if (it->second.empty()) pool_.erase(it);
+    for (;;) {
+      auto it = pool_.find(key);
+      if (it != pool_.end() && !it->second.empty()) {
+        pooled = std::move(it->second.back().conn);
+        it->second.pop_back();
+        --idleCount_;
+        if (it->second.empty()) pool_.erase(it);
+        break;
+      }
+      // One of this key's connections is being reset: it is back in a
+      // moment, sooner than a new one would be open.
+      if (!onTheWay_.contains(key) ||
+          poolChanged_.wait_for(lock, std::chrono::seconds(2)) == std::cv_status::timeout) {
+        break;
+      }
     }
   }
   closing.clear();
-  // The reset clears what the last use left in the session and shows a
-  // connection the server has closed; that one is replaced by a new one.
-  if (pooled && pooled->resetSession()) return Lease(this, who, station, db, std::move(pooled));
+  if (pooled && pooled->idleAndOpen()) return Lease(this, who, station, db, std::move(pooled));
   std::unique_ptr<MysqlConnection> fresh;
   switch (who) {
     case DbUser::Relay:
@@ -70,14 +86,52 @@ CloudContext::Lease CloudContext::lease(const PoolKey& key) {
 }
 
 void CloudContext::giveBack(const PoolKey& key, std::unique_ptr<MysqlConnection> conn) {
-  std::unique_ptr<MysqlConnection> closing;  // closed after the lock is let go
-  std::lock_guard lock(poolMutex_);
+  {
+    std::lock_guard lock(poolMutex_);
+    if (stopping_ || config_.poolMaxIdle <= 0) return;  // closed as `conn` goes
+    toReset_.push_back({key, std::move(conn)});
+    ++onTheWay_[key];
+    if (!resetter_.joinable()) resetter_ = std::thread([this] { resetGivenBack(); });
+  }
+  resetWork_.notify_one();
+}
+
+void CloudContext::resetGivenBack() {
+  std::unique_lock lock(poolMutex_);
+  for (;;) {
+    resetWork_.wait(lock, [this] { return stopping_ || !toReset_.empty(); });
+    if (stopping_) {
+      auto dropped = std::move(toReset_);
+      onTheWay_.clear();
+      lock.unlock();
+      poolChanged_.notify_all();
+      return;  // `dropped` closes its connections
+    }
+    GivenBack back = std::move(toReset_.front());
+    toReset_.pop_front();
+    lock.unlock();
+    // The reset clears what the last use left in the session and shows a
+    // connection the server has closed; that one is not kept.
+    const bool reset = back.conn->resetSession();
+    lock.lock();
+    std::unique_ptr<MysqlConnection> closing =
+        reset ? keepIdle(back.key, std::move(back.conn)) : std::move(back.conn);
+    if (auto it = onTheWay_.find(back.key); it != onTheWay_.end() && --it->second <= 0) {
+      onTheWay_.erase(it);
+    }
+    poolChanged_.notify_all();
+    lock.unlock();
+    closing.reset();
+    lock.lock();
+  }
+}
+
+std::unique_ptr<MysqlConnection> CloudContext::keepIdle(const PoolKey& key,
+                                                        std::unique_ptr<MysqlConnection> conn) {
+  std::unique_ptr<MysqlConnection> closing;
   const std::size_t limit = static_cast<std::size_t>(std::max(config_.poolMaxIdle, 0));
   auto& free = pool_[key];
-  if (free.size() >= 8 || limit == 0) {
-    closing = std::move(conn);
-    return;
-  }
+  if (free.size() >= 8 || limit == 0) return conn;
   if (idleCount_ >= limit) {
     // Full: the connection idle longest makes room, so the stations at work
     // keep theirs. Each list is oldest first.
@@ -90,10 +144,12 @@ void CloudContext::giveBack(const PoolKey& key, std::unique_ptr<MysqlConnection>
     }
     closing = std::move(oldest->second.front().conn);
     oldest->second.erase(oldest->second.begin());
+    if (oldest->second.empty() && oldest->first != key) pool_.erase(oldest);
     --idleCount_;
   }
   free.push_back({std::move(conn), std::chrono::steady_clock::now()});
   ++idleCount_;
+  return closing;
 }
 
 void CloudContext::sweepIdle(std::chrono::steady_clock::time_point now,
@@ -113,7 +169,8 @@ void CloudContext::sweepIdle(std::chrono::steady_clock::time_point now,
 }
 
 std::size_t CloudContext::idleConnections() {
-  std::lock_guard lock(poolMutex_);
+  std::unique_lock lock(poolMutex_);
+  poolChanged_.wait_for(lock, std::chrono::seconds(5), [this] { return onTheWay_.empty(); });
   return idleCount_;
 }
 

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -84,6 +87,7 @@ std::optional<int> parsePort(const std::string& value);
 class CloudContext {
  public:
   explicit CloudContext(CloudConfig config);
+  ~CloudContext();
 
   const CloudConfig& config() const { return config_; }
 
@@ -94,9 +98,11 @@ class CloudContext {
 
   // A pooled connection, borrowed until the lease ends; it then goes back
   // to the pool unless it was closed (the server went away). A connection
-  // taken from the pool has been reset, so no session state of its earlier
-  // use reaches the new one, and thereby checked to be alive; one the server
-  // has closed is replaced by a new connection.
+  // given back is reset by the pool's own thread before it is lent again,
+  // so no session state of its earlier use reaches the next, and the request
+  // that used it does not wait for the reset. One the server has closed
+  // since is seen at the next lease (without a round trip) and replaced by a
+  // new connection.
   class Lease {
    public:
     Lease(CloudContext* owner, DbUser who, std::string station, std::string db,
@@ -118,7 +124,7 @@ class CloudContext {
   Lease relayConnection(const std::string& db) { return connection(DbUser::Relay, db); }
   // A connection as the station's own relay user (see stationDbUser).
   Lease stationConnection(const std::string& account, const std::string& db);
-  // Idle pooled connections now (all kinds).
+  // Idle pooled connections (all kinds), once those given back are reset.
   std::size_t idleConnections();
   // A connection of its own as the administrator, for one-off work (schema,
   // accounts, sign-in).
@@ -153,6 +159,12 @@ class CloudContext {
   };
   Lease lease(const PoolKey& key);
   void giveBack(const PoolKey& key, std::unique_ptr<MysqlConnection> conn);
+  // The pool's thread: resets the connections given back and keeps them idle.
+  void resetGivenBack();
+  // Keeps a reset connection idle, within the limits; hands back the one to
+  // close, if any (caller holds the lock).
+  std::unique_ptr<MysqlConnection> keepIdle(const PoolKey& key,
+                                            std::unique_ptr<MysqlConnection> conn);
   // Takes out of the pool what has been idle too long (caller holds the lock).
   void sweepIdle(std::chrono::steady_clock::time_point now,
                  std::vector<std::unique_ptr<MysqlConnection>>& closing);
@@ -170,6 +182,18 @@ class CloudContext {
   std::map<std::string, KnownStation> knownStations_;
   std::map<PoolKey, std::vector<Idle>> pool_;
   std::size_t idleCount_ = 0;
+  // Given back, waiting for their reset; and per key how many are on their
+  // way back (waiting or being reset), which a lease waits for rather than
+  // opening a new connection.
+  struct GivenBack {
+    PoolKey key;
+    std::unique_ptr<MysqlConnection> conn;
+  };
+  std::deque<GivenBack> toReset_;
+  std::map<PoolKey, int> onTheWay_;
+  std::condition_variable resetWork_, poolChanged_;
+  std::thread resetter_;
+  bool stopping_ = false;
   std::chrono::steady_clock::time_point lastSweep_{};
 };
 

@@ -213,6 +213,7 @@ int main(int argc, char** argv) {
   // keep enough workers that they never starve the other services.
   server.new_task_queue = [] { return new httplib::ThreadPool(64); };
   limitBodies(server);
+  keepConnections(server);
   registerRelayService(server, ctx);
   registerAccountService(server, ctx);
   registerWxOpenService(server, ctx);
@@ -238,6 +239,7 @@ int main(int argc, char** argv) {
   if (config.qrPort > 0) {
     qrServer = makeQrImageServer();
     limitBodies(*qrServer);
+    keepConnections(*qrServer);
     if (!qrServer->bind_to_port(config.bindAddress.c_str(), config.qrPort)) {
       std::fprintf(stderr, "station-cloud: cannot listen on %s:%d\n", config.bindAddress.c_str(),
                    config.qrPort);
@@ -250,6 +252,7 @@ int main(int argc, char** argv) {
   if (config.staffSitePort > 0) {
     staffServer = std::make_unique<httplib::Server>();
     limitBodies(*staffServer);
+    keepConnections(*staffServer);
     registerStaffSiteService(*staffServer, ctx, true);
     if (!staffServer->bind_to_port(config.bindAddress.c_str(), config.staffSitePort)) {
       std::fprintf(stderr, "station-cloud: cannot listen on %s:%d\n", config.bindAddress.c_str(),
@@ -270,6 +273,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     limitBodies(*tlsServer);
+    keepConnections(*tlsServer);
     registerDownloadService(*tlsServer, ctx);
     if (!tlsServer->bind_to_port(config.bindAddress.c_str(), config.tlsPort)) {
       std::fprintf(stderr, "station-cloud: cannot listen on %s:%d\n", config.bindAddress.c_str(),

@@ -52,10 +52,11 @@
 // relay user, which reaches every station's rows.
 //
 // Connections are pooled per station and database. A connection is reset before it is
-// used again, so nothing one command leaves in the session (a transaction,
+// used again (by the pool, once the command is done, so no command waits for
+// it), so nothing one command leaves in the session (a transaction,
 // autocommit off, variables, locks, another default database or character
 // set) reaches the next; a connection the server has closed (idle limit,
-// restart) shows up in that reset and is replaced by a new one.
+// restart) is seen before it is lent and replaced by a new one.
 //
 // Neither kind of relay user may touch the schema or the accounts'
 // credentials; of the shop applications ("hrdb"."shop") they may add one and

@@ -191,23 +191,75 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-// One easy handle with its header list, released together.
+// Handles kept for the next call: a new easy handle, and the multi handle
+// that drives it (a socket pair and its settings each), cost more than a
+// short call to a server close by.
+class HandlePool {
+ public:
+  struct Handles {
+    CURL* easy = nullptr;
+    CURLM* multi = nullptr;
+  };
+  HandlePool() = default;
+  HandlePool(const HandlePool&) = delete;
+  HandlePool& operator=(const HandlePool&) = delete;
+  ~HandlePool() { clear(); }
+
+  Handles take() {
+    {
+      std::lock_guard lock(mutex_);
+      if (!free_.empty()) {
+        Handles h = free_.back();
+        free_.pop_back();
+        return h;
+      }
+    }
+    return {curl_easy_init(), curl_multi_init()};
+  }
+  // Back for the next call, its options cleared (its connections, kept in
+  // the shared cache, stay open).
+  void giveBack(Handles h) {
+    if (h.easy) curl_easy_reset(h.easy);
+    std::lock_guard lock(mutex_);
+    if (h.easy && free_.size() < 8) {
+      free_.push_back(h);
+      return;
+    }
+    release(h);
+  }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    for (Handles h : free_) release(h);
+    free_.clear();
+  }
+
+ private:
+  static void release(Handles h) {
+    if (h.multi) curl_multi_cleanup(h.multi);
+    if (h.easy) curl_easy_cleanup(h.easy);
+  }
+  std::mutex mutex_;
+  std::vector<Handles> free_;
+};
+
+// One call's easy handle with its header list, released together.
 class Easy {
  public:
-  Easy() : handle_(curl_easy_init()) {}
+  explicit Easy(HandlePool& pool) : pool_(pool), handles_(pool.take()) {}
   ~Easy() {
-    if (handle_) curl_easy_cleanup(handle_);
+    pool_.giveBack(handles_);
     curl_slist_free_all(headers_);
   }
   Easy(const Easy&) = delete;
   Easy& operator=(const Easy&) = delete;
 
-  CURL* get() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr; }
+  CURL* get() const { return handles_.easy; }
+  CURLM* multi() const { return handles_.multi; }
+  explicit operator bool() const { return handles_.easy != nullptr; }
 
   template <typename T>
   bool set(CURLoption option, T value) {
-    return curl_easy_setopt(handle_, option, value) == CURLE_OK;
+    return curl_easy_setopt(handles_.easy, option, value) == CURLE_OK;
   }
 
   bool setHeaders(const std::vector<std::string>& lines) {
@@ -220,14 +272,19 @@ class Easy {
   }
 
  private:
-  CURL* handle_;
+  HandlePool& pool_;
+  HandlePool::Handles handles_;
   curl_slist* headers_ = nullptr;
 };
 
-// Options every call shares: HTTP/1.1 only (header names keep the server's
-// letter case, which the Set-Cookie and Location lookups rely on), http and
-// https only, no signals (calls run on several threads), no cookie engine
-// and no content decoding (the body comes back exactly as sent).
+// Open connections of earlier calls are used again while they have been
+// idle for less than two seconds: well inside the time a server keeps an idle
+// connection (station-cloud: five seconds), so a request is not sent just as
+// the server closes the connection.
+bool keepConnections(Easy& easy, CURLSH* share) {
+  return !share || (easy.set(CURLOPT_SHARE, share) && easy.set(CURLOPT_MAXAGE_CONN, 2L));
+}
+
 bool setCommonOptions(Easy& easy, Transfer& t, std::size_t maxReplyBytes) {
   t.limit = maxReplyBytes;
   // A body whose stated length is over the cap is refused before it comes.
@@ -346,6 +403,38 @@ const char* failureText(CURLcode code, bool connected) {
 // ---- the object ------------------------------------------------------------
 
 struct HttpAccess::Impl {
+  Impl() : share(curl_share_init()) {
+    // The calls of one HttpAccess keep their connections open for the next
+    // call to the same server (the relay's commands come in runs: a day's
+    // orders is hundreds of them), so each need not open its own.
+    if (share) {
+      curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Impl::lockShare);
+      curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Impl::unlockShare);
+      curl_share_setopt(share, CURLSHOPT_USERDATA, this);
+      if (curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT) != CURLSHE_OK) {
+        curl_share_cleanup(share);
+        share = nullptr;
+      }
+    }
+  }
+  ~Impl() {
+    handles.clear();  // they use the share
+    if (share) curl_share_cleanup(share);
+  }
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+
+  static void lockShare(CURL*, curl_lock_data data, curl_lock_access, void* self) {
+    static_cast<Impl*>(self)->shareLocks[data % kShareLocks].lock();
+  }
+  static void unlockShare(CURL*, curl_lock_data data, void* self) {
+    static_cast<Impl*>(self)->shareLocks[data % kShareLocks].unlock();
+  }
+
+  static constexpr int kShareLocks = 8;
+  CURLSH* share = nullptr;
+  std::mutex shareLocks[kShareLocks];
+  HandlePool handles;
   std::mutex mutex;
   std::shared_ptr<const std::function<void()>> hook;
   std::thread::id hookThread;
@@ -395,7 +484,7 @@ struct Run {
 void perform(Easy& easy, Run& run, const std::function<void()>* hook,
              const std::atomic<bool>* cancel) {
   CURLcode code = CURLE_OK;
-  CURLM* multi = curl_multi_init();
+  CURLM* multi = easy.multi();
   if (!multi) {
     code = curl_easy_perform(easy.get());  // can't be cancelled, but still completes
   } else {
@@ -423,7 +512,6 @@ void perform(Easy& easy, Run& run, const std::function<void()>* hook,
       }
     }
     curl_multi_remove_handle(multi, easy.get());
-    curl_multi_cleanup(multi);
   }
 
   long redirects = 0;
@@ -570,8 +658,9 @@ std::string HttpAccess::request(const HttpRequest& req, HttpReply* reply) {
   pump();
 
   Run run;
-  Easy easy;
-  if (!easy || !setCommonOptions(easy, run.t, req.maxReplyBytes) || !setProxy(easy, req.proxy)) {
+  Easy easy(impl_->handles);
+  if (!easy || !setCommonOptions(easy, run.t, req.maxReplyBytes) ||
+      !keepConnections(easy, impl_->share) || !setProxy(easy, req.proxy)) {
     return fail(kNoSession);
   }
   pump();
@@ -678,14 +767,15 @@ std::string HttpAccess::fetch(const HttpRequest& req, HttpReply* reply) {
 
   const std::string& payload = req.bodyBytes.empty() ? req.body : req.bodyBytes;
   Run run;
-  Easy easy;
+  Easy easy(impl_->handles);
   std::vector<std::string> lines;
   toHeaderList(headers, lines, /*strict=*/false);
   suppressLibraryHeaders(lines, req.method == HttpMethod::Post || !payload.empty());
   auto bundle = easy ? impl_->bundle(easy.get()) : nullptr;
   // The internet-file stack had its own connect and receive limits; one
   // minute each keeps a silent server from holding the caller for ever.
-  if (!easy || !setCommonOptions(easy, run.t, req.maxReplyBytes) || !setProxy(easy, req.proxy) ||
+  if (!easy || !setCommonOptions(easy, run.t, req.maxReplyBytes) ||
+      !keepConnections(easy, impl_->share) || !setProxy(easy, req.proxy) ||
       !setTimeouts(easy, 60000L) || !easy.set(CURLOPT_URL, url.c_str()) ||
       !easy.set(CURLOPT_USERAGENT, userAgent.c_str()) || !setMethod(easy, req.method, payload) ||
       !setTls(easy, bundle ? *bundle : std::string()) || !setRedirects(easy, req.noRedirect) ||
@@ -732,9 +822,10 @@ std::string HttpAccess::fetchWithStatus(const HttpRequest& req, HttpReply* reply
   suppressLibraryHeaders(lines, req.method == HttpMethod::Post || !payload.empty());
 
   Run run;
-  Easy easy;
+  Easy easy(impl_->handles);
   auto bundle = easy ? impl_->bundle(easy.get()) : nullptr;
-  bool ok = easy && setCommonOptions(easy, run.t, req.maxReplyBytes) && setProxy(easy, req.proxy) &&
+  bool ok = easy && setCommonOptions(easy, run.t, req.maxReplyBytes) &&
+            keepConnections(easy, impl_->share) && setProxy(easy, req.proxy) &&
             easy.set(CURLOPT_URL, url.c_str()) && setMethod(easy, req.method, payload) &&
             setTls(easy, bundle ? *bundle : std::string()) && setRedirects(easy, req.noRedirect) &&
             easy.setHeaders(lines);

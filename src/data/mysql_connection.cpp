@@ -184,6 +184,19 @@ bool MysqlConnection::resetSession() {
   return ok;
 }
 
+bool MysqlConnection::idleAndOpen() {
+  if (!impl_->handle) return false;
+  pollfd fd{};
+  fd.fd = mysql_get_socket(impl_->handle);
+  fd.events = POLLIN;
+  const int ready = fd.fd < 0 ? -1 : ::poll(&fd, 1, 0);
+  if (ready == 0) return true;
+  impl_->lastError = "the server has closed the connection";
+  impl_->lastErrno = 2006;  // CR_SERVER_GONE_ERROR
+  close();
+  return false;
+}
+
 bool MysqlConnection::run(std::string_view sql, std::vector<Row>* rows,
                           unsigned long long* affected) {
   if (!impl_->handle) {

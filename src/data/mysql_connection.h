@@ -57,6 +57,11 @@ class MysqlConnection {
   // is still there: false when it has closed the connection (idle limit,
   // restart), which is then closed here.
   bool resetSession();
+  // Whether an idle connection still looks usable, without a round trip:
+  // a server that has closed it (idle limit, restart, an error before
+  // closing) has left something to read on its socket, and a connection
+  // waits for nothing unasked. False (and closed here) when it has.
+  bool idleAndOpen();
 
   // Runs one statement (never several: multi-statements stay off). A
   // statement with a result set replaces `rows` with its rows; others report

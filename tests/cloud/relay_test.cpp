@@ -419,6 +419,33 @@ TEST_F(RelayOverCloud, NothingACommandLeavesInTheSessionReachesTheNext) {
   EXPECT_EQ(sql("SELECT LAST_INSERT_ID()"), "0");
 }
 
+// A pooled connection the server has closed while it was idle (its idle
+// limit, a restart, an administrator's KILL) is seen before it is lent again
+// and replaced: the next command runs on a new connection, not into an error.
+TEST_F(RelayOverCloud, AConnectionClosedWhileIdleIsReplacedUnseen) {
+  auto connectionId = [&] {
+    const RelayRead reply =
+        relay_->send(RelayCommand::execute(RelayClient::nonce(), db(), "SELECT CONNECTION_ID()"));
+    EXPECT_TRUE(reply.ok) << reply.error;
+    return reply.text;
+  };
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const std::string before = connectionId();
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(connectionId(), before);  // the same pooled connection, reset between
+    auto admin = cloudAdmin().adminConnection();
+    ASSERT_TRUE(admin->run("KILL CONNECTION " + before)) << admin->error();
+    const std::string after = connectionId();
+    EXPECT_FALSE(after.empty());
+    EXPECT_NE(after, before);
+    ASSERT_TRUE(relay_->insert(db(), table(), "`staff`", "'" + std::to_string(40 + round) + "'"));
+  }
+  EXPECT_EQ(
+      relay_->query(db(), table(), "`staff`", "`staff` in ('40','41','42') order by `staff`").text,
+      "40<br>41<br>42");
+}
+
 TEST_F(RelayOverCloud, AccountTableOffersOnlyWhatTheProgramUses) {
   RelayClient& r = *relay_;
   std::vector<MysqlConnection::Row> rows;
