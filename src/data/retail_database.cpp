@@ -237,6 +237,11 @@ std::string RecordSet::text(int column) const {
   return asText(&rows_[pos_][static_cast<std::size_t>(column)]);
 }
 
+const RecordSet::Value* RecordSet::at(int column) const {
+  if (eof() || column < 0 || static_cast<std::size_t>(column) >= columns_.size()) return nullptr;
+  return &rows_[pos_][static_cast<std::size_t>(column)];
+}
+
 std::string RecordSet::take(int column) {
   if (eof() || column < 0 || static_cast<std::size_t>(column) >= columns_.size()) return {};
   Value& v = rows_[pos_][static_cast<std::size_t>(column)];

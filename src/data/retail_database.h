@@ -98,6 +98,8 @@ class RecordSet {
   // The text of a text field, moved out of the current record (for a reader
   // that reads each record once); other fields as text().
   std::string take(int column);
+  // The field itself (nullptr at the end of records or for no column).
+  const Value* at(int column) const;
 
  private:
   const Value* field(std::string_view column) const;

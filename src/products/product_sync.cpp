@@ -87,7 +87,7 @@ ProductSync::Download ProductSync::downloadProducts() {
       continue;
     }
     const double price = num::readNumber(p.sales);
-    const bool known = !db_.query("select * from 商品资料 where 名称=?", {p.name}).empty();
+    const bool known = !db_.query("select 1 from 商品资料 where 名称=? limit 1", {p.name}).empty();
     const bool ok = known
                         ? db_.execute("update 商品资料 set 规格=?,单位=?,单价=? where 名称=?",
                                       {p.spec, p.com, price, p.name})

@@ -18,6 +18,21 @@ const std::vector<std::string>& GoodsCatalog::columns() {
   return titles;
 }
 
+namespace {
+
+// A stored price in fen: a number straight from its value (as its text would
+// read), anything else through its text.
+money::Cents priceOf(const RecordSet& rows, int column) {
+  const RecordSet::Value* v = rows.at(column);
+  if (const double* real = v ? std::get_if<double>(v) : nullptr) return money::fromReal(*real);
+  if (const long long* whole = v ? std::get_if<long long>(v) : nullptr;
+      whole && *whole > -money::kLimit / 100 && *whole < money::kLimit / 100)
+    return *whole * 100;
+  return money::readCents(rows.text(column));
+}
+
+}  // namespace
+
 std::vector<Goods> GoodsCatalog::read(RecordSet rows) {
   std::vector<Goods> goods;
   goods.reserve(static_cast<std::size_t>(rows.recordCount()));
@@ -32,7 +47,7 @@ std::vector<Goods> GoodsCatalog::read(RecordSet rows) {
     g.unit = rows.take(unit);
     // Exactly as stored, to the fen: what the view shows is what "修改"
     // writes back.
-    g.price = money::centsText(money::readCents(rows.text(price)));
+    g.price = money::centsText(priceOf(rows, price));
     g.code = rows.take(code);
     g.barcode = rows.take(barcode);
     g.supplier = rows.take(supplier);

@@ -1,5 +1,6 @@
 #include "retail/money.h"
 
+#include <cmath>
 #include <string>
 
 #include "data/numbers.h"
@@ -120,7 +121,17 @@ std::string centsText2(Cents value) {
   return out;
 }
 
-Cents fromReal(double value) { return readCents(num::writeNumber(value)); }
+Cents fromReal(double value) {
+  // A value with at most two decimals (every amount the program stores) is
+  // the double nearest to its hundredths over 100, which is exactly what the
+  // division gives back: its 15-digit text is those hundredths, so they are
+  // taken without writing and reading the text.
+  if (std::fabs(value) < 1e12) {
+    const Cents cents = std::llround(value * 100);
+    if (static_cast<double>(cents) / 100.0 == value) return cents;
+  }
+  return readCents(num::writeNumber(value));
+}
 
 double toReal(Cents value) { return static_cast<double>(value) / 100.0; }
 

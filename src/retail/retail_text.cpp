@@ -1,5 +1,10 @@
 #include "retail/retail_text.h"
 
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <unordered_map>
+
 #include "data/text.h"
 
 namespace {
@@ -49,22 +54,64 @@ std::string SqlSafeText(std::string_view text) {
 
 std::string SqlSafeTextTrimmed(std::string_view text) { return SqlSafeText(trimBlanks(text)); }
 
+namespace {
+
+// The first letter of a character's reading, or 0 when it has none in the
+// code: only a two-byte GBK character gets one.
+char pinyinInitialOf(char32_t cp) {
+  std::string ch;
+  text::appendUtf8(ch, cp);
+  const std::string gbk = text::toGbk(ch);
+  if (gbk.size() != 2 || static_cast<unsigned char>(gbk[0]) < 0x80 ||
+      static_cast<unsigned char>(gbk[1]) < 0x80)
+    return 0;
+  const std::string reading = text::toPinyin(ch);
+  return !reading.empty() && reading[0] >= 'a' && reading[0] <= 'z' ? reading[0] : 0;
+}
+
+// The letters found so far, by character: the conversion and the
+// transliteration cost far more than the name they are asked for (a
+// download of 5,000 goods names asks for the same few hundred characters
+// again and again). The common ideographs have a table of their own; other
+// characters a map.
+constexpr char32_t kTableFirst = 0x3400, kTableLast = 0x9FFF;
+constexpr unsigned char kUnknown = 0, kNoLetter = 1;
+
+char cachedPinyinInitial(char32_t cp) {
+  static std::array<std::atomic<unsigned char>, kTableLast - kTableFirst + 1> table{};
+  if (cp >= kTableFirst && cp <= kTableLast) {
+    std::atomic<unsigned char>& slot = table[cp - kTableFirst];
+    unsigned char known = slot.load(std::memory_order_relaxed);
+    if (known == kUnknown) {
+      const char letter = pinyinInitialOf(cp);
+      known = letter ? static_cast<unsigned char>(letter) : kNoLetter;
+      slot.store(known, std::memory_order_relaxed);
+    }
+    return known == kNoLetter ? 0 : static_cast<char>(known);
+  }
+  static std::mutex mutex;
+  static std::unordered_map<char32_t, char> others;
+  {
+    std::lock_guard lock(mutex);
+    if (auto it = others.find(cp); it != others.end()) return it->second;
+  }
+  const char letter = pinyinInitialOf(cp);
+  std::lock_guard lock(mutex);
+  if (others.size() < 4096) others.emplace(cp, letter);
+  return letter;
+}
+
+}  // namespace
+
 std::string PinyinCode(std::string_view name) {
   const std::u32string cps = text::toCodePoints(text::toHalfWidth(name));
   std::string out;
   for (char32_t cp : cps) {
     if (cp < 0x80) {
       out.push_back(static_cast<char>(cp));
-      continue;
+    } else if (const char letter = cachedPinyinInitial(cp)) {
+      out.push_back(letter);
     }
-    std::string ch;
-    text::appendUtf8(ch, cp);
-    const std::string gbk = text::toGbk(ch);
-    if (gbk.size() != 2 || static_cast<unsigned char>(gbk[0]) < 0x80 ||
-        static_cast<unsigned char>(gbk[1]) < 0x80)
-      continue;
-    const std::string reading = text::toPinyin(ch);
-    if (!reading.empty() && reading[0] >= 'a' && reading[0] <= 'z') out.push_back(reading[0]);
   }
   return out;
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "data/numbers.h"
+
 namespace {
 
 TEST(Money, TextsReadToWholeHundredthsRoundedHalfUp) {
@@ -61,6 +63,15 @@ TEST(Money, ShortestAndTwoDecimalForms) {
   // What the database holds comes back as the same figure.
   EXPECT_EQ(money::fromReal(money::toReal(1234567)), 1234567);
   EXPECT_EQ(money::fromReal(0.1 + 0.2), 30);
+  // A stored number gives the hundredths its 15-digit text reads as, whether
+  // or not it has more than two decimals: the text's rounding half up holds.
+  for (const double stored : {0.0, -0.0, 3.5, -0.5, 2.675, 1.005, 1.0049999, -2.675, 0.015,
+                              123456789.99, 999999999999.99, 1e12 + 0.5, 1e15, 1e-7, 7.0 / 3}) {
+    EXPECT_EQ(money::fromReal(stored), money::readCents(num::writeNumber(stored))) << stored;
+  }
+  for (money::Cents c = -100000; c <= 100000; c += 7) {
+    EXPECT_EQ(money::fromReal(money::toReal(c)), c);
+  }
 }
 
 TEST(Money, LineAmountsAndAmountQuantitiesRoundOnceToTheFen) {
