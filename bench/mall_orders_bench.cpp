@@ -315,8 +315,8 @@ void BM_ListFiveThousand(benchmark::State& state) {
   o.setStateIndex(0);
   const std::string answer = answerOf(5000);
   for (auto _ : state) {
-    const auto records = mall::splitRecords(answer, 8);
-    o.fillGrid(*records);
+    auto records = mall::splitRecords(answer, 8);
+    o.fillGrid(std::move(*records));
     if (o.grid().dataRowCount() != 5000) state.SkipWithError("wrong count");
   }
 }

@@ -9,17 +9,26 @@ std::optional<std::vector<std::vector<std::string>>> splitRecords(std::string_vi
   std::vector<std::vector<std::string>> records;
   if (itemsPerRecord == 0) return std::nullopt;
   if (text::trim(answer).empty()) return records;
-  std::vector<std::string> items = text::splitKeepEmpty(answer, kItemSeparator);
-  // The service ends every item with the separator, the last one too; a
-  // trailing line break after it is no item either.
-  if (!items.empty() && text::trim(items.back()).empty()) items.pop_back();
-  if (items.size() % itemsPerRecord != 0) return std::nullopt;
-  records.reserve(items.size() / itemsPerRecord);
-  for (std::size_t i = 0; i < items.size(); i += itemsPerRecord) {
-    records.emplace_back(
-        std::make_move_iterator(items.begin() + static_cast<long>(i)),
-        std::make_move_iterator(items.begin() + static_cast<long>(i + itemsPerRecord)));
+  // The service ends every item with the separator, the last one too; what
+  // follows the last separator is no item when it is blank (a line break).
+  const std::string_view sep = kItemSeparator;
+  std::size_t end = answer.rfind(sep);
+  end = end == std::string_view::npos ? 0 : end + sep.size();
+  if (!text::trim(answer.substr(end)).empty()) end = answer.size();
+  // Each record is made whole from the answer (no list of items between).
+  std::vector<std::string> record;
+  std::size_t pos = 0;
+  while (pos < end) {
+    std::size_t hit = answer.find(sep, pos);
+    if (hit == std::string_view::npos || hit >= end) hit = end;
+    if (record.empty()) record.reserve(itemsPerRecord);
+    record.emplace_back(answer.substr(pos, hit - pos));
+    if (record.size() == itemsPerRecord) records.push_back(std::move(record)), record = {};
+    pos = hit + sep.size();
+    if (hit == end) break;
   }
+  // An item left over: the answer does not split into whole records.
+  if (!record.empty()) return std::nullopt;
   return records;
 }
 

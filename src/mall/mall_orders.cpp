@@ -111,7 +111,7 @@ void MallOrders::query() {
     deliverVisible_ = false;
     return;
   }
-  const auto orders = mall::splitRecords(text::utf8ToLocal(answer.text), kOrderItems);
+  auto orders = mall::splitRecords(text::utf8ToLocal(answer.text), kOrderItems);
   if (!orders) {
     statusLine_ += "商城返回的订单数据不完整，没有列出";
     statusColour_ = LineColour::Red;
@@ -119,7 +119,7 @@ void MallOrders::query() {
     return;
   }
   statusLine_ += "查询到" + std::to_string(orders->size()) + "条数据";
-  fillGrid(*orders);
+  fillGrid(std::move(*orders));
   if (stateIndex_ == 0) {
     footLine_ = "B2B商城新订单：" + std::to_string(grid_.dataRowCount()) + "条";
   }
@@ -127,32 +127,47 @@ void MallOrders::query() {
   if (stateIndex_ == 4) markStoppedRows();
 }
 
-void MallOrders::fillGrid(const std::vector<std::vector<std::string>>& orders) {
-  const bool onlyUnsaved = unsavedOnly && stateIndex_ == 1;
+std::vector<bool> MallOrders::shown(const std::vector<std::vector<std::string>>& orders) {
+  std::vector<bool> show(orders.size(), true);
+  if (!unsavedOnly || stateIndex_ != 1) return show;
   RecordFile& records = app_.records();
-  std::vector<std::vector<std::string>> rows;
-  rows.reserve(orders.size());
   // Which order numbers are already in 订单, asked in a few runs of one
   // query through the index of 订单编号, so the filter stays quick on a
   // file of years.
+  std::vector<std::string> numbers;
+  numbers.reserve(orders.size());
+  for (const auto& order : orders) numbers.push_back(order[kOrderNo]);
   std::optional<std::vector<bool>> saved;
-  if (onlyUnsaved) {
-    std::vector<std::string> numbers;
-    numbers.reserve(orders.size());
-    for (const auto& order : orders) numbers.push_back(order[kOrderNo]);
-    if (records.openTable(kOrders)) saved = records.valuesPresent("订单编号", numbers);
-  }
+  if (records.openTable(kOrders)) saved = records.valuesPresent("订单编号", numbers);
   for (std::size_t i = 0; i < orders.size(); ++i) {
-    const auto& order = orders[i];
-    if (onlyUnsaved) {
-      const bool known =
-          saved ? (*saved)[i] : records.first() && records.find("订单编号", order[kOrderNo]);
-      if (known) continue;
-    }
-    rows.push_back(order);
+    show[i] =
+        !(saved ? (*saved)[i] : records.first() && records.find("订单编号", orders[i][kOrderNo]));
   }
+  return show;
+}
+
+void MallOrders::fillGrid(const std::vector<std::vector<std::string>>& orders) {
+  const std::vector<bool> show = shown(orders);
+  std::vector<std::vector<std::string>> rows;
+  rows.reserve(orders.size());
+  for (std::size_t i = 0; i < orders.size(); ++i)
+    if (show[i]) rows.push_back(orders[i]);
+  setRows(std::move(rows));
+}
+
+void MallOrders::fillGrid(std::vector<std::vector<std::string>>&& orders) {
+  const std::vector<bool> show = shown(orders);
+  std::vector<std::vector<std::string>> rows;
+  rows.reserve(orders.size());
+  for (std::size_t i = 0; i < orders.size(); ++i)
+    if (show[i]) rows.push_back(std::move(orders[i]));
+  setRows(std::move(rows));
+}
+
+void MallOrders::setRows(std::vector<std::vector<std::string>> rows) {
+  // The rows go in as one block: the view hears of them once.
   grid_.setRowCount(1);
-  for (auto& row : rows) grid_.addRow(std::move(row));
+  grid_.appendRows(std::move(rows));
   marks_.assign(static_cast<std::size_t>(grid_.rowCount()), RowMark::None);
 }
 

@@ -90,11 +90,15 @@ class MallOrders {
   // "筛选未保存过的订单" ticked in "配送中", the orders already in 订单 are
   // left out (one look-up of the order number's index per order).
   void fillGrid(const std::vector<std::vector<std::string>>& orders);
+  void fillGrid(std::vector<std::vector<std::string>>&& orders);
 
   // The newest of two order numbers (digits of growing length and value).
   static std::string newerOrderNo(const std::string& a, const std::string& b);
 
  private:
+  // Which of the orders the grid lists (all but those the filter leaves out).
+  std::vector<bool> shown(const std::vector<std::vector<std::string>>& orders);
+  void setRows(std::vector<std::vector<std::string>> rows);
   // A listed order as the save takes it before its first request.
   struct ListedOrder {
     std::string id, orderNo, name, tel, area, address;

@@ -10,6 +10,7 @@
 #include "data/clock.h"
 #include "mall/mall_actions.h"
 #include "mall/mall_client.h"
+#include "mall/mall_lists.h"
 #include "mall/mall_sign_in.h"
 #include "mall/mall_startup.h"
 #include "station/app_context.h"
@@ -522,3 +523,29 @@ TEST_F(MallLocalTest, BulkRegistrationSendsOneExactQueryPerStaffMember) {
 }
 
 }  // namespace
+
+// The mall's listings end every item with "<br />"; blank text after the last
+// one is no item, anything else is; what does not make whole records is
+// refused rather than shifted.
+TEST(MallListsTest, AnAnswerSplitsIntoWholeRecordsOrIsRefused) {
+  using Records = std::vector<std::vector<std::string>>;
+  const struct {
+    const char* answer;
+    std::size_t per;
+    std::optional<Records> records;
+  } cases[] = {
+      {"a<br />b<br />c<br />d<br />", 2, Records{{"a", "b"}, {"c", "d"}}},
+      {"a<br />b<br />\r\n", 2, Records{{"a", "b"}}},
+      {"a<br />b", 2, Records{{"a", "b"}}},
+      {"a<br /><br />", 2, Records{{"a", ""}}},
+      {"<br />", 1, Records{{""}}},
+      {"a<br /><br />c<br />", 3, Records{{"a", "", "c"}}},
+      {"  \r\n", 3, Records{}},
+      {"a<br />b<br />c<br />", 2, std::nullopt},
+      {"a<br />b<br /> x", 2, std::nullopt},
+      {"a<br />", 0, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(mall::splitRecords(c.answer, c.per), c.records) << c.answer << " / " << c.per;
+  }
+}
