@@ -54,6 +54,31 @@ const std::string kLineFigures =
     salessummary::cents("s.数量") + " AS q, " + salessummary::cents("s.单价") + " AS p";
 const std::string kLineAmount = salessummary::lineAmount("q", "p");
 
+// The day keys (sales_summary.h dayOf) of the period in the column `key`:
+// datediff reads a key as the day of the times behind it, and a key keeps
+// its times' first four characters, which is what a year selects.
+Condition keyCondition(Mode mode, const LocalDateTime& d, const std::string& key) {
+  if (mode == Mode::Year) return {"substr(" + key + ",1,4) = ?", {std::to_string(d.year)}};
+  return periodCondition(mode, d, key);
+}
+
+// The period's day keys of the sale lines: the summary of the days' takings
+// has a row for every day key that ever had a counted line, as the summary
+// per day and goods name has.
+std::string lineDays(const Condition& period) {
+  return "SELECT 日 FROM " + std::string(salessummary::kDayTable) + " WHERE " + period.sql;
+}
+
+// The receipt rows' day keys of the period, each found with one step of
+// the index on them (a step per day key, never a read of every row).
+std::string receiptDays(const Condition& period) {
+  const std::string key = salessummary::dayOf("GZSJ");
+  return "WITH RECURSIVE k(日) AS (SELECT min(" + key +
+         ") FROM 单据表 UNION ALL SELECT (SELECT min(" + key + ") FROM 单据表 WHERE " + key +
+         " > k.日) FROM k WHERE k.日 IS NOT NULL) SELECT 日 FROM k WHERE 日 IS NOT NULL AND " +
+         period.sql;
+}
+
 // The database's texts are compared without regard to ASCII case.
 std::string nameKey(std::string s) {
   for (char& c : s)
@@ -261,13 +286,44 @@ std::optional<Reader::PeriodSums> Reader::yearFromSummary(int year) {
   // The summary is keyed by the first four characters of the time, which
   // is what "LIKE '2024%'" selects for a four-digit year.
   const std::string key = std::to_string(year);
-  if (!db_.hasYearSummary() || key.size() != 4) return std::nullopt;
+  if (!db_.hasSalesSummary() || key.size() != 4) return std::nullopt;
   RecordSet lines = db_.query("SELECT 商品名称 AS name, 数量 AS quantity, 金额 AS takings FROM " +
                                   std::string(salessummary::kLineTable) + " WHERE 年 = ?",
                               {key});
   RecordSet receipts = db_.query("SELECT 张数 AS n, 总金额 AS total, 优惠 AS discount FROM " +
                                      std::string(salessummary::kReceiptTable) + " WHERE 年 = ?",
                                  {key});
+  if (!ran(lines) || !ran(receipts)) return std::nullopt;
+  PeriodSums out;
+  for (lines.moveFirst(); !lines.eof(); lines.moveNext()) {
+    Sum& s = out.byName[nameKey(lines.text("name"))];
+    s.quantity += wholeNumber(lines, "quantity");
+    s.takings += wholeNumber(lines, "takings");
+  }
+  receipts.moveFirst();
+  out.receipts = static_cast<int>(wholeNumber(receipts, "n"));
+  out.receiptTotal = wholeNumber(receipts, "total");
+  out.discount = wholeNumber(receipts, "discount");
+  return out;
+}
+
+std::optional<Reader::PeriodSums> Reader::fromDaySummary(const Query& q) {
+  if (!db_.hasSalesSummary() || q.mode == Mode::Year) return std::nullopt;
+  const Condition period = keyCondition(q.mode, q.date, "日");
+  RecordSet lines =
+      db_.query("SELECT 商品名称 AS name, sum(数量) AS quantity, sum(金额) AS takings FROM " +
+                    std::string(salessummary::kDayGoodsTable) + " WHERE 日 IN (" +
+                    lineDays(period) + ") GROUP BY 商品名称",
+                period.values);
+  // The valid receipts posted in the period, each number once with its first
+  // valid row, as below, found through the index on their day keys.
+  RecordSet receipts = db_.query(
+      "SELECT count(*) AS n, coalesce(sum(t),0) AS total, coalesce(sum(d),0) AS discount FROM "
+      "(SELECT min(rowid), " +
+          salessummary::cents("总金额") + " AS t, " + salessummary::cents("优惠") +
+          " AS d FROM 单据表 WHERE " + salessummary::dayOf("GZSJ") + " IN (" + receiptDays(period) +
+          ") AND YXX = 'Y' GROUP BY 单据编号)",
+      period.values);
   if (!ran(lines) || !ran(receipts)) return std::nullopt;
   PeriodSums out;
   for (lines.moveFirst(); !lines.eof(); lines.moveNext()) {
@@ -320,10 +376,11 @@ std::optional<Reader::PeriodSums> Reader::fromLines(const Query& q) {
 }
 
 std::optional<Statistics> Reader::compute(const Query& q) {
-  // A year is read from the yearly summary when the file has one; a failed
-  // read of it falls back to the lines, never to no figures.
+  // A year is read from the yearly summary, other periods from the one per
+  // day, when the file has them; a failed read of a summary falls back to
+  // the lines, never to no figures.
   std::optional<PeriodSums> sums;
-  if (q.mode == Mode::Year) sums = yearFromSummary(q.date.year);
+  sums = q.mode == Mode::Year ? yearFromSummary(q.date.year) : fromDaySummary(q);
   if (!sums) sums = fromLines(q);
   if (!sums) return std::nullopt;
   const std::map<std::string, Sum>& byName = sums->byName;
@@ -388,18 +445,26 @@ std::optional<Statistics> Reader::compute(const Query& q) {
 }
 
 std::optional<std::vector<DayRevenue>> Reader::revenuePerDay(const Query& q) {
-  // A year of every supplier is in the summary of the days' takings, kept
-  // by the same day texts as below; the year is its first four characters,
-  // which is what "LIKE '2024%'" selects.
-  const std::string year = std::to_string(q.date.year);
+  // The summaries keep the days' takings by the same day keys as below.
+  const Mode range = q.mode == Mode::Day ? Mode::Month : q.mode;
   RecordSet rs;
-  if (q.mode == Mode::Year && q.allSuppliers() && db_.hasYearSummary() && year.size() == 4) {
-    rs = db_.query("SELECT 日 AS day, 金额 AS takings FROM " +
-                       std::string(salessummary::kDayTable) + " WHERE substr(日,1,4) = ?",
-                   {year});
+  if (db_.hasSalesSummary() && (range != Mode::Year || std::to_string(q.date.year).size() == 4)) {
+    const Condition period = keyCondition(range, q.date, "日");
+    if (q.allSuppliers()) {
+      rs = db_.query("SELECT 日 AS day, 金额 AS takings FROM " +
+                         std::string(salessummary::kDayTable) + " WHERE " + period.sql,
+                     period.values);
+    } else {
+      std::vector<SqlValue> values = period.values;
+      values.emplace_back(q.supplier);
+      rs = db_.query(
+          "SELECT 日 AS day, sum(金额) AS takings FROM " +
+              std::string(salessummary::kDayGoodsTable) + " WHERE 日 IN (" + lineDays(period) +
+              ") AND 商品名称 IN (SELECT 名称 FROM 商品资料 WHERE 供货商 = ?) GROUP BY 日",
+          values);
+    }
   }
   if (!ran(rs)) {
-    const Mode range = q.mode == Mode::Day ? Mode::Month : q.mode;
     const Condition period = periodCondition(range, q.date);
     std::string sql = "SELECT day, sum(" + kLineAmount + ") AS takings FROM (SELECT " +
                       salessummary::dayOf("s.XSSJ") + " AS day, " + kLineFigures +

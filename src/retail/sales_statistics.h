@@ -14,7 +14,9 @@
 // per goods name), one read of the goods and one of the period's receipts,
 // never with a query per good or per line. A year reads the database's
 // yearly summary instead (data/sales_summary.h: about one row per good),
-// which triggers keep equal to what the grouped query gives. Money is exact: every line
+// a day, a month or ten days its summary per day and goods name (a few
+// hundred rows per day), and the charts the summary of the days' takings;
+// triggers keep them equal to what the grouped query gives. Money is exact: every line
 // amount is quantity (hundredths) × unit price (fen), rounded half up to the
 // fen, as the counter computes it at posting, and sums are whole fen.
 //
@@ -151,6 +153,7 @@ class Reader {
     money::Cents receiptTotal = 0, discount = 0;
   };
   std::optional<PeriodSums> yearFromSummary(int year);
+  std::optional<PeriodSums> fromDaySummary(const Query& q);
   std::optional<PeriodSums> fromLines(const Query& q);
 
   RetailDatabase& db_;
