@@ -1,8 +1,10 @@
 #include "retail/sales_statistics.h"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "data/day_time.h"
 #include "data/retail_database.h"
@@ -79,6 +81,15 @@ std::string receiptDays(const Condition& period) {
          period.sql;
 }
 
+// The count, 总金额 and 优惠 (fen) of the valid receipts "r" that meet
+// `condition`, each number once with the figures of its first valid row.
+std::string receiptSums(const std::string& condition) {
+  return "SELECT count(*) AS n, coalesce(sum(t),0) AS total, coalesce(sum(d),0) AS discount FROM "
+         "(SELECT min(rowid), " +
+         salessummary::cents("总金额") + " AS t, " + salessummary::cents("优惠") +
+         " AS d FROM 单据表 r WHERE r.YXX = 'Y' AND " + condition + " GROUP BY 单据编号)";
+}
+
 // The database's texts are compared without regard to ASCII case.
 std::string nameKey(std::string s) {
   for (char& c : s)
@@ -86,14 +97,14 @@ std::string nameKey(std::string s) {
   return s;
 }
 
+long long wholeNumber(const std::string& t) {
+  long long n = 0;
+  std::from_chars(t.data(), t.data() + t.size(), n);  // left 0 when not a number
+  return n;
+}
+
 long long wholeNumber(const RecordSet& rs, std::string_view column) {
-  const std::string t = rs.text(column);
-  if (t.empty()) return 0;
-  try {
-    return std::stoll(t);
-  } catch (...) {
-    return 0;
-  }
+  return wholeNumber(rs.text(column));
 }
 
 bool ran(const RecordSet& rs) { return !rs.columns().empty(); }
@@ -282,6 +293,26 @@ std::optional<std::vector<std::string>> Reader::suppliers() {
   return out;
 }
 
+Reader::PeriodSums Reader::sumsOf(RecordSet& lines, RecordSet& receipts) {
+  // A month's summary rows (a row per day and name) are many more than its
+  // names: they are summed by a hash first, then put in order.
+  const int name = lines.columnIndex("name"), quantity = lines.columnIndex("quantity"),
+            takings = lines.columnIndex("takings");
+  std::unordered_map<std::string, Sum> byName;
+  for (lines.moveFirst(); !lines.eof(); lines.moveNext()) {
+    Sum& s = byName[nameKey(lines.take(name))];
+    s.quantity += wholeNumber(lines.text(quantity));
+    s.takings += wholeNumber(lines.text(takings));
+  }
+  PeriodSums out;
+  out.byName.insert(byName.begin(), byName.end());
+  receipts.moveFirst();
+  out.receipts = static_cast<int>(wholeNumber(receipts, "n"));
+  out.receiptTotal = wholeNumber(receipts, "total");
+  out.discount = wholeNumber(receipts, "discount");
+  return out;
+}
+
 std::optional<Reader::PeriodSums> Reader::yearFromSummary(int year) {
   // The summary is keyed by the first four characters of the time, which
   // is what "LIKE '2024%'" selects for a four-digit year.
@@ -294,48 +325,24 @@ std::optional<Reader::PeriodSums> Reader::yearFromSummary(int year) {
                                      std::string(salessummary::kReceiptTable) + " WHERE 年 = ?",
                                  {key});
   if (!ran(lines) || !ran(receipts)) return std::nullopt;
-  PeriodSums out;
-  for (lines.moveFirst(); !lines.eof(); lines.moveNext()) {
-    Sum& s = out.byName[nameKey(lines.text("name"))];
-    s.quantity += wholeNumber(lines, "quantity");
-    s.takings += wholeNumber(lines, "takings");
-  }
-  receipts.moveFirst();
-  out.receipts = static_cast<int>(wholeNumber(receipts, "n"));
-  out.receiptTotal = wholeNumber(receipts, "total");
-  out.discount = wholeNumber(receipts, "discount");
-  return out;
+  return sumsOf(lines, receipts);
 }
 
 std::optional<Reader::PeriodSums> Reader::fromDaySummary(const Query& q) {
   if (!db_.hasSalesSummary() || q.mode == Mode::Year) return std::nullopt;
   const Condition period = keyCondition(q.mode, q.date, "日");
-  RecordSet lines =
-      db_.query("SELECT 商品名称 AS name, sum(数量) AS quantity, sum(金额) AS takings FROM " +
-                    std::string(salessummary::kDayGoodsTable) + " WHERE 日 IN (" +
-                    lineDays(period) + ") GROUP BY 商品名称",
+  // The rows are summed here: SQLite would sort them all to group them.
+  RecordSet lines = db_.query("SELECT 商品名称 AS name, 数量 AS quantity, 金额 AS takings FROM " +
+                                  std::string(salessummary::kDayGoodsTable) + " WHERE 日 IN (" +
+                                  lineDays(period) + ")",
+                              period.values);
+  // The valid receipts posted in the period, found through the index on
+  // their day keys.
+  RecordSet receipts =
+      db_.query(receiptSums(salessummary::dayOf("GZSJ") + " IN (" + receiptDays(period) + ")"),
                 period.values);
-  // The valid receipts posted in the period, each number once with its first
-  // valid row, as below, found through the index on their day keys.
-  RecordSet receipts = db_.query(
-      "SELECT count(*) AS n, coalesce(sum(t),0) AS total, coalesce(sum(d),0) AS discount FROM "
-      "(SELECT min(rowid), " +
-          salessummary::cents("总金额") + " AS t, " + salessummary::cents("优惠") +
-          " AS d FROM 单据表 WHERE " + salessummary::dayOf("GZSJ") + " IN (" + receiptDays(period) +
-          ") AND YXX = 'Y' GROUP BY 单据编号)",
-      period.values);
   if (!ran(lines) || !ran(receipts)) return std::nullopt;
-  PeriodSums out;
-  for (lines.moveFirst(); !lines.eof(); lines.moveNext()) {
-    Sum& s = out.byName[nameKey(lines.text("name"))];
-    s.quantity += wholeNumber(lines, "quantity");
-    s.takings += wholeNumber(lines, "takings");
-  }
-  receipts.moveFirst();
-  out.receipts = static_cast<int>(wholeNumber(receipts, "n"));
-  out.receiptTotal = wholeNumber(receipts, "total");
-  out.discount = wholeNumber(receipts, "discount");
-  return out;
+  return sumsOf(lines, receipts);
 }
 
 std::optional<Reader::PeriodSums> Reader::fromLines(const Query& q) {
@@ -350,29 +357,12 @@ std::optional<Reader::PeriodSums> Reader::fromLines(const Query& q) {
                                  " FROM 销售表 s NOT INDEXED WHERE " + period.sql + " AND " +
                                  kCountedReceipt + ") GROUP BY name COLLATE NOCASE",
                              period.values);
-  if (!ran(sums)) return std::nullopt;
-  PeriodSums out;
-  for (sums.moveFirst(); !sums.eof(); sums.moveNext()) {
-    Sum& s = out.byName[nameKey(sums.text("name"))];
-    s.quantity += wholeNumber(sums, "quantity");
-    s.takings += wholeNumber(sums, "takings");
-  }
-
   // The valid receipts posted in the period (by their own time, which is the
-  // time of their lines), each number once.
+  // time of their lines).
   const Condition posted = periodCondition(q.mode, q.date, "r.GZSJ");
-  RecordSet receipts = db_.query(
-      "SELECT count(*) AS n, coalesce(sum(t),0) AS total, coalesce(sum(d),0) AS discount FROM "
-      "(SELECT min(rowid), " +
-          salessummary::cents("总金额") + " AS t, " + salessummary::cents("优惠") +
-          " AS d FROM 单据表 r WHERE r.YXX = 'Y' AND " + posted.sql + " GROUP BY 单据编号)",
-      posted.values);
-  if (!ran(receipts)) return std::nullopt;
-  receipts.moveFirst();
-  out.receipts = static_cast<int>(wholeNumber(receipts, "n"));
-  out.receiptTotal = wholeNumber(receipts, "total");
-  out.discount = wholeNumber(receipts, "discount");
-  return out;
+  RecordSet receipts = db_.query(receiptSums(posted.sql), posted.values);
+  if (!ran(sums) || !ran(receipts)) return std::nullopt;
+  return sumsOf(sums, receipts);
 }
 
 std::optional<Statistics> Reader::compute(const Query& q) {

@@ -36,6 +36,7 @@
 #include "data/clock.h"
 #include "retail/money.h"
 
+class RecordSet;
 class RetailDatabase;
 class TextGrid;
 
@@ -152,6 +153,9 @@ class Reader {
     int receipts = 0;
     money::Cents receiptTotal = 0, discount = 0;
   };
+  // The sums from a query of "name", "quantity", "takings" per goods name
+  // and one of the receipts' "n", "total", "discount".
+  static PeriodSums sumsOf(RecordSet& lines, RecordSet& receipts);
   std::optional<PeriodSums> yearFromSummary(int year);
   std::optional<PeriodSums> fromDaySummary(const Query& q);
   std::optional<PeriodSums> fromLines(const Query& q);
