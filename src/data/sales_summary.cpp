@@ -226,12 +226,14 @@ std::string fillLines(const Grain& g, long long from, long long to) {
          validReceipt("s.单据编号") + ") GROUP BY y, n COLLATE NOCASE" + addToLines(g);
 }
 
-std::string fillDays(long long from, long long to) {
-  return "INSERT INTO 销售日汇总(日,金额) SELECT d, sum(" + lineAmount("q", "p") +
-         ") FROM (SELECT " + dayOf("s.XSSJ") + " AS d, " + cents("s.数量") + " AS q, " +
-         cents("s.单价") + " AS p FROM 销售表 s WHERE s.rowid > " + std::to_string(from) +
-         " AND s.rowid <= " + std::to_string(to) + " AND s.XSSJ IS NOT NULL AND " +
-         validReceipt("s.单据编号") + ") GROUP BY d" + kAddToDays;
+// The yearly summary and the days' takings from the summary per day and
+// goods name, once it is filled: a day key keeps its times' first four
+// characters (the year), so these are the sums of the same counted lines,
+// and the lines are read (and their day keys worked out) only once.
+std::string fillFromDays() {
+  return "INSERT INTO 销售年汇总(年,商品名称,数量,金额) SELECT substr(日,1,4), 商品名称, "
+         "sum(数量), sum(金额) FROM 销售日商品汇总 GROUP BY substr(日,1,4), 商品名称;"
+         "INSERT INTO 销售日汇总(日,金额) SELECT 日, sum(金额) FROM 销售日商品汇总 GROUP BY 日;";
 }
 
 long long largestLineRowid(sqlite3* db) {
@@ -318,11 +320,10 @@ bool ensure(sqlite3* db, std::string* error, const StepProgress* progress) {
     for (long r = 0; ok && r < ranges; ++r) {
       const long long from = r * kLinesPerPart;
       const long long to = std::min(last, from + kLinesPerPart);
-      ok = exec(db, fillLines(kYears, from, to), error) &&
-           exec(db, fillLines(kDays, from, to), error) && exec(db, fillDays(from, to), error);
+      ok = exec(db, fillLines(kDays, from, to), error);
       report.part(r + 1);
     }
-    ok = ok && exec(db, fillReceipts(), error);
+    ok = ok && exec(db, fillFromDays(), error) && exec(db, fillReceipts(), error);
     report.part(ranges + 1);
   }
   ok = ok && exec(db, "COMMIT", error);
