@@ -1,9 +1,12 @@
 // Goods sales statistics at scale: 1,000 goods and about 500,000 sale lines
 // in a year (about 300 sales a day).
-// - Year and ten-day statistics (salesstats::Reader::compute: the grouped
-//   query, the goods and the receipts' footer) against the line-by-line
-//   method (one sale-line query per good, one receipt query per line) on the
-//   same data. Target: at least 100 times faster, with the same numbers.
+// - Year and ten-day statistics (salesstats::Reader::compute: the summaries,
+//   the goods and the receipts' footer) against the line-by-line method (one
+//   sale-line query per good, one receipt query per line) on the same data.
+//   Target: at least 200 times faster, with the same numbers.
+// - A day's and a month's statistics, and the chart of their month's
+//   takings per day (all suppliers and one supplier). Target: under 50 ms
+//   each; the statistics are first checked against the line-by-line method.
 // - Year statistics against a bare "SELECT count(*) FROM 销售表". Target:
 //   within 3 times. A count over the year's lines with the same condition is
 //   printed beside it. The year reads the database's yearly summary; the
@@ -106,8 +109,7 @@ int main() {
           "year: bare count(*) %.1f ms, ratio %.2fx; count(*) of the year's lines %.1f ms, "
           "ratio %.2fx\n",
           countMs, groupedMs / countMs, yearCountMs, groupedMs / yearCountMs);
-      // The window draws the year's takings per day beside the list; that
-      // chart still reads the year's lines.
+      // The window draws the year's takings per day beside the list.
       const double chartMs = medianMs(3, [&] { reader.revenuePerDay(q); });
       std::printf("year: chart of its days %.1f ms\n", chartMs);
       yearGrouped = *grouped;
@@ -116,14 +118,24 @@ int main() {
   for (auto [mode, name] :
        {std::pair{salesstats::Mode::Day, "day"}, std::pair{salesstats::Mode::Month, "month"}}) {
     const salesstats::Query q{mode, LocalDateTime{2024, 7, 15, 0, 0, 0, 0}, "全部", false};
+    salesstats::Query supplier = q;
+    supplier.supplier = salesref::suppliers()[1];
+    const auto got = reader.compute(q);
+    const bool equal = got && same(*got, salesref::compute(db, q));
+    allSame = allSame && equal;
     const double ms = medianMs(5, [&] { reader.compute(q); });
     const double chartMs = medianMs(5, [&] { reader.revenuePerDay(q); });
-    std::printf("%s: grouped %.1f ms, chart of its month %.1f ms\n", name, ms, chartMs);
+    const double supplierChartMs = medianMs(5, [&] { reader.revenuePerDay(supplier); });
+    std::printf(
+        "%s: statistics %.1f ms (same numbers as line by line: %s), chart of its month %.1f ms, "
+        "of one supplier %.1f ms\n",
+        name, ms, equal ? "yes" : "NO", chartMs, supplierChartMs);
   }
   // An older file: the same rows without the summary, built once on opening.
   for (auto it = salessummary::objectNames().rbegin(); it != salessummary::objectNames().rend();
        ++it) {
     db.execute("DROP TRIGGER IF EXISTS " + *it);
+    db.execute("DROP INDEX IF EXISTS " + *it);
     db.execute("DROP TABLE IF EXISTS " + *it);
   }
   db.execute("DROP INDEX 销售表_单据编号");
@@ -135,7 +147,7 @@ int main() {
               fromLines && same(*fromLines, yearGrouped) ? "yes" : "NO");
   db.close();
   t = Steady::now();
-  const bool reopened = db.open() && db.hasYearSummary();
+  const bool reopened = db.open() && db.hasSalesSummary();
   std::printf("opening the file without its summary: %.1f ms (built: %s)\n", msSince(t),
               reopened ? "yes" : "NO");
   const auto rebuilt = reader.compute(year);

@@ -28,10 +28,6 @@ using Type = RecordFieldType;
 constexpr std::uint32_t kApplicationId = 0x4D4B5246;
 constexpr std::uint32_t kLayoutVersion = 1;
 
-// Records fetched at once while a table is read in order. Reading a table
-// start to end is the common use (statistics, stop days); a larger batch
-// gains little once the per-statement cost is spread this thin.
-constexpr std::size_t kBatch = 128;
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
 struct Template {
@@ -202,34 +198,49 @@ int bindStored(sqlite3_stmt* st, int index, const Stored& s) {
   return sqlite3_bind_null(st, index);
 }
 
-// The text read() gives for a column of a fetched row.
-void shownColumn(sqlite3_stmt* st, int col, Type type, std::string& out) {
+// The text read() gives for a column of a fetched row, made in place (a
+// full read of a table makes one per field of every record). The column is
+// taken once as a value and read through it: a connection of this file is
+// used by one thread only (see the header), so the value needs no guard,
+// and a text's bytes and length come without a second column lookup.
+[[gnu::always_inline]] inline std::string shownColumn(sqlite3_stmt* st, int col, Type type) {
+  sqlite3_value* v = sqlite3_column_value(st, col);
   switch (type) {
     case Type::Text: {
-      const unsigned char* p = sqlite3_column_text(st, col);
-      int n = sqlite3_column_bytes(st, col);
-      if (p)
-        out.assign(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n));
-      else
-        out.clear();
-      return;
+      const unsigned char* p = sqlite3_value_text(v);
+      if (!p) return {};
+      return std::string(reinterpret_cast<const char*>(p),
+                         static_cast<std::size_t>(sqlite3_value_bytes(v)));
     }
     case Type::Integer: {
       std::array<char, 24> buf;
       auto r = std::to_chars(buf.data(), buf.data() + buf.size(),
-                             static_cast<long long>(sqlite3_column_int64(st, col)));
-      out.assign(buf.data(), r.ptr);
-      return;
+                             static_cast<long long>(sqlite3_value_int64(v)));
+      return std::string(buf.data(), r.ptr);
     }
     case Type::Single:
-      out = singleText(static_cast<float>(sqlite3_column_double(st, col)));
-      return;
+      return singleText(static_cast<float>(sqlite3_value_double(v)));
     case Type::DateTime: {
-      const unsigned char* p = sqlite3_column_text(st, col);
-      out = p ? shownDateTime(reinterpret_cast<const char*>(p)) : std::string();
-      return;
+      const unsigned char* p = sqlite3_value_text(v);
+      return p ? shownDateTime(reinterpret_cast<const char*>(p)) : std::string();
     }
   }
+  return {};
+}
+
+// The same into `out`, keeping its buffer for a text (a reader that hands
+// the same values over record after record).
+void shownColumnInto(sqlite3_stmt* st, int col, Type type, std::string& out) {
+  if (type != Type::Text) {
+    out = shownColumn(st, col, type);
+    return;
+  }
+  const unsigned char* p = sqlite3_column_text(st, col);
+  if (p)
+    out.assign(reinterpret_cast<const char*>(p),
+               static_cast<std::size_t>(sqlite3_column_bytes(st, col)));
+  else
+    out.clear();
 }
 
 // ---- SQLite handles ---------------------------------------------------------
@@ -372,11 +383,20 @@ struct RecordFile::Table {
   std::vector<sqlite3_int64> ids;  // record number i+1 is row ids[i]
 
   std::size_t cur = kNone;
-  // The last move was first/next/find: fetch a batch on the next read.
+  // The last move was first/next/find: read through the stream below.
   bool sequential = false;
 
-  // Cached records: windowCount records from windowFirst, fields.size()
-  // texts each, as read() gives them.
+  // Reading a table start to end is the common use (statistics, stop days):
+  // one statement walks the records in id order and read() takes a field
+  // straight from its current row, with no copy of the record in between.
+  // streamAt is the record number (from 0) of that row, kNone when the
+  // statement is not on a row. Every write ends the walk first, so the
+  // statement never holds a row older than the file.
+  Stmt stream;  // records from an id on, in id order
+  std::size_t streamAt = kNone;
+
+  // Cached records (a jump, an appended record): windowCount records from
+  // windowFirst, fields.size() texts each, as read() gives them.
   std::size_t windowFirst = 0;
   std::size_t windowCount = 0;
   std::vector<std::string> cells;
@@ -390,6 +410,7 @@ struct RecordFile::Table {
 
   ~Table() {
     // Statements before the connection.
+    stream.reset();
     range.reset();
     insert.reset();
     erase.reset();
@@ -419,29 +440,69 @@ struct RecordFile::Table {
       if (sqlite3_column_int64(st, 0) != ids[index + windowCount]) break;
       std::string* row = &cells[windowCount * n];
       for (std::size_t f = 0; f < n; ++f)
-        shownColumn(st, static_cast<int>(f + 1), fields[f].type, row[f]);
+        shownColumnInto(st, static_cast<int>(f + 1), fields[f].type, row[f]);
       ++windowCount;
     }
     sqlite3_reset(st);
+  }
+
+  bool cached(std::size_t index) const {
+    return index >= windowFirst && index < windowFirst + windowCount;
   }
 
   // The cached texts of the current record, fetched when needed; nullptr
   // when there is no current record or it cannot be read.
   const std::string* currentRow() {
     if (cur == kNone) return nullptr;
-    if (cur < windowFirst || cur >= windowFirst + windowCount) fetch(cur, sequential ? kBatch : 1);
-    if (cur < windowFirst || cur >= windowFirst + windowCount) return nullptr;
+    if (!cached(cur)) fetch(cur, 1);
+    if (!cached(cur)) return nullptr;
     return &cells[(cur - windowFirst) * fields.size()];
   }
 
+  // The stream on the current record: one step from the record before it,
+  // a seek from anywhere else; nullptr when it cannot be read.
+  sqlite3_stmt* streamRow() {
+    sqlite3_stmt* st = stream.get();
+    if (streamAt == cur) return st;
+    if (streamAt != kNone && streamAt + 1 == cur && sqlite3_step(st) == SQLITE_ROW &&
+        sqlite3_column_int64(st, 0) == ids[cur]) {
+      streamAt = cur;
+      return st;
+    }
+    sqlite3_reset(st);
+    streamAt = kNone;
+    sqlite3_bind_int64(st, 1, ids[cur]);
+    if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int64(st, 0) == ids[cur]) {
+      streamAt = cur;
+      return st;
+    }
+    endStream();
+    return nullptr;
+  }
+
+  // Off its row: the file's read lock is given back before anything writes.
+  void endStream() {
+    if (streamAt == kNone) return;
+    sqlite3_reset(stream.get());
+    streamAt = kNone;
+  }
+
   std::string read(int index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= fields.size()) return {};
+    if (index < 0 || static_cast<std::size_t>(index) >= fields.size() || cur == kNone) return {};
+    const Type type = fields[static_cast<std::size_t>(index)].type;
+    if (streamAt == cur && sequential && !cached(cur))
+      return shownColumn(stream.get(), index + 1, type);
+    if (sequential && !cached(cur)) {
+      sqlite3_stmt* st = streamRow();
+      return st ? shownColumn(st, index + 1, type) : std::string();
+    }
     const std::string* row = currentRow();
     return row ? row[index] : std::string();
   }
 
   bool write(int index, std::string_view value) {
     if (cur == kNone || index < 0) return false;
+    endStream();
     Stmt& st = update[static_cast<std::size_t>(index)];
     if (!st)
       st = prepare(db.get(), "UPDATE records SET " + column(static_cast<std::size_t>(index)) +
@@ -453,7 +514,7 @@ struct RecordFile::Table {
     bool ok = sqlite3_step(st.get()) == SQLITE_DONE && sqlite3_changes(db.get()) == 1;
     sqlite3_reset(st.get());
     sqlite3_clear_bindings(st.get());
-    if (ok && cur >= windowFirst && cur < windowFirst + windowCount)
+    if (ok && cached(cur))
       cells[(cur - windowFirst) * fields.size() + static_cast<std::size_t>(index)] =
           std::move(s.shown);
     return ok;
@@ -462,6 +523,7 @@ struct RecordFile::Table {
   bool append(const std::vector<std::string>& values) {
     const std::size_t n = fields.size();
     if (values.size() > n) return false;
+    endStream();
     std::vector<Stored> stored;
     stored.reserve(n);
     for (std::size_t i = 0; i < n; ++i)
@@ -485,6 +547,7 @@ struct RecordFile::Table {
 
   bool removeCurrent() {
     if (cur == kNone) return false;
+    endStream();
     if (!erase) erase = prepare(db.get(), "DELETE FROM records WHERE id=?1");
     if (!erase) return false;
     sqlite3_bind_int64(erase.get(), 1, ids[cur]);
@@ -571,10 +634,11 @@ std::unique_ptr<RecordFile::Table> openFile(const std::filesystem::path& path,
     cols += (i ? "," : "") + column(i);
     params += (i ? ",?" : "?") + std::to_string(i + 1);
   }
+  t->stream = prepare(db, "SELECT id," + cols + " FROM records WHERE id>=?1 ORDER BY id");
   t->range = prepare(db, "SELECT id," + cols + " FROM records WHERE id>=?1 ORDER BY id LIMIT ?2");
   t->insert = prepare(db, "INSERT INTO records(" + cols + ") VALUES(" + params + ")");
   Stmt idList = prepare(db, "SELECT id FROM records ORDER BY id");
-  if (!t->range || !t->insert || !idList) return nullptr;
+  if (!t->stream || !t->range || !t->insert || !idList) return nullptr;
 
   // WAL: an append is one short write to the journal and a killed process
   // loses nothing already committed; NORMAL skips the flush to the disk at
@@ -836,8 +900,8 @@ bool RecordFile::forEachRecord(const std::vector<int>& fieldNumbers,
   int rc;
   while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
     for (std::size_t i = 0; i < fieldNumbers.size(); ++i)
-      shownColumn(st.get(), static_cast<int>(i),
-                  t->fields[static_cast<std::size_t>(fieldNumbers[i] - 1)].type, values[i]);
+      shownColumnInto(st.get(), static_cast<int>(i),
+                      t->fields[static_cast<std::size_t>(fieldNumbers[i] - 1)].type, values[i]);
     visit(values);
   }
   return rc == SQLITE_DONE;

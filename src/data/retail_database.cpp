@@ -299,7 +299,7 @@ bool RetailDatabase::openFile(bool* damaged) {
   // A file that cannot be written (or is locked) past its tables still opens:
   // without the summary the statistics read the lines.
   std::string summaryError;
-  yearSummary_ = salessummary::ensure(db_, &summaryError, &progress_);
+  salesSummary_ = salessummary::ensure(db_, &summaryError, &progress_);
   sqlite3_create_function(db_, "datediff", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                           &datediffFunction, nullptr, nullptr);
   return true;
@@ -349,7 +349,7 @@ void RetailDatabase::close() {
   statements_.clear();
   if (db_) sqlite3_close(db_);
   db_ = nullptr;
-  yearSummary_ = false;
+  salesSummary_ = false;
 }
 
 // The statements the counter runs again and again (a sale's lines, the
@@ -634,6 +634,6 @@ bool RetailDatabase::restoreFrom(const std::string& source, bool* stopped) {
   if (rc != SQLITE_DONE) return false;
   // The copy may be older than the summary (or carry a different one).
   std::string summaryError;
-  yearSummary_ = salessummary::ensure(db_, &summaryError, &progress_);
+  salesSummary_ = salessummary::ensure(db_, &summaryError, &progress_);
   return true;
 }

@@ -11,7 +11,7 @@
 //   销售表    商品名称 规格 数量 单价 XSSJ 单据编号 单位 供货商
 // Times (GZSJ, XSSJ) are SaleTimeText texts, not date values. Rows are linked
 // by equal texts only; there are no keys between the tables. Beside them the
-// file keeps a yearly summary of the counted sales, maintained by triggers
+// file keeps summaries of the counted sales, maintained by triggers
 // (data/sales_summary.h).
 //
 // Statements are written with "?" for every value and the values are bound,
@@ -186,9 +186,9 @@ class RetailDatabase {
   RecordSet query(std::string_view sql, const std::vector<SqlValue>& values = {});
   // The database's message of the last failure (for logs and tests).
   const std::string& lastError() const { return lastError_; }
-  // The yearly summary of counted sales (data/sales_summary.h) is present
-  // and kept by the file's triggers; false when it could not be built.
-  bool hasYearSummary() const { return yearSummary_; }
+  // The summaries of counted sales (data/sales_summary.h) are present
+  // and kept by the file's triggers; false when they could not be built.
+  bool hasSalesSummary() const { return salesSummary_; }
 
  private:
   bool openFile(bool* damaged);
@@ -202,6 +202,6 @@ class RetailDatabase {
   std::unordered_map<std::string, sqlite3_stmt*> statements_;
   std::string lastError_;
   std::string setAside_;
-  bool yearSummary_ = false;
+  bool salesSummary_ = false;
   StepProgress progress_;
 };

@@ -11,10 +11,52 @@ std::string cents(std::string_view value) {
   return "coalesce(CAST(round(" + std::string(value) + "*100) AS INTEGER),0)";
 }
 
+namespace {
+
+// Whole-text tests with built-in functions only (GLOB is case-sensitive and
+// matches the whole text).
+std::string glob(const std::string& text, std::string_view pattern) {
+  return text + " GLOB '" + std::string(pattern) + "'";
+}
+std::string count(const std::string& text, char c) {
+  const std::string quoted = std::string("'") + c + "'";
+  return "(length(" + text + ")-length(replace(" + text + "," + quoted + ",'')))";
+}
+
+// `date` is three fields of 1-4 digits between two equal separators, "-"
+// or "/": the reader of times then reads it as a date alone exactly as it
+// reads the date part of the whole time.
+std::string plainDate(const std::string& date) {
+  auto with = [&](char sep) {
+    const std::string s(1, sep);
+    return "(" + glob(date, "[0-9]*" + s + "[0-9]*" + s + "[0-9]*") + " AND NOT " +
+           glob(date, "*[^0-9" + s + "]*") + " AND " + count(date, sep) + "=2)";
+  };
+  return "((" + with('-') + " OR " + with('/') + ") AND NOT " +
+         glob(date, "*[0-9][0-9][0-9][0-9][0-9]*") + ")";
+}
+
+// `time` is H:M:S, fields of 1-4 digits, a time that exists (hour below 24,
+// minute and second below 60).
+std::string plainTime(const std::string& time) {
+  const std::string afterHour = "substr(" + time + ",instr(" + time + ",':')+1)";
+  const std::string afterMinute = "substr(" + afterHour + ",instr(" + afterHour + ",':')+1)";
+  return "(NOT " + glob(time, "*[^0-9:]*") + " AND " + count(time, ':') + "=2 AND " +
+         glob(time, "[0-9]*:[0-9]*:[0-9]*") + " AND NOT " +
+         glob(time, "*[0-9][0-9][0-9][0-9][0-9]*") + " AND CAST(" + time +
+         " AS INTEGER) < 24 AND CAST(" + afterHour + " AS INTEGER) < 60 AND CAST(" + afterMinute +
+         " AS INTEGER) < 60)";
+}
+
+}  // namespace
+
 std::string dayOf(std::string_view time) {
   const std::string t(time);
-  return "(CASE WHEN instr(" + t + ",' ') > 0 THEN substr(" + t + ",1,instr(" + t +
-         ",' ')-1) ELSE " + t + " END)";
+  const std::string blank = "instr(" + t + ",' ')";
+  const std::string date = "substr(" + t + ",1," + blank + "-1)";
+  const std::string clock = "substr(" + t + "," + blank + "+1)";
+  return "(CASE WHEN " + blank + " > 1 AND " + plainDate(date) + " AND " + plainTime(clock) +
+         " THEN " + date + " ELSE " + t + " END)";
 }
 
 std::string lineAmount(std::string_view q, std::string_view p) {
@@ -36,30 +78,44 @@ std::string validReceipt(std::string_view number) {
          " AND v.YXX = 'Y')";
 }
 
-constexpr const char* kAddToLines =
-    " ON CONFLICT(年,商品名称) DO UPDATE SET 数量 = 数量 + excluded.数量, "
-    "金额 = 金额 + excluded.金额;";
+// A summary of the lines per period key and goods name: the yearly one and
+// the daily one differ only in their table and key.
+struct Grain {
+  const char* table;
+  const char* key;  // the key column
+  std::string (*of)(std::string_view time);
+};
+const Grain kYears{kLineTable, "年", &year};
+const Grain kDays{kDayGoodsTable, "日", &dayOf};
+
+std::string into(const Grain& g) {
+  return "INSERT INTO " + std::string(g.table) + "(" + g.key + ",商品名称,数量,金额) ";
+}
+std::string addToLines(const Grain& g) {
+  return " ON CONFLICT(" + std::string(g.key) +
+         ",商品名称) DO UPDATE SET 数量 = 数量 + excluded.数量, 金额 = 金额 + excluded.金额;";
+}
 
 // The line `row` (NEW or OLD) added with `sign` when it counts.
-std::string line(std::string_view row, std::string_view sign) {
+std::string line(const Grain& g, std::string_view row, std::string_view sign) {
   const std::string r(row);
-  return "INSERT INTO 销售年汇总(年,商品名称,数量,金额) SELECT y, n, " + std::string(sign) +
-         "*q, " + std::string(sign) + "*" + lineAmount("q", "p") + " FROM (SELECT " +
-         year(r + ".XSSJ") + " AS y, coalesce(" + r + ".商品名称,'') AS n, " + cents(r + ".数量") +
-         " AS q, " + cents(r + ".单价") + " AS p) WHERE " + r + ".XSSJ IS NOT NULL AND " +
-         validReceipt(r + ".单据编号") + kAddToLines;
+  return into(g) + "SELECT y, n, " + std::string(sign) + "*q, " + std::string(sign) + "*" +
+         lineAmount("q", "p") + " FROM (SELECT " + g.of(r + ".XSSJ") + " AS y, coalesce(" + r +
+         ".商品名称,'') AS n, " + cents(r + ".数量") + " AS q, " + cents(r + ".单价") +
+         " AS p) WHERE " + r + ".XSSJ IS NOT NULL AND " + validReceipt(r + ".单据编号") +
+         addToLines(g);
 }
 
 // Every line of the receipt number of `row`, added with `sign` when that
 // number has a valid receipt; `only` narrows when it applies.
-std::string linesOf(std::string_view row, std::string_view sign, std::string_view only = {}) {
+std::string linesOf(const Grain& g, std::string_view row, std::string_view sign,
+                    std::string_view only = {}) {
   const std::string number = std::string(row) + ".单据编号";
-  return "INSERT INTO 销售年汇总(年,商品名称,数量,金额) SELECT y, n, " + std::string(sign) +
-         "*sum(q), " + std::string(sign) + "*sum(" + lineAmount("q", "p") + ") FROM (SELECT " +
-         year("XSSJ") + " AS y, coalesce(商品名称,'') AS n, " + cents("数量") + " AS q, " +
-         cents("单价") + " AS p FROM 销售表 WHERE 单据编号 = " + number +
-         " AND XSSJ IS NOT NULL) WHERE " + std::string(only) + validReceipt(number) +
-         " GROUP BY y, n COLLATE NOCASE" + kAddToLines;
+  return into(g) + "SELECT y, n, " + std::string(sign) + "*sum(q), " + std::string(sign) + "*sum(" +
+         lineAmount("q", "p") + ") FROM (SELECT " + g.of("XSSJ") +
+         " AS y, coalesce(商品名称,'') AS n, " + cents("数量") + " AS q, " + cents("单价") +
+         " AS p FROM 销售表 WHERE 单据编号 = " + number + " AND XSSJ IS NOT NULL) WHERE " +
+         std::string(only) + validReceipt(number) + " GROUP BY y, n COLLATE NOCASE" + addToLines(g);
 }
 
 // The share of the receipt number of `row` in the year of `row`: one receipt
@@ -123,11 +179,19 @@ const std::vector<Object>& objects() {
                  "总金额 INTEGER NOT NULL, 优惠 INTEGER NOT NULL)"});
     o.push_back({"table", kDayTable,
                  "CREATE TABLE 销售日汇总 (日 TEXT NOT NULL PRIMARY KEY, 金额 INTEGER NOT NULL)"});
+    // Without rowid: a day's rows lie together in the key's own order.
+    o.push_back({"table", kDayGoodsTable,
+                 "CREATE TABLE 销售日商品汇总 (日 TEXT NOT NULL, 商品名称 TEXT COLLATE NOCASE NOT "
+                 "NULL, 数量 INTEGER NOT NULL, 金额 INTEGER NOT NULL, PRIMARY KEY (日, 商品名称)) "
+                 "WITHOUT ROWID"});
+    o.push_back({"index", kReceiptDayIndex,
+                 "CREATE INDEX " + std::string(kReceiptDayIndex) + " ON 单据表(" + dayOf("GZSJ") +
+                     ", YXX, 单据编号, 总金额, 优惠)"});
     auto add = [&](const std::string& name, const std::string& when, const std::string& body) {
       o.push_back({"trigger", name, trigger(name, when, body)});
     };
     auto both = [](std::string_view row, std::string_view sign) {
-      return line(row, sign) + " " + lineDay(row, sign);
+      return line(kYears, row, sign) + " " + line(kDays, row, sign) + " " + lineDay(row, sign);
     };
     add("销售表_汇总_新增", "AFTER INSERT ON 销售表", both("NEW", "1"));
     add("销售表_汇总_删除", "AFTER DELETE ON 销售表", both("OLD", "-1"));
@@ -136,7 +200,8 @@ const std::vector<Object>& objects() {
       const std::string w(when);
       const std::string suffix = w == "BEFORE" ? "前" : "后";
       auto lines = [](std::string_view row, std::string_view sign, std::string_view only = {}) {
-        return linesOf(row, sign, only) + " " + linesOfDays(row, sign, only);
+        return linesOf(kYears, row, sign, only) + " " + linesOf(kDays, row, sign, only) + " " +
+               linesOfDays(row, sign, only);
       };
       add("单据表_汇总_新增" + suffix, w + " INSERT ON 单据表",
           lines("NEW", sign) + " " + receipt("NEW", sign));
@@ -153,21 +218,22 @@ const std::vector<Object>& objects() {
 
 // The lines' share, a range of their rowids at a time (added to what the
 // ranges before put there), so that a long rebuild can say how far it is.
-std::string fillLines(long long from, long long to) {
-  return "INSERT INTO 销售年汇总(年,商品名称,数量,金额) SELECT y, n, sum(q), sum(" +
-         lineAmount("q", "p") + ") FROM (SELECT " + year("s.XSSJ") +
-         " AS y, coalesce(s.商品名称,'') AS n, " + cents("s.数量") + " AS q, " + cents("s.单价") +
-         " AS p FROM 销售表 s WHERE s.rowid > " + std::to_string(from) +
-         " AND s.rowid <= " + std::to_string(to) + " AND s.XSSJ IS NOT NULL AND " +
-         validReceipt("s.单据编号") + ") GROUP BY y, n COLLATE NOCASE" + kAddToLines;
-}
-
-std::string fillDays(long long from, long long to) {
-  return "INSERT INTO 销售日汇总(日,金额) SELECT d, sum(" + lineAmount("q", "p") +
-         ") FROM (SELECT " + dayOf("s.XSSJ") + " AS d, " + cents("s.数量") + " AS q, " +
+std::string fillLines(const Grain& g, long long from, long long to) {
+  return into(g) + "SELECT y, n, sum(q), sum(" + lineAmount("q", "p") + ") FROM (SELECT " +
+         g.of("s.XSSJ") + " AS y, coalesce(s.商品名称,'') AS n, " + cents("s.数量") + " AS q, " +
          cents("s.单价") + " AS p FROM 销售表 s WHERE s.rowid > " + std::to_string(from) +
          " AND s.rowid <= " + std::to_string(to) + " AND s.XSSJ IS NOT NULL AND " +
-         validReceipt("s.单据编号") + ") GROUP BY d" + kAddToDays;
+         validReceipt("s.单据编号") + ") GROUP BY y, n COLLATE NOCASE" + addToLines(g);
+}
+
+// The yearly summary and the days' takings from the summary per day and
+// goods name, once it is filled: a day key keeps its times' first four
+// characters (the year), so these are the sums of the same counted lines,
+// and the lines are read (and their day keys worked out) only once.
+std::string fillFromDays() {
+  return "INSERT INTO 销售年汇总(年,商品名称,数量,金额) SELECT substr(日,1,4), 商品名称, "
+         "sum(数量), sum(金额) FROM 销售日商品汇总 GROUP BY substr(日,1,4), 商品名称;"
+         "INSERT INTO 销售日汇总(日,金额) SELECT 日, sum(金额) FROM 销售日商品汇总 GROUP BY 日;";
 }
 
 long long largestLineRowid(sqlite3* db) {
@@ -254,10 +320,10 @@ bool ensure(sqlite3* db, std::string* error, const StepProgress* progress) {
     for (long r = 0; ok && r < ranges; ++r) {
       const long long from = r * kLinesPerPart;
       const long long to = std::min(last, from + kLinesPerPart);
-      ok = exec(db, fillLines(from, to), error) && exec(db, fillDays(from, to), error);
+      ok = exec(db, fillLines(kDays, from, to), error);
       report.part(r + 1);
     }
-    ok = ok && exec(db, fillReceipts(), error);
+    ok = ok && exec(db, fillFromDays(), error) && exec(db, fillReceipts(), error);
     report.part(ranges + 1);
   }
   ok = ok && exec(db, "COMMIT", error);

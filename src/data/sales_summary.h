@@ -7,9 +7,19 @@
 //               (hundredths) and line amount (fen) over the counted lines
 //   单据年汇总  年 张数 总金额 优惠      per year: the valid receipt numbers and
 //               the 总金额 and 优惠 (fen) of each number's first valid row
-//   销售日汇总  日 金额                  per day text (the time before its first
-//               blank, "2024-3-5"): the takings (fen) of the counted lines,
-//               for the chart of a year's takings per day
+//   销售日汇总  日 金额                  per day key (dayOf below: "2024-3-5"):
+//               the takings (fen) of the counted lines, for the charts of
+//               takings per day; its keys are the days that have counted
+//               lines, so it is also the list of days of the table below
+//   销售日商品汇总  日 商品名称 数量 金额   per day key and goods name: as
+//               销售年汇总, so that a day, a month or ten days read a few
+//               hundred rows per day instead of every line of the period
+//               with a receipt lookup each
+//
+// The receipts of a day, a month or ten days are read from 单据表 itself
+// through an index on the day key of GZSJ (单据表_日) that carries the
+// columns the footer needs: a receipt number stored on two days of the
+// period still counts once, as the line-by-line method counts it.
 //
 // A line counts when some receipt row of its number is marked YXX "Y"; a
 // receipt number stored twice counts once. "年" is the first four characters
@@ -43,8 +53,10 @@ namespace salessummary {
 inline constexpr const char* kLineTable = "销售年汇总";
 inline constexpr const char* kReceiptTable = "单据年汇总";
 inline constexpr const char* kDayTable = "销售日汇总";
+inline constexpr const char* kDayGoodsTable = "销售日商品汇总";
+inline constexpr const char* kReceiptDayIndex = "单据表_日";
 
-// The tables and triggers of the summary, by name (the index on the lines'
+// The tables, index and triggers of the summary, by name (the index on the lines'
 // receipt numbers it relies on is not among them: it stays when they go).
 const std::vector<std::string>& objectNames();
 
@@ -52,8 +64,12 @@ const std::vector<std::string>& objectNames();
 // amounts): rounded, NULL read as 0. The statistics read the lines with the
 // same expressions, so the summary and the lines give the same figures.
 std::string cents(std::string_view value);
-// The day text of a time column: the text before its first blank (all of
-// it when there is none), as the chart groups the lines.
+// The day key of a time column: its date part ("2024-3-5") when the time is
+// a plain date and H:M:S time of day that exists, so that the key reads as
+// the same day as the whole time; the whole text otherwise (a time the
+// reader refuses, a date alone, another form), which reads as the time
+// itself. Either way datediff() gives the same for the key as for the time,
+// and the key keeps the time's first four characters (its year).
 std::string dayOf(std::string_view time);
 // The line amount in fen of a quantity q (hundredths) and a price p (fen),
 // half up away from zero, as the counter computes it at posting.

@@ -1,8 +1,10 @@
 #include "retail/sales_statistics.h"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "data/day_time.h"
 #include "data/retail_database.h"
@@ -54,6 +56,40 @@ const std::string kLineFigures =
     salessummary::cents("s.数量") + " AS q, " + salessummary::cents("s.单价") + " AS p";
 const std::string kLineAmount = salessummary::lineAmount("q", "p");
 
+// The day keys (sales_summary.h dayOf) of the period in the column `key`:
+// datediff reads a key as the day of the times behind it, and a key keeps
+// its times' first four characters, which is what a year selects.
+Condition keyCondition(Mode mode, const LocalDateTime& d, const std::string& key) {
+  if (mode == Mode::Year) return {"substr(" + key + ",1,4) = ?", {std::to_string(d.year)}};
+  return periodCondition(mode, d, key);
+}
+
+// The period's day keys of the sale lines: the summary of the days' takings
+// has a row for every day key that ever had a counted line, as the summary
+// per day and goods name has.
+std::string lineDays(const Condition& period) {
+  return "SELECT 日 FROM " + std::string(salessummary::kDayTable) + " WHERE " + period.sql;
+}
+
+// The receipt rows' day keys of the period, each found with one step of
+// the index on them (a step per day key, never a read of every row).
+std::string receiptDays(const Condition& period) {
+  const std::string key = salessummary::dayOf("GZSJ");
+  return "WITH RECURSIVE k(日) AS (SELECT min(" + key +
+         ") FROM 单据表 UNION ALL SELECT (SELECT min(" + key + ") FROM 单据表 WHERE " + key +
+         " > k.日) FROM k WHERE k.日 IS NOT NULL) SELECT 日 FROM k WHERE 日 IS NOT NULL AND " +
+         period.sql;
+}
+
+// The count, 总金额 and 优惠 (fen) of the valid receipts "r" that meet
+// `condition`, each number once with the figures of its first valid row.
+std::string receiptSums(const std::string& condition) {
+  return "SELECT count(*) AS n, coalesce(sum(t),0) AS total, coalesce(sum(d),0) AS discount FROM "
+         "(SELECT min(rowid), " +
+         salessummary::cents("总金额") + " AS t, " + salessummary::cents("优惠") +
+         " AS d FROM 单据表 r WHERE r.YXX = 'Y' AND " + condition + " GROUP BY 单据编号)";
+}
+
 // The database's texts are compared without regard to ASCII case.
 std::string nameKey(std::string s) {
   for (char& c : s)
@@ -61,14 +97,14 @@ std::string nameKey(std::string s) {
   return s;
 }
 
+long long wholeNumber(const std::string& t) {
+  long long n = 0;
+  std::from_chars(t.data(), t.data() + t.size(), n);  // left 0 when not a number
+  return n;
+}
+
 long long wholeNumber(const RecordSet& rs, std::string_view column) {
-  const std::string t = rs.text(column);
-  if (t.empty()) return 0;
-  try {
-    return std::stoll(t);
-  } catch (...) {
-    return 0;
-  }
+  return wholeNumber(rs.text(column));
 }
 
 bool ran(const RecordSet& rs) { return !rs.columns().empty(); }
@@ -257,11 +293,31 @@ std::optional<std::vector<std::string>> Reader::suppliers() {
   return out;
 }
 
+Reader::PeriodSums Reader::sumsOf(RecordSet& lines, RecordSet& receipts) {
+  // A month's summary rows (a row per day and name) are many more than its
+  // names: they are summed by a hash first, then put in order.
+  const int name = lines.columnIndex("name"), quantity = lines.columnIndex("quantity"),
+            takings = lines.columnIndex("takings");
+  std::unordered_map<std::string, Sum> byName;
+  for (lines.moveFirst(); !lines.eof(); lines.moveNext()) {
+    Sum& s = byName[nameKey(lines.take(name))];
+    s.quantity += wholeNumber(lines.text(quantity));
+    s.takings += wholeNumber(lines.text(takings));
+  }
+  PeriodSums out;
+  out.byName.insert(byName.begin(), byName.end());
+  receipts.moveFirst();
+  out.receipts = static_cast<int>(wholeNumber(receipts, "n"));
+  out.receiptTotal = wholeNumber(receipts, "total");
+  out.discount = wholeNumber(receipts, "discount");
+  return out;
+}
+
 std::optional<Reader::PeriodSums> Reader::yearFromSummary(int year) {
   // The summary is keyed by the first four characters of the time, which
   // is what "LIKE '2024%'" selects for a four-digit year.
   const std::string key = std::to_string(year);
-  if (!db_.hasYearSummary() || key.size() != 4) return std::nullopt;
+  if (!db_.hasSalesSummary() || key.size() != 4) return std::nullopt;
   RecordSet lines = db_.query("SELECT 商品名称 AS name, 数量 AS quantity, 金额 AS takings FROM " +
                                   std::string(salessummary::kLineTable) + " WHERE 年 = ?",
                               {key});
@@ -269,17 +325,24 @@ std::optional<Reader::PeriodSums> Reader::yearFromSummary(int year) {
                                      std::string(salessummary::kReceiptTable) + " WHERE 年 = ?",
                                  {key});
   if (!ran(lines) || !ran(receipts)) return std::nullopt;
-  PeriodSums out;
-  for (lines.moveFirst(); !lines.eof(); lines.moveNext()) {
-    Sum& s = out.byName[nameKey(lines.text("name"))];
-    s.quantity += wholeNumber(lines, "quantity");
-    s.takings += wholeNumber(lines, "takings");
-  }
-  receipts.moveFirst();
-  out.receipts = static_cast<int>(wholeNumber(receipts, "n"));
-  out.receiptTotal = wholeNumber(receipts, "total");
-  out.discount = wholeNumber(receipts, "discount");
-  return out;
+  return sumsOf(lines, receipts);
+}
+
+std::optional<Reader::PeriodSums> Reader::fromDaySummary(const Query& q) {
+  if (!db_.hasSalesSummary() || q.mode == Mode::Year) return std::nullopt;
+  const Condition period = keyCondition(q.mode, q.date, "日");
+  // The rows are summed here: SQLite would sort them all to group them.
+  RecordSet lines = db_.query("SELECT 商品名称 AS name, 数量 AS quantity, 金额 AS takings FROM " +
+                                  std::string(salessummary::kDayGoodsTable) + " WHERE 日 IN (" +
+                                  lineDays(period) + ")",
+                              period.values);
+  // The valid receipts posted in the period, found through the index on
+  // their day keys.
+  RecordSet receipts =
+      db_.query(receiptSums(salessummary::dayOf("GZSJ") + " IN (" + receiptDays(period) + ")"),
+                period.values);
+  if (!ran(lines) || !ran(receipts)) return std::nullopt;
+  return sumsOf(lines, receipts);
 }
 
 std::optional<Reader::PeriodSums> Reader::fromLines(const Query& q) {
@@ -294,36 +357,20 @@ std::optional<Reader::PeriodSums> Reader::fromLines(const Query& q) {
                                  " FROM 销售表 s NOT INDEXED WHERE " + period.sql + " AND " +
                                  kCountedReceipt + ") GROUP BY name COLLATE NOCASE",
                              period.values);
-  if (!ran(sums)) return std::nullopt;
-  PeriodSums out;
-  for (sums.moveFirst(); !sums.eof(); sums.moveNext()) {
-    Sum& s = out.byName[nameKey(sums.text("name"))];
-    s.quantity += wholeNumber(sums, "quantity");
-    s.takings += wholeNumber(sums, "takings");
-  }
-
   // The valid receipts posted in the period (by their own time, which is the
-  // time of their lines), each number once.
+  // time of their lines).
   const Condition posted = periodCondition(q.mode, q.date, "r.GZSJ");
-  RecordSet receipts = db_.query(
-      "SELECT count(*) AS n, coalesce(sum(t),0) AS total, coalesce(sum(d),0) AS discount FROM "
-      "(SELECT min(rowid), " +
-          salessummary::cents("总金额") + " AS t, " + salessummary::cents("优惠") +
-          " AS d FROM 单据表 r WHERE r.YXX = 'Y' AND " + posted.sql + " GROUP BY 单据编号)",
-      posted.values);
-  if (!ran(receipts)) return std::nullopt;
-  receipts.moveFirst();
-  out.receipts = static_cast<int>(wholeNumber(receipts, "n"));
-  out.receiptTotal = wholeNumber(receipts, "total");
-  out.discount = wholeNumber(receipts, "discount");
-  return out;
+  RecordSet receipts = db_.query(receiptSums(posted.sql), posted.values);
+  if (!ran(sums) || !ran(receipts)) return std::nullopt;
+  return sumsOf(sums, receipts);
 }
 
 std::optional<Statistics> Reader::compute(const Query& q) {
-  // A year is read from the yearly summary when the file has one; a failed
-  // read of it falls back to the lines, never to no figures.
+  // A year is read from the yearly summary, other periods from the one per
+  // day, when the file has them; a failed read of a summary falls back to
+  // the lines, never to no figures.
   std::optional<PeriodSums> sums;
-  if (q.mode == Mode::Year) sums = yearFromSummary(q.date.year);
+  sums = q.mode == Mode::Year ? yearFromSummary(q.date.year) : fromDaySummary(q);
   if (!sums) sums = fromLines(q);
   if (!sums) return std::nullopt;
   const std::map<std::string, Sum>& byName = sums->byName;
@@ -388,18 +435,26 @@ std::optional<Statistics> Reader::compute(const Query& q) {
 }
 
 std::optional<std::vector<DayRevenue>> Reader::revenuePerDay(const Query& q) {
-  // A year of every supplier is in the summary of the days' takings, kept
-  // by the same day texts as below; the year is its first four characters,
-  // which is what "LIKE '2024%'" selects.
-  const std::string year = std::to_string(q.date.year);
+  // The summaries keep the days' takings by the same day keys as below.
+  const Mode range = q.mode == Mode::Day ? Mode::Month : q.mode;
   RecordSet rs;
-  if (q.mode == Mode::Year && q.allSuppliers() && db_.hasYearSummary() && year.size() == 4) {
-    rs = db_.query("SELECT 日 AS day, 金额 AS takings FROM " +
-                       std::string(salessummary::kDayTable) + " WHERE substr(日,1,4) = ?",
-                   {year});
+  if (db_.hasSalesSummary() && (range != Mode::Year || std::to_string(q.date.year).size() == 4)) {
+    const Condition period = keyCondition(range, q.date, "日");
+    if (q.allSuppliers()) {
+      rs = db_.query("SELECT 日 AS day, 金额 AS takings FROM " +
+                         std::string(salessummary::kDayTable) + " WHERE " + period.sql,
+                     period.values);
+    } else {
+      std::vector<SqlValue> values = period.values;
+      values.emplace_back(q.supplier);
+      rs = db_.query(
+          "SELECT 日 AS day, sum(金额) AS takings FROM " +
+              std::string(salessummary::kDayGoodsTable) + " WHERE 日 IN (" + lineDays(period) +
+              ") AND 商品名称 IN (SELECT 名称 FROM 商品资料 WHERE 供货商 = ?) GROUP BY 日",
+          values);
+    }
   }
   if (!ran(rs)) {
-    const Mode range = q.mode == Mode::Day ? Mode::Month : q.mode;
     const Condition period = periodCondition(range, q.date);
     std::string sql = "SELECT day, sum(" + kLineAmount + ") AS takings FROM (SELECT " +
                       salessummary::dayOf("s.XSSJ") + " AS day, " + kLineFigures +

@@ -14,7 +14,9 @@
 // per goods name), one read of the goods and one of the period's receipts,
 // never with a query per good or per line. A year reads the database's
 // yearly summary instead (data/sales_summary.h: about one row per good),
-// which triggers keep equal to what the grouped query gives. Money is exact: every line
+// a day, a month or ten days its summary per day and goods name (a few
+// hundred rows per day), and the charts the summary of the days' takings;
+// triggers keep them equal to what the grouped query gives. Money is exact: every line
 // amount is quantity (hundredths) × unit price (fen), rounded half up to the
 // fen, as the counter computes it at posting, and sums are whole fen.
 //
@@ -34,6 +36,7 @@
 #include "data/clock.h"
 #include "retail/money.h"
 
+class RecordSet;
 class RetailDatabase;
 class TextGrid;
 
@@ -150,7 +153,11 @@ class Reader {
     int receipts = 0;
     money::Cents receiptTotal = 0, discount = 0;
   };
+  // The sums from a query of "name", "quantity", "takings" per goods name
+  // and one of the receipts' "n", "total", "discount".
+  static PeriodSums sumsOf(RecordSet& lines, RecordSet& receipts);
   std::optional<PeriodSums> yearFromSummary(int year);
+  std::optional<PeriodSums> fromDaySummary(const Query& q);
   std::optional<PeriodSums> fromLines(const Query& q);
 
   RetailDatabase& db_;

@@ -253,7 +253,8 @@ TEST_F(RecordFileTest, AppendFillsFieldsInOrderAndLeavesTheRestEmpty) {
 }
 
 TEST_F(RecordFileTest, ReadingStartToEndVisitsEveryRecordOnce) {
-  // More records than are fetched in one go, so the scan crosses batches.
+  // Enough records that writes, jumps and another table's reads fall in the
+  // middle of the walk.
   const int n = 300;
   {
     RecordFile rf(dir.path());
@@ -276,6 +277,14 @@ TEST_F(RecordFileTest, ReadingStartToEndVisitsEveryRecordOnce) {
       ASSERT_TRUE(rf.write("停送日期", "订单", "a*b|c"));
       EXPECT_EQ(rf.read(17), "a*b|c");
       ASSERT_TRUE(rf.write("停送日期", "订单", ""));
+    }
+    if (i == 150) {
+      // Read again after the walk went on, and after a jump back and forth.
+      EXPECT_EQ(rf.read(1), "ID150");
+      ASSERT_TRUE(rf.goTo(3));
+      EXPECT_EQ(rf.read(2), "NO3");
+      ASSERT_TRUE(rf.goTo(150));
+      expectOrder(rf, 150);
     }
     // Another table's position is its own.
     if (i == 200) {
@@ -391,7 +400,7 @@ TEST_F(RecordFileTest, ValuesPresentAnswersEveryValueAcrossRunsOfTheQuery) {
 }
 
 TEST_F(RecordFileTest, RemoveDeletesTheCurrentRecordAndTheNextTakesItsPlace) {
-  // Enough records that the removed ones sit inside and across fetched batches.
+  // Enough records that the removed ones sit inside a walk and at its ends.
   const int n = 200;
   {
     RecordFile rf(dir.path());
@@ -399,8 +408,11 @@ TEST_F(RecordFileTest, RemoveDeletesTheCurrentRecordAndTheNextTakesItsPlace) {
     EXPECT_FALSE(rf.remove());  // no current record yet on an empty table
     for (int i = 1; i <= n; ++i) ASSERT_TRUE(rf.append(orderValues(i)));
     rf.first();
-    for (int i = 1; i < 130; ++i) rf.next();  // a cached batch is in use
-    ASSERT_TRUE(rf.remove());                 // record 130
+    for (int i = 1; i < 130; ++i) {
+      expectOrder(rf, i);  // the walk is on a record
+      rf.next();
+    }
+    ASSERT_TRUE(rf.remove());  // record 130
     EXPECT_EQ(rf.position(), 130);
     expectOrder(rf, 131);
     ASSERT_TRUE(rf.goTo(1));

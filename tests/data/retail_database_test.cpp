@@ -30,8 +30,9 @@ TEST(RetailDatabase, MissingFileIsCreatedWithItsTables) {
   ASSERT_TRUE(db.open()) << db.lastError();
   EXPECT_TRUE(fs::exists(dir / "date/dat.mdb"));
   // The four tables of the station and the summaries of the sales.
-  EXPECT_EQ(tableNames(db), (std::vector<std::string>{"供货商", "单据年汇总", "单据表", "商品资料",
-                                                      "销售年汇总", "销售日汇总", "销售表"}));
+  EXPECT_EQ(tableNames(db),
+            (std::vector<std::string>{"供货商", "单据年汇总", "单据表", "商品资料", "销售年汇总",
+                                      "销售日商品汇总", "销售日汇总", "销售表"}));
 
   // A receipt written without YXX carries "Y"; numbers read as text.
   ASSERT_TRUE(db.execute(
@@ -58,12 +59,12 @@ TEST(RetailDatabase, ValuesAreBoundNeverPasted) {
   RecordSet rs = db.query("select * from 供货商 where 供货商名称=?", {hostile});
   ASSERT_EQ(rs.recordCount(), 1);
   EXPECT_EQ(rs.text("电话"), "特's");
-  EXPECT_EQ(tableNames(db).size(), 7u);
+  EXPECT_EQ(tableNames(db).size(), 8u);
 
   // One statement per call, and the values must match the marks.
   EXPECT_FALSE(db.execute("delete from 商品资料; drop table 供货商"));
   EXPECT_FALSE(db.execute("delete from 供货商 where 供货商名称=?"));
-  EXPECT_EQ(tableNames(db).size(), 7u);
+  EXPECT_EQ(tableNames(db).size(), 8u);
 }
 
 TEST(RetailDatabase, FailedQueriesReadAsNoRecord) {
@@ -263,7 +264,7 @@ TEST(RetailDatabase, FirstStartLaysDownTheDatabaseAndItsBackup) {
   for (const char* file : {"date/dat.mdb", "date/back/dat.mdb"}) {
     RetailDatabase db(home + "/" + file);
     ASSERT_TRUE(db.open()) << file;
-    EXPECT_EQ(tableNames(db).size(), 7u) << file;
+    EXPECT_EQ(tableNames(db).size(), 8u) << file;
   }
   // A second start leaves the station's goods alone.
   {

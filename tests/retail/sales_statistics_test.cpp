@@ -11,6 +11,7 @@
 #include "data/text.h"
 #include "data/text_grid.h"
 #include "retail/held_sales.h"
+#include "retail/sale_refund.h"
 #include "retail/sale_screen.h"
 #include "retail/sales_record.h"
 #include "support/fake_prompts.h"
@@ -333,14 +334,20 @@ void expectSame(const Statistics& got, const Statistics& want) {
   EXPECT_EQ(got.discount, want.discount);
 }
 
-// Every supplier's statistics of each year against the line-by-line method.
-void expectYearsSameAsReference(RetailDatabase& db, std::initializer_list<int> years) {
+// Every supplier's statistics of each year, and of the day, the month and
+// the ten days of each date, against the line-by-line method.
+void expectSameAsReference(RetailDatabase& db, std::initializer_list<int> years,
+                           std::initializer_list<LocalDateTime> dates = {}) {
   salesstats::Reader reader(db);
   const auto suppliers = reader.suppliers();
   ASSERT_TRUE(suppliers);
-  for (int year : years) {
+  std::vector<std::pair<Mode, LocalDateTime>> periods;
+  for (int year : years) periods.push_back({Mode::Year, LocalDateTime{year, 6, 1, 0, 0, 0, 0}});
+  for (const LocalDateTime& d : dates)
+    for (Mode mode : {Mode::Day, Mode::Month, Mode::TenDays}) periods.push_back({mode, d});
+  for (const auto& [mode, date] : periods) {
     for (const std::string& supplier : *suppliers) {
-      const Query q{Mode::Year, LocalDateTime{year, 6, 1, 0, 0, 0, 0}, supplier, false};
+      const Query q{mode, date, supplier, false};
       SCOPED_TRACE(salesstats::caption(q.mode, q.date, supplier));
       const std::optional<Statistics> got = reader.compute(q);
       ASSERT_TRUE(got);
@@ -362,17 +369,30 @@ std::vector<std::string> summaryRows(RetailDatabase& db) {
   for (rs.moveFirst(); !rs.eof(); rs.moveNext()) out.push_back(rs.text("r"));
   rs = db.query("SELECT 日 || '|' || 金额 AS r FROM 销售日汇总 WHERE 金额 <> 0 ORDER BY 日");
   for (rs.moveFirst(); !rs.eof(); rs.moveNext()) out.push_back(rs.text("r"));
+  rs = db.query(
+      "SELECT 日 || '|' || lower(商品名称) || '|' || 数量 || '|' || 金额 AS r FROM 销售日商品汇总 "
+      "WHERE 数量 <> 0 OR 金额 <> 0 ORDER BY 日, lower(商品名称)");
+  for (rs.moveFirst(); !rs.eof(); rs.moveNext()) out.push_back(rs.text("r"));
   return out;
 }
 
-// The takings per day of every supplier's year, as the chart reads them.
-std::vector<std::string> yearCharts(RetailDatabase& db, std::initializer_list<int> years) {
+// The takings per day as the charts read them: of each year, and of the
+// month and the ten days of each date, for every supplier choice.
+std::vector<std::string> charts(RetailDatabase& db, std::initializer_list<int> years,
+                                std::initializer_list<LocalDateTime> dates) {
   salesstats::Reader reader(db);
+  std::vector<Query> queries;
+  for (const std::string& supplier : {std::string("全部"), salesref::suppliers()[1]}) {
+    for (int year : years) queries.push_back({Mode::Year, LocalDateTime{year, 6, 1}, supplier});
+    for (const LocalDateTime& d : dates)
+      for (Mode mode : {Mode::Day, Mode::TenDays}) queries.push_back({mode, d, supplier});
+  }
   std::vector<std::string> out;
-  for (int year : years) {
-    const auto days = reader.revenuePerDay(Query{Mode::Year, LocalDateTime{year, 6, 1}});
-    EXPECT_TRUE(days) << year;
+  for (const Query& q : queries) {
+    const auto days = reader.revenuePerDay(q);
+    EXPECT_TRUE(days) << salesstats::caption(q.mode, q.date, q.supplier);
     if (!days) continue;
+    out.push_back(salesstats::caption(q.mode, q.date, q.supplier));
     for (const auto& d : *days)
       if (d.takings != 0) out.push_back(DateTimeText(d.day) + "|" + std::to_string(d.takings));
   }
@@ -385,19 +405,21 @@ void makeOlder(RetailDatabase& db) {
   const auto& names = salessummary::objectNames();
   for (auto it = names.rbegin(); it != names.rend(); ++it) {
     ASSERT_TRUE(db.execute("DROP TRIGGER IF EXISTS " + *it));
+    ASSERT_TRUE(db.execute("DROP INDEX IF EXISTS " + *it));
     ASSERT_TRUE(db.execute("DROP TABLE IF EXISTS " + *it));
   }
   ASSERT_TRUE(db.execute("DROP INDEX 销售表_单据编号"));
 }
 
-// The year statistics read a summary that triggers keep: it must follow
-// every write the counter and the records window make, and any other change
-// of the rows, and equal what is built from the lines of an older file.
-TEST(SalesStatisticsReference, TheYearFollowsEveryWriteOfTheRows) {
+// The statistics and their charts read summaries that triggers keep: they
+// must follow every write the counter, the return and the records window
+// make, and any other change of the rows, and equal what is built from the
+// lines of an older file.
+TEST(SalesStatisticsReference, TheSummariesFollowEveryWriteOfTheRows) {
   TempDir dir;
   RetailDatabase db{RetailDatabase::pathIn(dir.str())};
   ASSERT_TRUE(db.open());
-  ASSERT_TRUE(db.hasYearSummary());
+  ASSERT_TRUE(db.hasSalesSummary());
   ASSERT_GT(salesref::generate(db, salesref::SalesShape{}), 5000);  // 2023-12-20 .. 2025-1-12
 
   // The counter: two sales posted, one held and recalled before posting.
@@ -421,6 +443,15 @@ TEST(SalesStatisticsReference, TheYearFollowsEveryWriteOfTheRows) {
   ASSERT_TRUE(held.recall(held.list().at(0).path, screen, prompts));
   screen.addSaleLine("未登记的商品", "", "个", 500, "");
   const std::string second = post();
+  // A return of part of the second sale.
+  {
+    SaleRefund refund(db, prompts, clock);
+    TextGrid grid;
+    ASSERT_TRUE(refund.load(second, "站长", grid));
+    grid.setCell(1, SaleRefund::kToReturn, "1");
+    prompts.answer(FakePrompts::Button::Yes);
+    ASSERT_TRUE(refund.refund(grid, "站长", ReceiptLayout{}));
+  }
 
   // The records window voids a posted receipt and a receipt stored twice.
   SalesRecord record(db, prompts);
@@ -471,17 +502,53 @@ TEST(SalesStatisticsReference, TheYearFollowsEveryWriteOfTheRows) {
       {"insert into 单据表(单据编号,总金额,优惠,GZSJ) values(NULL,5,1,'2024-5-5 5:5:5')", {}},
       {"insert into 单据表(单据编号,总金额,优惠,GZSJ) values(NULL,5,1,'2024-5-5 5:5:6')", {}},
       {"insert into 销售表(商品名称,数量,单价,XSSJ,单据编号) values('商品3',1,1,NULL,?)", {lost}},
+      // times in other forms, a time that does not exist, a date alone, a
+      // leading blank: each counts on the day the statistics read it as, or
+      // nowhere, whichever way the day is summed
+      {"insert into 销售表(商品名称,数量,单价,XSSJ,单据编号) values('商品4',1,1,'2024/4/9 "
+       "9:0:0',?)",
+       {lost}},
+      {"insert into 销售表(商品名称,数量,单价,XSSJ,单据编号) values('商品4',2,1,'2024-04-09 "
+       "09:00:00',?)",
+       {lost}},
+      {"insert into 销售表(商品名称,数量,单价,XSSJ,单据编号) values('商品4',4,1,'2024-4-9 "
+       "24:0:0',?)",
+       {lost}},
+      {"insert into 销售表(商品名称,数量,单价,XSSJ,单据编号) values('商品4',8,1,'2024-4-9',?)",
+       {lost}},
+      {"insert into 销售表(商品名称,数量,单价,XSSJ,单据编号) values('商品4',16,1,' 2024-4-9 "
+       "9:0:0',?)",
+       {lost}},
+      {"insert into 销售表(商品名称,数量,单价,XSSJ,单据编号) "
+       "values('商品4',32,1,'2024年4月9日9时',?)",
+       {lost}},
+      {"insert into 销售表(商品名称,数量,单价,XSSJ,单据编号) values('商品4',64,1,'2024-4-9 9:8',?)",
+       {lost}},
+      {"insert into 单据表(单据编号,总金额,优惠,GZSJ,YXX) values('odd1',1,0,'2024/4/9 10:0:0','Y')",
+       {}},
+      {"insert into 单据表(单据编号,总金额,优惠,GZSJ,YXX) values('odd2',2,0,'2024-4-9 "
+       "10:60:0','Y')",
+       {}},
+      // one receipt number stored on two days of a month counts once there
+      {"insert into 单据表(单据编号,总金额,优惠,GZSJ,YXX) values('odd1',4,0,'2024-4-10 "
+       "10:0:0','Y')",
+       {}},
   };
   for (const auto& [sql, values] : writes) ASSERT_TRUE(db.execute(sql, values)) << sql;
-  expectYearsSameAsReference(db, {2023, 2024, 2025});
+  const auto changedDays = {LocalDateTime{2023, 12, 31}, LocalDateTime{2024, 2, 1},
+                            LocalDateTime{2024, 2, 2},   LocalDateTime{2024, 3, 1},
+                            LocalDateTime{2024, 4, 5},   LocalDateTime{2024, 4, 9},
+                            LocalDateTime{2024, 5, 5},   LocalDateTime{2024, 6, 1},
+                            LocalDateTime{2024, 8, 8},   LocalDateTime{2025, 1, 2}};
+  expectSameAsReference(db, {2023, 2024, 2025}, changedDays);
 
   // Built from the lines of an older file, the summary is what the triggers kept.
   const std::vector<std::string> kept = summaryRows(db);
-  // The chart of a year's days from the summary equals the one from the lines.
-  const std::vector<std::string> charts = yearCharts(db, {2023, 2024, 2025});
-  ASSERT_GT(charts.size(), 300u);
+  // The charts from the summary equal the ones from the lines.
+  const std::vector<std::string> drawn = charts(db, {2023, 2024, 2025}, changedDays);
+  ASSERT_GT(drawn.size(), 600u);
   makeOlder(db);
-  EXPECT_EQ(yearCharts(db, {2023, 2024, 2025}), charts);
+  EXPECT_EQ(charts(db, {2023, 2024, 2025}, changedDays), drawn);
   db.close();
   // The rebuild tells its parts (a range of lines each, then the receipts)
   // and cannot be stopped: it is one transaction.
@@ -496,7 +563,7 @@ TEST(SalesStatisticsReference, TheYearFollowsEveryWriteOfTheRows) {
                               },
                               [&] { told.push_back("end"); }});
   ASSERT_TRUE(db.open());
-  ASSERT_TRUE(db.hasYearSummary());
+  ASSERT_TRUE(db.hasSalesSummary());
   EXPECT_EQ(summaryRows(db), kept);
   const long lines = std::stol(db.query("select max(rowid) as n from 销售表").text("n"));
   const long parts = (lines + salessummary::kLinesPerPart - 1) / salessummary::kLinesPerPart + 1;
@@ -506,7 +573,7 @@ TEST(SalesStatisticsReference, TheYearFollowsEveryWriteOfTheRows) {
   EXPECT_EQ(told[told.size() - 2], std::to_string(parts));
   EXPECT_EQ(told.back(), "end");
   db.setProgress({});
-  expectYearsSameAsReference(db, {2024});
+  expectSameAsReference(db, {2024}, {LocalDateTime{2024, 4, 9}});
 
   // An older copy restored over the live file gets its own summary.
   TempDir older;
@@ -521,8 +588,8 @@ TEST(SalesStatisticsReference, TheYearFollowsEveryWriteOfTheRows) {
     salesref::generate(copy, shape);
   }
   ASSERT_TRUE(db.restoreFrom(RetailDatabase::pathIn(older.str())));
-  ASSERT_TRUE(db.hasYearSummary());
-  expectYearsSameAsReference(db, {2024});
+  ASSERT_TRUE(db.hasSalesSummary());
+  expectSameAsReference(db, {2024}, {LocalDateTime{2024, 2, 20}});
 }
 
 // The grouped queries against the line-by-line method on generated sales:
