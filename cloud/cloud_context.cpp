@@ -27,8 +27,8 @@ CloudContext::Lease::~Lease() {
 }
 
 DbFailure dbFailure(unsigned int errorNumber) {
-  constexpr unsigned kDeadlock = 1213;          // ER_LOCK_DEADLOCK, also wsrep certification
-  constexpr unsigned kWsrepNotReady = 1047;     // ER_UNKNOWN_COM_ERROR from a non-primary node
+  constexpr unsigned kDeadlock = 1213;       // ER_LOCK_DEADLOCK, also wsrep certification
+  constexpr unsigned kWsrepNotReady = 1047;  // ER_UNKNOWN_COM_ERROR from a non-primary node
   if (errorNumber == kDeadlock || errorNumber == kWsrepNotReady) return DbFailure::NotApplied;
   if (errorNumber >= 2000) return DbFailure::Unknown;  // client side: the answer never came
   return DbFailure::Refused;
@@ -44,13 +44,11 @@ namespace {
 // as soon as the other writer has committed; a node that left the cluster is
 // replaced by the proxy within its check interval).
 constexpr int kTries = 4;
-constexpr std::chrono::milliseconds kPause[] = {std::chrono::milliseconds(20),
-                                                std::chrono::milliseconds(100),
-                                                std::chrono::milliseconds(400)};
+constexpr std::chrono::milliseconds kPause[] = {
+    std::chrono::milliseconds(20), std::chrono::milliseconds(100), std::chrono::milliseconds(400)};
 }  // namespace
 
-bool CloudContext::Lease::runRetrying(std::string_view sql,
-                                      std::vector<MysqlConnection::Row>* rows,
+bool CloudContext::Lease::runRetrying(std::string_view sql, std::vector<MysqlConnection::Row>* rows,
                                       unsigned long long* affected, bool idempotent) {
   unknown_ = false;
   for (int attempt = 1;; ++attempt) {
@@ -198,15 +196,16 @@ bool CloudContext::issueWxToken(const std::string& token, const std::string& ope
   if (!conn) return false;
   // Tokens nobody redeemed go as new ones come.
   conn.runRetrying("DELETE FROM `wx_access_token` WHERE `expires`<NOW() LIMIT 100");
-  return conn.runRetrying(
-      "INSERT INTO `wx_access_token` (`digest`,`openid`,`expires`) VALUES ('" +
-      text::sha256Hex(token) + "','" + conn->escape(openid) + "',NOW() + INTERVAL 5 MINUTE)");
+  return conn.runRetrying("INSERT INTO `wx_access_token` (`digest`,`openid`,`expires`) VALUES ('" +
+                          text::sha256Hex(token) + "','" + conn->escape(openid) +
+                          "',NOW() + INTERVAL 5 MINUTE)");
 }
 
 bool CloudContext::redeemWxToken(const std::string& token, const std::string& openid) {
   auto conn = connection(DbUser::Admin, "wz");
   if (!conn) return false;
-  const std::string where = " FROM `wx_access_token` WHERE `digest`='" + text::sha256Hex(token) + "'";
+  const std::string where =
+      " FROM `wx_access_token` WHERE `digest`='" + text::sha256Hex(token) + "'";
   std::vector<MysqlConnection::Row> rows;
   if (!conn.runRetrying("SELECT `openid`,`expires`>=NOW()" + where, &rows, nullptr, true) ||
       rows.empty()) {
@@ -353,6 +352,8 @@ bool CloudConfig::load(const std::string& file, std::string* error) {
   number("pool_max_idle", poolMaxIdle);
   number("pool_idle_seconds", poolIdleSeconds);
   text("admin_token", adminToken);
+  text("db_health_user", dbHealthUser);
+  text("db_health_password_file", dbHealthPasswordFile);
   text("ini_version", iniVersion);
   text("ini_text", iniText);
   text("ini_url", iniUrl);
@@ -383,6 +384,11 @@ bool CloudConfig::load(const std::string& file, std::string* error) {
     }
   }
   if (!bad.empty()) return failed("in [cloud] of " + file + ": " + bad);
+  if (!dbHealthPasswordFile.empty()) {
+    auto pw = files::readWhole(dbHealthPasswordFile);
+    if (!pw) return failed("cannot read the health check's password file " + dbHealthPasswordFile);
+    dbHealthPassword = ::text::trim(*pw);
+  }
   if (!dbAdminPasswordFile.empty()) {
     auto pw = files::readWhole(dbAdminPasswordFile);
     if (!pw) return failed("cannot read the administrator's password file " + dbAdminPasswordFile);

@@ -49,6 +49,11 @@ struct CloudConfig {
   int poolMaxIdle = 64;
   int poolIdleSeconds = 60;
   std::string adminToken;  // guards the /admin/ actions
+  // Who "station-cloud db-health" signs in as (a user with no rights: the
+  // status it reads needs none); its password in a 0600 file.
+  std::string dbHealthUser = "healthcheck";
+  std::string dbHealthPasswordFile;
+  std::string dbHealthPassword;
   std::string iniVersion = "2.1.1";
   std::string iniText = "修复已知问题，提升稳定性";
   std::string iniUrl;   // download address of the update package

@@ -252,7 +252,7 @@ void registerWxOpenService(httplib::Server& server, CloudContext& ctx) {
   });
 
   server.Get(R"(/connect/qrcode/([A-Za-z0-9]{1,64}))", [&ctx](const httplib::Request& req,
-                                                             httplib::Response& res) {
+                                                              httplib::Response& res) {
     const std::string uuid = req.matches[1];
     std::string code;
     const ScanStatus status = scanStatus(ctx, uuid, &code);
@@ -268,26 +268,26 @@ void registerWxOpenService(httplib::Server& server, CloudContext& ctx) {
            "image/png");
   });
 
-  server.Get("/connect/l/qrconnect", [&ctx, st](const httplib::Request& req,
-                                                httplib::Response& res) {
-    int seconds = std::max(0, ctx.config().wxPollSeconds);
-    const std::string wait = req.get_param_value("wait");
-    if (isDigits(wait) && wait.size() < 6) seconds = std::min(seconds, std::stoi(wait));
-    const std::string uuid = req.get_param_value("uuid");
-    // A poll that answers at once holds no worker and needs no place.
-    if (seconds == 0) {
-      answer(res, pollStatus(ctx, *st, uuid, std::chrono::seconds(0)), 200,
-             "application/javascript");
-      return;
-    }
-    if (!st->takePoll(req.remote_addr)) {
-      answer(res, pollAnswer(408), 429, "application/javascript");
-      return;
-    }
-    const std::string status = pollStatus(ctx, *st, uuid, std::chrono::seconds(seconds));
-    st->giveBackPoll(req.remote_addr);
-    answer(res, status, 200, "application/javascript");
-  });
+  server.Get("/connect/l/qrconnect",
+             [&ctx, st](const httplib::Request& req, httplib::Response& res) {
+               int seconds = std::max(0, ctx.config().wxPollSeconds);
+               const std::string wait = req.get_param_value("wait");
+               if (isDigits(wait) && wait.size() < 6) seconds = std::min(seconds, std::stoi(wait));
+               const std::string uuid = req.get_param_value("uuid");
+               // A poll that answers at once holds no worker and needs no place.
+               if (seconds == 0) {
+                 answer(res, pollStatus(ctx, *st, uuid, std::chrono::seconds(0)), 200,
+                        "application/javascript");
+                 return;
+               }
+               if (!st->takePoll(req.remote_addr)) {
+                 answer(res, pollAnswer(408), 429, "application/javascript");
+                 return;
+               }
+               const std::string status = pollStatus(ctx, *st, uuid, std::chrono::seconds(seconds));
+               st->giveBackPoll(req.remote_addr);
+               answer(res, status, 200, "application/javascript");
+             });
 
   server.Get("/loginyz.php", [&ctx, st](const httplib::Request& req, httplib::Response& res) {
     const std::string code = req.get_param_value("code");

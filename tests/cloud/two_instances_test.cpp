@@ -95,7 +95,8 @@ TEST_F(TwoInstances, QrSignInShownOnOneIsConfirmedPolledAndSpentOnTheOther) {
   ASSERT_TRUE(confirmed);
   ASSERT_EQ(confirmed->status, 200) << confirmed->body;
   const std::string answer = poll.get();
-  const std::string code = text::textBetween(answer, "window.wx_errcode=405;window.wx_code='", "';");
+  const std::string code =
+      text::textBetween(answer, "window.wx_errcode=405;window.wx_code='", "';");
   ASSERT_FALSE(code.empty()) << answer;
 
   // The code is spent at B, once: A refuses it afterwards.
