@@ -341,10 +341,11 @@ void registerRelayService(httplib::Server& server, CloudContext& ctx) {
     std::string body;
     const std::string token = req.get_header_value(kStationTokenHeader);
     std::optional<StationIdentity> station;
+    bool databaseFailed = false;
     if (req.get_param_value("act") != "decode" || req.get_param_value("b64") != "no") {
       body = fail("参数不对");
-    } else if (!token.empty() && !(station = checkStationToken(ctx, token))) {
-      body = fail("登录已失效，请重新登录");
+    } else if (!token.empty() && !(station = checkStationToken(ctx, token, &databaseFailed))) {
+      body = fail(databaseFailed ? "数据库连接失败" : "登录已失效，请重新登录");
     } else if (!station && !ctx.config().relayLegacy) {
       body = fail("没有登录，请先登录");
     } else {

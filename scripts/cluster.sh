@@ -12,13 +12,15 @@
 # MS_CLUSTER=1 makes scripts/test.sh and scripts/run.sh use it instead of
 # scripts/services.sh.
 #
-# Ports (fixed, so HAProxy's configuration stays readable):
-#   HAProxy: MariaDB 33306, station-cloud 38980 (main), 38960 (QR images),
-#            38970 (staff site), 38443 (HTTPS downloads, passed through),
-#            statistics 38999
-#   nodes N=1..3: MariaDB 3330N, Galera 34N67, IST 34N68, SST 34N69,
-#            health check 3331N (station-cloud db-health)
-#   station-cloud instances I=1..2: 3898I, 3896I, 3897I, 3844(3+I)
+# Ports (fixed, so HAProxy's configuration stays readable; all below 32768,
+# out of the range the kernel hands out for outgoing connections, which
+# would otherwise take them under load):
+#   HAProxy: MariaDB 25306, station-cloud 25980 (main), 25960 (QR images),
+#            25970 (staff site), 25443 (HTTPS downloads, passed through),
+#            statistics 25999
+#   nodes N=1..3: MariaDB 2530N, Galera 254N7, IST 254N8, SST 254N9,
+#            health check 2531N (station-cloud db-health)
+#   station-cloud instances I=1..2: 2598I, 2596I, 2597I, 2544(3+I)
 #
 # Why these choices:
 # - Writes go to one node at a time (nodes 2 and 3 are HAProxy "backup"
@@ -58,7 +60,7 @@ port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 random_secret() { head -c 24 /dev/urandom | base64 | tr -d '/+=' | head -c 32; }
 node_dir() { echo "$DIR/node$1"; }
 node_sock() { echo "$(node_dir "$1")/mysqld.sock"; }
-node_port() { echo "3330$1"; }
+node_port() { echo "2530$1"; }
 node_running() {
   local pidf
   pidf="$(node_dir "$1")/mysqld.pid"
@@ -108,19 +110,20 @@ start_node() {
       sed -i 's/^safe_to_bootstrap: 0/safe_to_bootstrap: 1/' "$data/grastate.dat"
     fi
   fi
-  local members="gcomm://127.0.0.1:34167,127.0.0.1:34267,127.0.0.1:34367"
+  local members="gcomm://127.0.0.1:25417,127.0.0.1:25427,127.0.0.1:25437"
   mariadbd --no-defaults "${user_args[@]}" --datadir="$data" --bind-address=127.0.0.1 \
     --port="$(node_port "$n")" --socket="$(node_sock "$n")" --pid-file="$d/mysqld.pid" \
     --log-error="$d/error.log" --skip-name-resolve \
     --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
     --innodb-buffer-pool-size=64M --innodb-flush-log-at-trx-commit=2 \
+    --max-connections="${MS_DB_MAX_CONNECTIONS:-1000}" \
     --ssl-ca="$DIR/tls-cert.pem" --ssl-cert="$DIR/tls-cert.pem" --ssl-key="$DIR/tls-key.pem" \
     --binlog-format=ROW --default-storage-engine=InnoDB --innodb-autoinc-lock-mode=2 \
     --wsrep-on=ON --wsrep-provider="$GALERA" --wsrep-cluster-name=milkstation \
     --wsrep-cluster-address="$members" --wsrep-node-name="node$n" \
-    --wsrep-node-address="127.0.0.1:34${n}67" \
-    --wsrep-provider-options="gmcast.listen_addr=tcp://127.0.0.1:34${n}67;ist.recv_addr=127.0.0.1:34${n}68;gcache.size=64M" \
-    --wsrep-sst-method=rsync --wsrep-sst-receive-address="127.0.0.1:34${n}69" \
+    --wsrep-node-address="127.0.0.1:254${n}7" \
+    --wsrep-provider-options="gmcast.listen_addr=tcp://127.0.0.1:254${n}7;ist.recv_addr=127.0.0.1:254${n}8;gcache.size=64M" \
+    --wsrep-sst-method=rsync --wsrep-sst-receive-address="127.0.0.1:254${n}9" \
     "${args[@]}" >/dev/null 2>&1 &
   local pid=$!
   # A joiner answers on its socket only after its state transfer.
@@ -212,7 +215,7 @@ defaults
   retries 2
 
 listen stats
-  bind 127.0.0.1:38999
+  bind 127.0.0.1:25999
   mode http
   stats enable
   stats uri /
@@ -223,7 +226,7 @@ listen stats
 # talking to it; when node 1 is back, the sessions on the backup are cut too
 # (on-marked-up), so there is again exactly one writer.
 listen mariadb
-  bind 127.0.0.1:33306
+  bind 127.0.0.1:25306
   mode tcp
   option tcpka
   option httpchk GET /
@@ -233,9 +236,9 @@ CFG
     for n in "${NODES[@]}"; do
       local backup=""
       if [ "$n" != 1 ]; then backup=" backup"; fi
-      echo "  server node$n 127.0.0.1:$(node_port "$n") check port 3331$n on-marked-up shutdown-backup-sessions$backup"
+      echo "  server node$n 127.0.0.1:$(node_port "$n") check port 2531$n on-marked-up shutdown-backup-sessions$backup"
     done
-    for listener in "main 38980 898" "qr 38960 896" "staff 38970 897"; do
+    for listener in "main 25980 2598" "qr 25960 2596" "staff 25970 2597"; do
       set -- $listener
       cat <<CFG
 
@@ -251,7 +254,7 @@ listen cloud_$1
   default-server inter 1s fall 2 rise 2
 CFG
       for i in "${INSTANCES[@]}"; do
-        echo "  server cloud$i 127.0.0.1:3$3$i check port 3898$i"
+        echo "  server cloud$i 127.0.0.1:$3$i check port 2598$i"
       done
     done
     cat <<CFG
@@ -259,7 +262,7 @@ CFG
 # The HTTPS download listener: passed through (the certificate is the
 # instances' own), checked like the main listener.
 listen cloud_tls
-  bind 127.0.0.1:38443
+  bind 127.0.0.1:25443
   mode tcp
   balance roundrobin
   option httpchk GET /health
@@ -267,7 +270,7 @@ listen cloud_tls
   default-server inter 1s fall 2 rise 2
 CFG
     for i in "${INSTANCES[@]}"; do
-      echo "  server cloud$i 127.0.0.1:$((38443 + i)) check port 3898$i"
+      echo "  server cloud$i 127.0.0.1:$((25443 + i)) check port 2598$i"
     done
   } >"$f"
 }
@@ -276,9 +279,9 @@ CFG
 # program and the tests read: every address is HAProxy's).
 write_config() {
   local i="$1" f="$2"
-  local port=38980 qr=38960 staff=38970 tls=38443
-  if [ "$i" != public ]; then port="3898$i"; qr="3896$i"; staff="3897$i"; tls=$((38443 + i)); fi
-  local url="http://127.0.0.1:38980"
+  local port=25980 qr=25960 staff=25970 tls=25443
+  if [ "$i" != public ]; then port="2598$i"; qr="2596$i"; staff="2597$i"; tls=$((25443 + i)); fi
+  local url="http://127.0.0.1:25980"
   local update_public_key
   update_public_key="$(openssl pkey -in "$DIR/update-signing-key.pem" -pubout -outform DER | tail -c 32 | base64 -w0)"
   (umask 077; cat >"$f" <<CONF
@@ -291,20 +294,20 @@ relay_key=#201909010835#
 app_id=10000
 sign_secret=5f1c0a9e3b7d4e2a8c6b1d0f9e8a7c6b
 mall_base=$url
-staff_site_base=http://127.0.0.1:38970
-qr_image_base=http://127.0.0.1:38960
+staff_site_base=http://127.0.0.1:25970
+qr_image_base=http://127.0.0.1:25960
 area_base=$url
 ip_lookup_base=$url/ip
 wx_open_base=$url
 wx_app_id=wx5d3c2b1a09876543
 maker_site=$url/
 db_host=127.0.0.1
-db_port=33306
+db_port=25306
 db_ssl_ca=$DIR/tls-cert.pem
 initial_staff_password=860297
 sign_period=100
 extra_ca_file=$DIR/tls-cert.pem
-update_host=127.0.0.1:38443
+update_host=127.0.0.1:25443
 update_public_key=$update_public_key
 new_order_poll_seconds=${MS_NEW_ORDER_POLL_SECONDS:-60}
 
@@ -315,7 +318,7 @@ new_order_poll_seconds=${MS_NEW_ORDER_POLL_SECONDS:-60}
 bind_address=127.0.0.1
 port=$port
 db_host=127.0.0.1
-db_port=33306
+db_port=25306
 db_admin_user=cloudadmin
 db_admin_password_file=$DIR/admin-password
 db_health_user=healthcheck
@@ -326,7 +329,7 @@ station_db_secret=$(cat "$DIR/station-db-secret")
 admin_token=$(cat "$DIR/admin-token")
 wx_poll_seconds=${MS_CLUSTER_WX_POLL_SECONDS:-2}
 ini_version=2.1.1
-ini_url=https://127.0.0.1:38443/download/milkstation
+ini_url=https://127.0.0.1:25443/download/milkstation
 tls_port=$tls
 tls_cert=$DIR/tls-cert.pem
 tls_key=$DIR/tls-key.pem
@@ -383,7 +386,7 @@ start() {
   for i in "${INSTANCES[@]}"; do write_config "$i" "$DIR/cloud$i.ini"; done
   for n in "${NODES[@]}"; do
     start_cloud_process "health check of node $n" "$DIR/health$n.pid" "$DIR/health$n.log" \
-      "3331$n" db-health --config "$DIR/deployment.ini" --db-port "$(node_port "$n")" --port "3331$n"
+      "2531$n" db-health --config "$DIR/deployment.ini" --db-port "$(node_port "$n")" --port "2531$n"
   done
 
   stop_pidfile "$DIR/haproxy.pid"
@@ -399,18 +402,18 @@ start() {
     "$CLOUD_BIN" seed-demo --config "$DIR/deployment.ini" >&2
   fi
   for i in "${INSTANCES[@]}"; do
-    start_cloud_process "station-cloud $i" "$DIR/cloud$i.pid" "$DIR/cloud$i.log" "3898$i" \
+    start_cloud_process "station-cloud $i" "$DIR/cloud$i.pid" "$DIR/cloud$i.log" "2598$i" \
       serve --config "$DIR/cloud$i.ini"
   done
   # Until HAProxy has seen the instances healthy.
-  wait_for 15 curl -fsS http://127.0.0.1:38980/health || {
+  wait_for 15 curl -fsS http://127.0.0.1:25980/health || {
     echo "HAProxy does not reach station-cloud; see $DIR/cloud*.log" >&2
     exit 1
   }
 
   echo "export MS_DEPLOYMENT='$DIR/deployment.ini'"
-  echo "export MS_CLOUD_URL='http://127.0.0.1:38980'"
-  echo "export MS_DB_PORT='33306'"
+  echo "export MS_CLOUD_URL='http://127.0.0.1:25980'"
+  echo "export MS_DB_PORT='25306'"
   echo "export MS_ADMIN_TOKEN='$(cat "$DIR/admin-token")'"
   echo "export MS_DOWNLOAD_DIR='$DIR/shared/download'"
 }
@@ -427,17 +430,17 @@ stop() {
 status() {
   for n in "${NODES[@]}"; do
     if node_running "$n"; then
-      echo "node $n: $(curl -s "http://127.0.0.1:3331$n/" || echo 'no health answer')"
+      echo "node $n: $(curl -s "http://127.0.0.1:2531$n/" || echo 'no health answer')"
     else
       echo "node $n: not running"
     fi
   done
   for i in "${INSTANCES[@]}"; do
-    echo "station-cloud $i: $(curl -s "http://127.0.0.1:3898$i/health" || echo 'not answering')"
+    echo "station-cloud $i: $(curl -s "http://127.0.0.1:2598$i/health" || echo 'not answering')"
   done
   if [ -f "$DIR/haproxy.pid" ] && kill -0 "$(cat "$DIR/haproxy.pid")" 2>/dev/null; then
     echo "HAProxy (proxy/server: status):"
-    curl -s "http://127.0.0.1:38999/;csv" |
+    curl -s "http://127.0.0.1:25999/;csv" |
       awk -F, 'NR>1 && $2!="FRONTEND" && $2!="BACKEND" {print "  " $1 "/" $2 ": " $18}'
   else
     echo "HAProxy: not running"
