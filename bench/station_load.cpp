@@ -5,10 +5,11 @@
 //   station_load --deployment FILE --stations N [--seconds S]
 //                [--at SECONDS --run "COMMAND"]   (a drill: e.g. kill a node)
 //
-// Each station signs in, then loops over one drill step at a time, as a
-// busy workstation does: read its orders (QUE), add an order row with a
-// number of its own (INSERT), and add one to a shared counter row
-// (`number`=`number`+1, the relative update the design guide asks for).
+// Each station signs in, then loops over one step at a time, as a busy
+// workstation does: read its orders (QUE), add an order row with a number
+// of its own (INSERT), add one to a counter row (`number`=`number`+1, the
+// relative update of the bottle ledger and the stock), and load its product
+// cache (QUE through the shared table's per-station view).
 // Every write is recorded as acknowledged (the relay said "1"), refused (the
 // relay said why: not applied) or unknown (no answer, or the relay said the
 // outcome is unknown).
@@ -53,7 +54,8 @@ struct StationResult {
   long reads = 0, failedReads = 0;
   long refusedWrites = 0;
   std::vector<double> latencyMs;
-  std::vector<std::pair<double, bool>> timeline;  // seconds since start, success
+  std::map<std::string, std::vector<double>> byKind;  // milliseconds per kind of step
+  std::vector<std::pair<double, bool>> timeline;      // seconds since start, success
 };
 
 // The first few texts of each kind of failure, said once each at the end.
@@ -125,7 +127,10 @@ int main(int argc, char** argv) {
       return 1;
     }
     results[i].user = spec.user;
+    const auto signInStart = Steady::now();
     tokens[i] = signIn(d, spec.user, spec.password);
+    results[i].byKind["sign_in"].push_back(
+        std::chrono::duration<double, std::milli>(Steady::now() - signInStart).count());
     HttpAccess http;
     RelayClient relay(http, d.relayBase, d.relayKey);
     relay.setStationToken(tokens[i]);
@@ -161,8 +166,21 @@ int main(int argc, char** argv) {
       for (int step = 0; Steady::now() < end; ++step) {
         const auto t0 = Steady::now();
         bool ok = true;
-        switch (step % 3) {
+        const char* kind = "";
+        switch (step % 4) {
+          case 3: {
+            // The product cache's load, through the shared table's view.
+            kind = "cache_read";
+            const RelayRead read =
+                relay.query("hrdb", "product", "`id`,`name`", "`milkname`='" + r.user + "'");
+            ok = read.ok;
+            if (!ok) noteFailure("read: " + read.error);
+            ++r.reads;
+            if (!ok) ++r.failedReads;
+            break;
+          }
           case 0: {
+            kind = "orders_read";
             const RelayRead read = relay.query(db, table, "`id`,`number`", "`staff`='order'");
             ok = read.ok;
             if (!ok) noteFailure("read: " + read.error);
@@ -171,6 +189,7 @@ int main(int argc, char** argv) {
             break;
           }
           case 1: {
+            kind = "order_insert";
             const long n = next++;
             const Outcome o = writeOutcome(relay.send(RelayCommand::insert(
                 1, db, table, "`staff`,`number`", "'order','" + std::to_string(n) + "'")));
@@ -181,6 +200,7 @@ int main(int argc, char** argv) {
             break;
           }
           case 2: {
+            kind = "counter_add";
             const Outcome o = writeOutcome(relay.send(
                 RelayCommand::update(1, db, table, "`number`=`number`+1", "`staff`='counter'")));
             ok = o == Outcome::Acknowledged;
@@ -191,7 +211,9 @@ int main(int argc, char** argv) {
           }
         }
         const auto t1 = Steady::now();
-        r.latencyMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        const double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        r.latencyMs.push_back(ms);
+        r.byKind[kind].push_back(ms);
         r.timeline.emplace_back(std::chrono::duration<double>(t1 - start).count(), ok);
         // A station that failed waits a moment, as the program's user would.
         if (!ok) std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -254,6 +276,16 @@ int main(int argc, char** argv) {
   double longestGap = 0;
   for (std::size_t i = 1; i < okTimes.size(); ++i) {
     longestGap = std::max(longestGap, okTimes[i] - okTimes[i - 1]);
+  }
+  std::map<std::string, std::vector<double>> kinds;
+  for (const StationResult& r : results) {
+    for (const auto& [kind, ms] : r.byKind)
+      kinds[kind].insert(kinds[kind].end(), ms.begin(), ms.end());
+  }
+  for (const auto& [kind, ms] : kinds) {
+    std::printf("  %-13s n=%zu p50_ms=%.1f p95_ms=%.1f p99_ms=%.1f max_ms=%.0f\n", kind.c_str(),
+                ms.size(), percentile(ms, 0.5), percentile(ms, 0.95), percentile(ms, 0.99),
+                percentile(ms, 1.0));
   }
   for (const auto& [why, times] : gSeen) {
     std::fprintf(stderr, "station_load: %ld x %s\n", times, why.c_str());

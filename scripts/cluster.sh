@@ -8,6 +8,8 @@
 #   cluster.sh status   what HAProxy and each node say
 #   cluster.sh kill-node N   SIGKILL node N (1..3): the failure drill
 #   cluster.sh start-node N  starts node N again; it rejoins (IST or SST)
+#   cluster.sh kill-cloud I / start-cloud I   the same for station-cloud I (1..2)
+#   cluster.sh agree    whether the three nodes hold the same rows (checksums)
 #
 # MS_CLUSTER=1 makes scripts/test.sh and scripts/run.sh use it instead of
 # scripts/services.sh.
@@ -20,7 +22,7 @@
 #            statistics 25999
 #   nodes N=1..3: MariaDB 2530N, Galera 254N7, IST 254N8, SST 254N9,
 #            health check 2531N (station-cloud db-health)
-#   station-cloud instances I=1..2: 2598I, 2596I, 2597I, 2544(3+I)
+#   station-cloud instances I=1..2: 2598I, 2596I, 2597I, 2595I (HTTPS)
 #
 # Why these choices:
 # - Writes go to one node at a time (nodes 2 and 3 are HAProxy "backup"
@@ -212,7 +214,10 @@ defaults
   # statement; a client that goes quiet longer is cut.
   timeout client 90s
   timeout server 90s
+  # A connect that failed sent nothing: it is tried again, on another
+  # server (redispatch). Nothing that reached a server is sent twice.
   retries 2
+  option redispatch 1
 
 listen stats
   bind 127.0.0.1:25999
@@ -238,7 +243,10 @@ CFG
       if [ "$n" != 1 ]; then backup=" backup"; fi
       echo "  server node$n 127.0.0.1:$(node_port "$n") check port 2531$n on-marked-up shutdown-backup-sessions$backup"
     done
-    for listener in "main 25980 2598" "qr 25960 2596" "staff 25970 2597"; do
+    # The HTTPS download listener is passed through (the certificate is the
+    # instances' own) and checked like the main listener.
+    for listener in "main 25980 2598 http" "qr 25960 2596 http" "staff 25970 2597 http" \
+      "tls 25443 2595 tcp"; do
       set -- $listener
       cat <<CFG
 
@@ -246,8 +254,10 @@ CFG
 # whose /health fails (it cannot reach the database) gets nothing.
 listen cloud_$1
   bind 127.0.0.1:$2
-  mode http
-  option h1-case-adjust-bogus-client
+  mode $4
+CFG
+      if [ "$4" = http ]; then echo "  option h1-case-adjust-bogus-client"; fi
+      cat <<CFG
   balance roundrobin
   option httpchk GET /health
   http-check expect status 200
@@ -257,21 +267,6 @@ CFG
         echo "  server cloud$i 127.0.0.1:$3$i check port 2598$i"
       done
     done
-    cat <<CFG
-
-# The HTTPS download listener: passed through (the certificate is the
-# instances' own), checked like the main listener.
-listen cloud_tls
-  bind 127.0.0.1:25443
-  mode tcp
-  balance roundrobin
-  option httpchk GET /health
-  http-check expect status 200
-  default-server inter 1s fall 2 rise 2
-CFG
-    for i in "${INSTANCES[@]}"; do
-      echo "  server cloud$i 127.0.0.1:$((25443 + i)) check port 2598$i"
-    done
   } >"$f"
 }
 
@@ -280,36 +275,13 @@ CFG
 write_config() {
   local i="$1" f="$2"
   local port=25980 qr=25960 staff=25970 tls=25443
-  if [ "$i" != public ]; then port="2598$i"; qr="2596$i"; staff="2597$i"; tls=$((25443 + i)); fi
+  if [ "$i" != public ]; then port="2598$i"; qr="2596$i"; staff="2597$i"; tls="2595$i"; fi
   local url="http://127.0.0.1:25980"
-  local update_public_key
-  update_public_key="$(openssl pkey -in "$DIR/update-signing-key.pem" -pubout -outform DER | tail -c 32 | base64 -w0)"
   (umask 077; cat >"$f" <<CONF
 # Where the outside services live (HAProxy in front of the cluster) and the
 # keys shared with them. Readable only by its owner: it holds secrets.
-[deployment]
-account_base=$url
-relay_base=$url
-relay_key=#201909010835#
-app_id=10000
-sign_secret=5f1c0a9e3b7d4e2a8c6b1d0f9e8a7c6b
-mall_base=$url
-staff_site_base=http://127.0.0.1:25970
-qr_image_base=http://127.0.0.1:25960
-area_base=$url
-ip_lookup_base=$url/ip
-wx_open_base=$url
-wx_app_id=wx5d3c2b1a09876543
-maker_site=$url/
-db_host=127.0.0.1
-db_port=25306
-db_ssl_ca=$DIR/tls-cert.pem
-initial_staff_password=860297
-sign_period=100
-extra_ca_file=$DIR/tls-cert.pem
-update_host=127.0.0.1:25443
-update_public_key=$update_public_key
-new_order_poll_seconds=${MS_NEW_ORDER_POLL_SECONDS:-60}
+$(deployment_section "$url" 25970 25960 25306 "$DIR/tls-cert.pem" "$DIR/tls-cert.pem" 25443 \
+  "$DIR/update-signing-key.pem")
 
 # station-cloud's own settings. Every instance reaches the database through
 # HAProxy and shares the folders below (on machines of their own they would
@@ -447,11 +419,40 @@ status() {
   fi
 }
 
+# Whether the three nodes hold the same data: row count and CHECKSUM TABLE
+# of every table of the service's databases, on each node, compared.
+agree() {
+  local tables out="$DIR/agree"
+  mkdir -p "$out"
+  tables="$(node_client 1 -N -e "SELECT CONCAT('\`',TABLE_SCHEMA,'\`.\`',TABLE_NAME,'\`') FROM
+    information_schema.TABLES WHERE TABLE_TYPE='BASE TABLE' AND TABLE_SCHEMA NOT IN
+    ('mysql','information_schema','performance_schema','sys') ORDER BY 1" | paste -sd, -)"
+  [ -n "$tables" ] || { echo "no tables" >&2; return 1; }
+  for n in "${NODES[@]}"; do
+    node_client "$n" -N -e "CHECKSUM TABLE $tables EXTENDED" >"$out/node$n.txt"
+  done
+  local count
+  count="$(wc -l <"$out/node1.txt")"
+  if cmp -s "$out/node1.txt" "$out/node2.txt" && cmp -s "$out/node1.txt" "$out/node3.txt"; then
+    echo "the three nodes agree: $count tables, same checksums"
+  else
+    echo "the nodes differ:"
+    diff "$out/node1.txt" "$out/node2.txt" | head -20
+    diff "$out/node1.txt" "$out/node3.txt" | head -20
+    return 1
+  fi
+}
+
 case "${1:-}" in
   start) shift; start "$@" ;;
   stop) stop ;;
   status) status ;;
   kill-node) kill_node "${2:?node}" ;;
   start-node) start_node "${2:?node}" ;;
-  *) echo "usage: cluster.sh start [--demo DIR] | stop | status | kill-node N | start-node N" >&2; exit 2 ;;
+  kill-cloud) kill -KILL "$(cat "$DIR/cloud${2:?instance}.pid")" ;;
+  start-cloud)
+    start_cloud_process "station-cloud $2" "$DIR/cloud$2.pid" "$DIR/cloud$2.log" "2598$2" \
+      serve --config "$DIR/cloud$2.ini" ;;
+  agree) agree ;;
+  *) echo "usage: cluster.sh start [--demo DIR] | stop | status | kill-node N | start-node N | kill-cloud I | start-cloud I | agree" >&2; exit 2 ;;
 esac
