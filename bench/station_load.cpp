@@ -8,8 +8,9 @@
 // Each station signs in, then loops over one step at a time, as a busy
 // workstation does: read its orders (QUE), add an order row with a number
 // of its own (INSERT), add one to a counter row (`number`=`number`+1, the
-// relative update of the bottle ledger and the stock), and load its product
-// cache (QUE through the shared table's per-station view).
+// relative update of the bottle ledger and the stock), load its product
+// cache (QUE through the shared table's per-station view) and poll the mall
+// for new orders with its seller session.
 // Every write is recorded as acknowledged (the relay said "1"), refused (the
 // relay said why: not applied) or unknown (no answer, or the relay said the
 // outcome is unknown).
@@ -19,6 +20,8 @@
 // counter must be at least the acknowledged increments and at most those
 // plus the unknown ones. Anything else is a lost or doubled write and is
 // reported (exit status 1).
+#include <httplib.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -39,6 +42,7 @@
 #include "data/json_reader.h"
 #include "data/relay_client.h"
 #include "data/text.h"
+#include "seller_store.h"
 #include "station/account_client.h"
 
 namespace {
@@ -88,6 +92,22 @@ std::string signIn(const Deployment& d, const std::string& user, const std::stri
   return text::replaceAll(msg.getJson("token"), "\"", "");
 }
 
+// Signs the seller in at the mall as the program does; the cookie header of
+// the session, empty on failure.
+std::string mallSession(const std::string& mallBase, const std::string& user,
+                        const std::string& password) {
+  httplib::Client mall(mallBase);
+  auto res = mall.Post("/seller_api/Login/login", "username=" + user + "&password=" + password,
+                       "application/x-www-form-urlencoded");
+  if (!res) return {};
+  std::string cookies;
+  auto [from, to] = res->headers.equal_range("Set-Cookie");
+  for (auto it = from; it != to; ++it) {
+    cookies += (cookies.empty() ? "" : "; ") + it->second.substr(0, it->second.find(';'));
+  }
+  return cookies;
+}
+
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -116,7 +136,9 @@ int main(int argc, char** argv) {
   // Stations of this run: fresh accounts, so the check sees this run only.
   const std::string prefix = "ld" + std::to_string(::time(nullptr) % 100000000) + "x";
   std::vector<StationResult> results(static_cast<std::size_t>(stations));
-  std::vector<std::string> tokens(results.size());
+  std::vector<std::string> tokens(results.size()), mallCookies(results.size());
+  std::vector<int> shops(results.size());
+  SellerStore sellers(ctx);
   for (int i = 0; i < stations; ++i) {
     AccountSpec spec;
     spec.user = prefix + std::to_string(i);
@@ -131,9 +153,16 @@ int main(int argc, char** argv) {
     tokens[i] = signIn(d, spec.user, spec.password);
     results[i].byKind["sign_in"].push_back(
         std::chrono::duration<double, std::milli>(Steady::now() - signInStart).count());
+    // Its mall shop, signed in: the program polls it for new orders.
+    shops[i] = sellers.putSeller(spec.user, spec.password);
+    mallCookies[i] = shops[i] ? mallSession(d.mallBase, spec.user, spec.password) : "";
     HttpAccess http;
     RelayClient relay(http, d.relayBase, d.relayKey);
     relay.setStationToken(tokens[i]);
+    if (mallCookies[i].find("seller_auth=") == std::string::npos) {
+      std::fprintf(stderr, "station_load: cannot sign %s in at the mall\n", spec.user.c_str());
+      return 1;
+    }
     if (tokens[i].empty() || !relay.insert("lx_" + spec.user, spec.user + "_milk",
                                            "`staff`,`number`", "'counter','0'")) {
       std::fprintf(stderr, "station_load: cannot sign %s in\n", spec.user.c_str());
@@ -162,12 +191,30 @@ int main(int argc, char** argv) {
       RelayClient relay(http, d.relayBase, d.relayKey);
       relay.setStationToken(tokens[i]);
       const std::string db = "lx_" + r.user, table = r.user + "_milk";
+      httplib::Client mall(d.mallBase);
+      const httplib::Headers cookie = {{"Cookie", mallCookies[i]}};
       long next = 1;
       for (int step = 0; Steady::now() < end; ++step) {
         const auto t0 = Steady::now();
         bool ok = true;
         const char* kind = "";
-        switch (step % 4) {
+        switch (step % 5) {
+          case 4: {
+            // The mall's new-order poll, with the seller session of the
+            // sign-in (any instance must know it).
+            kind = "mall_poll";
+            auto res = mall.Post("/seller_api/Order/neworder?shop=" + std::to_string(shops[i]),
+                                 cookie, "", "application/x-www-form-urlencoded");
+            ok = res && res->status == 200 && res->body.find("<html") == std::string::npos;
+            if (!ok) {
+              noteFailure("mall: " +
+                          (res ? std::to_string(res->status) + " " + res->body.substr(0, 40)
+                               : std::string("no answer")));
+            }
+            ++r.reads;
+            if (!ok) ++r.failedReads;
+            break;
+          }
           case 3: {
             // The product cache's load, through the shared table's view.
             kind = "cache_read";
