@@ -160,6 +160,33 @@ const char* kSharedSchema[] = {
     " `expires` DATETIME NOT NULL,"
     " KEY `uid` (`uid`), KEY `username` (`username`)"
     ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
+    // The WeChat QR sign-in's state (wx_open_service.cpp), kept here rather
+    // than in one process's memory so that every instance of the service
+    // serves each step: the QR codes shown (a scan's code once confirmed),
+    // the codes a confirmed scan grants, and the access tokens the mall's
+    // code check hands out (by digest). Each row lasts a few minutes.
+    "CREATE TABLE IF NOT EXISTS `wz`.`wx_scan` ("
+    " `id` BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,"
+    " `uuid` VARCHAR(64) CHARACTER SET ascii COLLATE ascii_bin NOT NULL,"
+    " `state` VARBINARY(128) NOT NULL,"
+    " `code` VARCHAR(64) CHARACTER SET ascii COLLATE ascii_bin NULL,"
+    " `expires` DATETIME NOT NULL,"
+    " UNIQUE KEY `uuid` (`uuid`), KEY `state` (`state`), KEY `expires` (`expires`)"
+    ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
+    "CREATE TABLE IF NOT EXISTS `wz`.`wx_grant` ("
+    " `code` VARCHAR(64) CHARACTER SET ascii COLLATE ascii_bin NOT NULL PRIMARY KEY,"
+    " `uuid` VARCHAR(64) CHARACTER SET ascii COLLATE ascii_bin NOT NULL,"
+    " `state` VARBINARY(128) NOT NULL,"
+    " `openid` VARCHAR(64) CHARACTER SET ascii COLLATE ascii_bin NOT NULL,"
+    " `expires` DATETIME NOT NULL,"
+    " KEY `expires` (`expires`)"
+    ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
+    "CREATE TABLE IF NOT EXISTS `wz`.`wx_access_token` ("
+    " `digest` CHAR(64) CHARACTER SET ascii COLLATE ascii_bin NOT NULL PRIMARY KEY,"
+    " `openid` VARCHAR(64) CHARACTER SET ascii COLLATE ascii_bin NOT NULL,"
+    " `expires` DATETIME NOT NULL,"
+    " KEY `expires` (`expires`)"
+    ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4",
     // The sign-in token was once kept here in clear; tokens now live as
     // digests in `station_token`.
     "UPDATE `wz`.`eruyi_credential` SET `token`='' WHERE `token`<>''",

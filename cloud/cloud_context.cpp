@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <thread>
 
 #include "data/atomic_file.h"
 #include "data/ini_reader.h"
@@ -32,6 +33,53 @@ CloudContext::Lease::Lease(CloudContext* owner, DbUser who, std::string station,
 
 CloudContext::Lease::~Lease() {
   if (owner_ && conn_ && conn_->isOpen()) owner_->giveBack({who_, station_, db_}, std::move(conn_));
+}
+
+DbFailure dbFailure(unsigned int errorNumber) {
+  constexpr unsigned kDeadlock = 1213;       // ER_LOCK_DEADLOCK, also wsrep certification
+  constexpr unsigned kWsrepNotReady = 1047;  // ER_UNKNOWN_COM_ERROR from a non-primary node
+  if (errorNumber == kDeadlock || errorNumber == kWsrepNotReady) return DbFailure::NotApplied;
+  if (errorNumber >= 2000) return DbFailure::Unknown;  // client side: the answer never came
+  return DbFailure::Refused;
+}
+
+bool connectMayBeRetried(unsigned int errorNumber) {
+  return errorNumber != 1045 && errorNumber != 1044 && errorNumber != 1049;
+}
+
+namespace {
+// How often a statement or connect the server did not apply is tried in
+// all, and the pause before each next try (a certification conflict clears
+// as soon as the other writer has committed; a node that left the cluster is
+// replaced by the proxy within its check interval).
+constexpr int kTries = 4;
+constexpr std::chrono::milliseconds kPause[] = {
+    std::chrono::milliseconds(20), std::chrono::milliseconds(100), std::chrono::milliseconds(400)};
+}  // namespace
+
+bool CloudContext::Lease::runRetrying(std::string_view sql, std::vector<MysqlConnection::Row>* rows,
+                                      unsigned long long* affected, bool idempotent) {
+  unknown_ = false;
+  for (int attempt = 1;; ++attempt) {
+    if (!conn_ || !conn_->isOpen()) return false;
+    if (conn_->run(sql, rows, affected)) return true;
+    const DbFailure kind = dbFailure(conn_->errorNumber());
+    const bool retry = kind == DbFailure::NotApplied || (kind == DbFailure::Unknown && idempotent);
+    if (kind == DbFailure::Unknown && !idempotent) unknown_ = true;
+    if (!retry || attempt >= kTries || !owner_) {
+      // A client-side error leaves the connection unusable: it does not go
+      // back to the pool.
+      if (conn_->errorNumber() >= 2000) conn_->close();
+      return false;
+    }
+    std::this_thread::sleep_for(kPause[attempt - 1]);
+    // A fresh connection: the old one may be to a node that left the
+    // cluster, or be broken. Its failure (said by error()) ends the tries.
+    conn_->close();
+    Lease fresh = owner_->lease({who_, station_, db_});
+    conn_ = std::move(fresh.conn_);
+    fresh.owner_ = nullptr;
+  }
 }
 
 CloudContext::Lease CloudContext::connection(DbUser who, const std::string& db) {
@@ -71,16 +119,23 @@ CloudContext::Lease CloudContext::lease(const PoolKey& key) {
   closing.clear();
   if (pooled && pooled->idleAndOpen()) return Lease(this, who, station, db, std::move(pooled));
   std::unique_ptr<MysqlConnection> fresh;
-  switch (who) {
-    case DbUser::Relay:
-      fresh = connectAs(config_.relayDbUser, config_.relayDbPassword, db);
-      break;
-    case DbUser::Station:
-      fresh = connectAs(stationDbUser(station), stationDbPassword(config_, station), db);
-      break;
-    case DbUser::Admin:
-      fresh = adminConnection(db);
-      break;
+  // A connect that failed sent no statement, so it is tried again a few
+  // times: a proxy in front of a cluster refuses or drops connections for a
+  // moment while it moves off a node that went away.
+  for (int attempt = 1;; ++attempt) {
+    switch (who) {
+      case DbUser::Relay:
+        fresh = connectAs(config_.relayDbUser, config_.relayDbPassword, db);
+        break;
+      case DbUser::Station:
+        fresh = connectAs(stationDbUser(station), stationDbPassword(config_, station), db);
+        break;
+      case DbUser::Admin:
+        fresh = adminConnection(db);
+        break;
+    }
+    if (fresh->isOpen() || attempt >= kTries || !connectMayBeRetried(fresh->errorNumber())) break;
+    std::this_thread::sleep_for(kPause[attempt - 1]);
   }
   return Lease(this, who, station, db, std::move(fresh));
 }
@@ -193,23 +248,31 @@ std::unique_ptr<MysqlConnection> CloudContext::connectAs(const std::string& user
   return conn;
 }
 
-void CloudContext::issueWxToken(const std::string& token, const std::string& openid) {
-  const auto now = std::chrono::steady_clock::now();
-  std::lock_guard lock(tokenMutex_);
-  for (auto it = wxTokens_.begin(); it != wxTokens_.end();) {
-    it = now - it->second.issued > std::chrono::minutes(5) ? wxTokens_.erase(it) : std::next(it);
-  }
-  wxTokens_[token] = {openid, now};
+bool CloudContext::issueWxToken(const std::string& token, const std::string& openid) {
+  auto conn = connection(DbUser::Admin, "wz");
+  if (!conn) return false;
+  // Tokens nobody redeemed go as new ones come.
+  conn.runRetrying("DELETE FROM `wx_access_token` WHERE `expires`<NOW() LIMIT 100");
+  return conn.runRetrying("INSERT INTO `wx_access_token` (`digest`,`openid`,`expires`) VALUES ('" +
+                          text::sha256Hex(token) + "','" + conn->escape(openid) +
+                          "',NOW() + INTERVAL 5 MINUTE)");
 }
 
 bool CloudContext::redeemWxToken(const std::string& token, const std::string& openid) {
-  std::lock_guard lock(tokenMutex_);
-  auto it = wxTokens_.find(token);
-  if (it == wxTokens_.end()) return false;
-  const bool ok = it->second.openid == openid &&
-                  std::chrono::steady_clock::now() - it->second.issued <= std::chrono::minutes(5);
-  wxTokens_.erase(it);
-  return ok;
+  auto conn = connection(DbUser::Admin, "wz");
+  if (!conn) return false;
+  const std::string where =
+      " FROM `wx_access_token` WHERE `digest`='" + text::sha256Hex(token) + "'";
+  std::vector<MysqlConnection::Row> rows;
+  if (!conn.runRetrying("SELECT `openid`,`expires`>=NOW()" + where, &rows, nullptr, true) ||
+      rows.empty()) {
+    return false;
+  }
+  // Good once: the delete that takes the row away is what spends it, so two
+  // instances given the same token cannot both accept it.
+  unsigned long long taken = 0;
+  if (!conn.runRetrying("DELETE" + where, nullptr, &taken) || taken != 1) return false;
+  return rows[0][0] == openid && rows[0][1] == std::string("1");
 }
 
 std::string stationDbUser(const std::string& account) { return kStationDbUserPrefix + account; }
@@ -346,6 +409,8 @@ bool CloudConfig::load(const std::string& file, std::string* error) {
   number("pool_max_idle", poolMaxIdle);
   number("pool_idle_seconds", poolIdleSeconds);
   text("admin_token", adminToken);
+  text("db_health_user", dbHealthUser);
+  text("db_health_password_file", dbHealthPasswordFile);
   text("ini_version", iniVersion);
   text("ini_text", iniText);
   text("ini_url", iniUrl);
@@ -376,6 +441,11 @@ bool CloudConfig::load(const std::string& file, std::string* error) {
     }
   }
   if (!bad.empty()) return failed("in [cloud] of " + file + ": " + bad);
+  if (!dbHealthPasswordFile.empty()) {
+    auto pw = files::readWhole(dbHealthPasswordFile);
+    if (!pw) return failed("cannot read the health check's password file " + dbHealthPasswordFile);
+    dbHealthPassword = ::text::trim(*pw);
+  }
   if (!dbAdminPasswordFile.empty()) {
     auto pw = files::readWhole(dbAdminPasswordFile);
     if (!pw) return failed("cannot read the administrator's password file " + dbAdminPasswordFile);

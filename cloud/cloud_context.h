@@ -1,5 +1,7 @@
-// Shared state of station-cloud: its settings, database access and the
-// little in-memory state some services keep (QR scans, mall sessions).
+// Shared state of station-cloud: its settings and database access. Nothing
+// a request needs lives only in this process's memory (several instances
+// serve one database): what is kept here is a pool of connections and a
+// cache of station tokens checked in the last few seconds.
 #pragma once
 
 #include <chrono>
@@ -10,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -49,6 +52,11 @@ struct CloudConfig {
   int poolMaxIdle = 64;
   int poolIdleSeconds = 60;
   std::string adminToken;  // guards the /admin/ actions
+  // Who "station-cloud db-health" signs in as (a user with no rights: the
+  // status it reads needs none); its password in a 0600 file.
+  std::string dbHealthUser = "healthcheck";
+  std::string dbHealthPasswordFile;
+  std::string dbHealthPassword;
   std::string iniVersion = "2.1.1";
   std::string iniText = "修复已知问题，提升稳定性";
   std::string iniUrl;   // download address of the update package
@@ -113,12 +121,25 @@ class CloudContext {
     MysqlConnection& operator*() { return *conn_; }
     explicit operator bool() const { return conn_ && conn_->isOpen(); }
 
+    // Runs one statement in autocommit mode (never inside a transaction the
+    // caller opened: a retry would repeat only its last statement) with the
+    // write retry rules of dbFailure(): a statement the server says it did
+    // not apply is run again on a fresh connection, a few times; one whose
+    // reply was lost is run again only when `idempotent` (a read), else
+    // outcomeUnknown() tells the caller it may or may not have happened.
+    bool runRetrying(std::string_view sql, std::vector<MysqlConnection::Row>* rows = nullptr,
+                     unsigned long long* affected = nullptr, bool idempotent = false);
+    // The last runRetrying failed after the statement was sent, with no
+    // answer: it may have been applied.
+    bool outcomeUnknown() const { return unknown_; }
+
    private:
     CloudContext* owner_;
     DbUser who_;
     std::string station_;
     std::string db_;
     std::unique_ptr<MysqlConnection> conn_;
+    bool unknown_ = false;
   };
   Lease connection(DbUser who, const std::string& db);
   Lease relayConnection(const std::string& db) { return connection(DbUser::Relay, db); }
@@ -133,7 +154,9 @@ class CloudContext {
   // Access tokens handed out by the mall's login check after a confirmed
   // scan. A WeChat sign-in must bring one, issued for the same open id in the
   // last few minutes, and each is good once: an open id alone signs nobody in.
-  void issueWxToken(const std::string& token, const std::string& openid);
+  // They are kept (by digest) in the database, so any instance of the
+  // service redeems what another issued. False when it could not be stored.
+  bool issueWxToken(const std::string& token, const std::string& openid);
   bool redeemWxToken(const std::string& token, const std::string& openid);
 
   // Station tokens checked lately (by digest), so the relay need not look
@@ -173,12 +196,7 @@ class CloudContext {
 
   CloudConfig config_;
   std::mutex poolMutex_;
-  struct WxToken {
-    std::string openid;
-    std::chrono::steady_clock::time_point issued;
-  };
   std::mutex tokenMutex_;
-  std::map<std::string, WxToken> wxTokens_;
   std::map<std::string, KnownStation> knownStations_;
   std::map<PoolKey, std::vector<Idle>> pool_;
   std::size_t idleCount_ = 0;
@@ -196,6 +214,20 @@ class CloudContext {
   bool stopping_ = false;
   std::chrono::steady_clock::time_point lastSweep_{};
 };
+
+// What a failed statement's error number says about it, for the retry
+// rules. NotApplied: the server refused it as a whole before it took effect
+// and says so (1213: a deadlock, or a Galera certification conflict, rolled
+// it back; 1047: a Galera node outside the primary component runs nothing),
+// so running it again cannot apply it twice. Unknown: the client lost the
+// connection after sending it (2006, 2013 and the other client errors): it
+// may have been applied. Refused: any other server error (a duplicate key, a
+// syntax error): not applied, and running it again gives the same answer.
+enum class DbFailure { NotApplied, Unknown, Refused };
+DbFailure dbFailure(unsigned int errorNumber);
+// A failed connect sent no statement: every failure but a refused sign-in
+// (1045, 1044: bad password, no rights) may be tried again.
+bool connectMayBeRetried(unsigned int errorNumber);
 
 // The database user a station's relay commands run as: "rl_" + account. Its
 // password is derived from the cloud's secret, so every instance of the

@@ -14,6 +14,11 @@
 //       signs every program of station U out of the relay (its station
 //       tokens end; it signs in again)
 //   station-cloud seed-demo --config FILE
+//   station-cloud db-health --config FILE --db-port P --port N
+//       serves "GET /" on 127.0.0.1:N: 200 while the Galera node on
+//       127.0.0.1:P is ready for writes, else 503 (health_service.cpp); it
+//       signs in as [cloud] db_health_user (password in
+//       db_health_password_file), a user with no rights at all
 //   station-cloud show-application --config FILE --login L
 //       the latest shop application of L, with the password it was made
 //       with: only here does the operator see it
@@ -206,6 +211,35 @@ int main(int argc, char** argv) {
                 demo.password.c_str());
     return 0;
   }
+  if (cmd == "db-health") {
+    const auto dbPort = parsePort(opt["db-port"]);
+    if (!dbPort || !opt.count("port")) return usage();
+    MysqlParams node;
+    node.host = "127.0.0.1";
+    node.port = *dbPort;
+    node.user = config.dbHealthUser;
+    node.password = config.dbHealthPassword;
+    node.connectTimeoutSeconds = 2;
+    node.readTimeoutSeconds = 2;
+    node.writeTimeoutSeconds = 2;
+    httplib::Server health;
+    health.Get("/", [node](const httplib::Request&, httplib::Response& res) {
+      bool healthy = false;
+      const std::string said = galeraNodeHealth(node, &healthy);
+      res.status = healthy ? 200 : 503;
+      res.set_content(said + "\n", "text/plain; charset=utf-8");
+    });
+    gServer = &health;
+    std::signal(SIGTERM, onSignal);
+    std::signal(SIGINT, onSignal);
+    if (!health.bind_to_port(config.bindAddress.c_str(), config.port)) {
+      std::fprintf(stderr, "station-cloud: cannot listen on %s:%d\n", config.bindAddress.c_str(),
+                   config.port);
+      return 1;
+    }
+    health.listen_after_bind();
+    return 0;
+  }
   if (cmd != "serve") return usage();
 
   httplib::Server server;
@@ -224,6 +258,7 @@ int main(int argc, char** argv) {
   registerIpLookupService(server, ctx);
   registerAreaService(server, ctx);
   registerQrImageService(server);
+  registerHealthService(server, ctx);
   gServer = &server;
   std::signal(SIGTERM, onSignal);
   std::signal(SIGINT, onSignal);

@@ -326,12 +326,12 @@ std::string runRelayRequest(CloudContext& ctx, const std::string& hexData,
   auto conn = station ? stationConnection(ctx, station->account, db) : ctx.relayConnection(db);
   if (!conn) return fail("数据库连接失败");
   std::vector<MysqlConnection::Row> rows;
-  if (!conn->run(sql, &rows)) {
-    std::string why = conn->error();
-    // Client-side errors (2000 and up) mean the connection itself is broken:
-    // don't hand it back to the pool.
-    if (conn->errorNumber() >= 2000) conn->close();
-    return fail(why);
+  // A read is tried again whatever broke; a write only when the server said
+  // it was not applied (see dbFailure): one whose answer was lost is said to
+  // be of unknown outcome, and the program reads the row again to see.
+  if (!conn.runRetrying(sql, &rows, nullptr, isRead)) {
+    if (conn.outcomeUnknown()) return fail("数据库没有回答，这次写入是否完成未知，请查看后再试");
+    return fail(conn ? conn->error() : "数据库连接失败");
   }
   if (isRead || !rows.empty()) return relayRowsReply(rows);
   return "1";
@@ -342,10 +342,11 @@ void registerRelayService(httplib::Server& server, CloudContext& ctx) {
     std::string body;
     const std::string token = req.get_header_value(kStationTokenHeader);
     std::optional<StationIdentity> station;
+    bool databaseFailed = false;
     if (req.get_param_value("act") != "decode" || req.get_param_value("b64") != "no") {
       body = fail("参数不对");
-    } else if (!token.empty() && !(station = checkStationToken(ctx, token))) {
-      body = fail("登录已失效，请重新登录");
+    } else if (!token.empty() && !(station = checkStationToken(ctx, token, &databaseFailed))) {
+      body = fail(databaseFailed ? "数据库连接失败" : "登录已失效，请重新登录");
     } else if (!station && !ctx.config().relayLegacy) {
       body = fail("没有登录，请先登录");
     } else {

@@ -74,3 +74,10 @@ void registerAreaService(httplib::Server& server, CloudContext& ctx);
 // any text ([cloud] qr_port).
 void registerQrImageService(httplib::Server& server);
 std::unique_ptr<httplib::Server> makeQrImageServer();
+
+// GET /health of the main listener (health_service.cpp).
+void registerHealthService(httplib::Server& server, CloudContext& ctx);
+// Whether the Galera node is ready for writes (wsrep_ready=ON, Synced, in the
+// primary component), in *healthy; what it said, for the check's answer.
+struct MysqlParams;
+std::string galeraNodeHealth(const MysqlParams& node, bool* healthy);

@@ -40,7 +40,9 @@ std::optional<std::string> issueStationToken(CloudContext& ctx, const std::strin
   return token;
 }
 
-std::optional<StationIdentity> checkStationToken(CloudContext& ctx, const std::string& token) {
+std::optional<StationIdentity> checkStationToken(CloudContext& ctx, const std::string& token,
+                                                 bool* databaseFailed) {
+  if (databaseFailed) *databaseFailed = false;
   if (!looksLikeToken(token)) return std::nullopt;
   const std::string digest = digestOf(token);
   const auto now = std::chrono::steady_clock::now();
@@ -48,22 +50,31 @@ std::optional<StationIdentity> checkStationToken(CloudContext& ctx, const std::s
     return StationIdentity{known->uid, known->account};
   }
   auto conn = ctx.connection(CloudContext::DbUser::Admin, "wz");
-  if (!conn) return std::nullopt;
+  // A database that cannot be asked says nothing about the token: the
+  // station is not told its sign-in ended (it would sign in again for
+  // nothing), the caller says the database failed.
+  if (!conn) {
+    if (databaseFailed) *databaseFailed = true;
+    return std::nullopt;
+  }
   std::vector<MysqlConnection::Row> rows;
-  if (!conn->run("SELECT `uid`,`username`,TIMESTAMPDIFF(SECOND,NOW(),`expires`) FROM "
-                 "`station_token` WHERE `digest`='" +
-                     digest + "' AND `expires`>NOW()",
-                 &rows) ||
-      rows.empty() || !rows[0][0] || !rows[0][1]) {
+  if (!conn.runRetrying("SELECT `uid`,`username`,TIMESTAMPDIFF(SECOND,NOW(),`expires`) FROM "
+                        "`station_token` WHERE `digest`='" +
+                            digest + "' AND `expires`>NOW()",
+                        &rows, nullptr, true)) {
+    if (databaseFailed) *databaseFailed = true;
+    return std::nullopt;
+  }
+  if (rows.empty() || !rows[0][0] || !rows[0][1]) {
     ctx.forgetStationToken(digest);
     return std::nullopt;
   }
   const long left = storedNumber(rows[0][2]);
   const long lifetime = ctx.config().stationTokenHours * 3600L;
   if (lifetime - left >= kRenewEverySeconds) {
-    conn->run("UPDATE `station_token` SET `expires`=NOW() + INTERVAL " +
-              std::to_string(ctx.config().stationTokenHours) + " HOUR WHERE `digest`='" + digest +
-              "'");
+    conn.runRetrying("UPDATE `station_token` SET `expires`=NOW() + INTERVAL " +
+                     std::to_string(ctx.config().stationTokenHours) + " HOUR WHERE `digest`='" +
+                     digest + "'");
   }
   StationIdentity who{*rows[0][0], *rows[0][1]};
   ctx.rememberStation(digest, who.uid, who.account, now);

@@ -27,7 +27,10 @@ std::optional<std::string> issueStationToken(CloudContext& ctx, const std::strin
 // A token checked in the last few seconds is taken from memory, so the
 // relay's commands don't each cost a lookup; revoking in this process
 // forgets it at once, another process's memory within those seconds.
-std::optional<StationIdentity> checkStationToken(CloudContext& ctx, const std::string& token);
+// *databaseFailed (when given) tells "the database could not be asked" apart
+// from "not valid".
+std::optional<StationIdentity> checkStationToken(CloudContext& ctx, const std::string& token,
+                                                 bool* databaseFailed = nullptr);
 // Ends every token of the account; how many in *revoked.
 bool revokeStationTokens(CloudContext& ctx, const std::string& account,
                          std::string* error = nullptr, unsigned long long* revoked = nullptr);

@@ -17,12 +17,32 @@ bool StoreConnection::run(const std::string& sql, std::vector<MysqlConnection::R
     fail("no database connection");
     return false;
   }
-  if (lease_->run(sql, rows, affected)) return true;
-  fail(lease_->error());
-  // Client-side errors (2000 and up) mean the connection itself is broken:
-  // it doesn't go back to the pool.
-  if (lease_->errorNumber() >= 2000) lease_->close();
+  // Inside a transaction a statement is never retried alone: a conflict
+  // rolled back the whole transaction, which the caller sees fail.
+  const bool opens = sql.rfind("START TRANSACTION", 0) == 0;
+  const bool ends = sql.rfind("COMMIT", 0) == 0 || sql.rfind("ROLLBACK", 0) == 0;
+  bool ok = false;
+  if (inTransaction_ || opens) {
+    ok = lease_->run(sql, rows, affected);
+    // Client-side errors (2000 and up) mean the connection itself is broken:
+    // it doesn't go back to the pool.
+    if (!ok && lease_->errorNumber() >= 2000) {
+      unknown_ = ends || inTransaction_;
+      lease_->close();
+    }
+  } else {
+    ok = lease_.runRetrying(sql, rows, affected, isReadStatement(sql));
+    unknown_ = !ok && lease_.outcomeUnknown();
+  }
+  if (opens && ok) inTransaction_ = true;
+  if (ends || !ok) inTransaction_ = false;
+  if (ok) return true;
+  fail(lease_ ? lease_->error() : "no database connection");
   return false;
+}
+
+bool StoreConnection::isReadStatement(const std::string& sql) {
+  return sql.rfind("SELECT", 0) == 0 && sql.find("FOR UPDATE") == std::string::npos;
 }
 
 std::string StoreConnection::q(const std::string& value) {

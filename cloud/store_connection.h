@@ -2,7 +2,8 @@
 // administrator connection to "mall" (reset before each use, replaced when
 // the server has closed it), borrowed for one piece of work. Failed
 // statements are logged and kept as error(); values are quoted for this
-// connection.
+// connection. A statement outside a transaction follows the retry rules of
+// CloudContext::Lease::runRetrying; one inside a transaction is run once.
 #pragma once
 
 #include <optional>
@@ -25,12 +26,18 @@ class StoreConnection {
   // The value between apostrophes, escaped for this connection.
   std::string q(const std::string& value);
   const std::string& error() const { return error_; }
+  // The last statement failed after it was sent and no answer came: it (or
+  // the transaction it committed) may have been applied.
+  bool outcomeUnknown() const { return unknown_; }
 
  private:
   void fail(const std::string& message);
+  static bool isReadStatement(const std::string& sql);
 
   CloudContext::Lease lease_;
   std::string error_;
+  bool inTransaction_ = false;
+  bool unknown_ = false;
 };
 
 // A stored whole number (an id, a count): 0 when NULL, not digits or too long.

@@ -18,8 +18,15 @@
 //        stands for a phone scanning and confirming the QR code of state S
 //        (default: the QR page shown last)
 //
-// Everything is kept in memory; QR codes and unspent codes are forgotten a
-// few minutes after they were made, as the real platform does.
+// The QR codes shown, the codes a confirmed scan grants and the access
+// tokens are kept in the database (tables `wz`.`wx_scan`, `wx_grant`,
+// `wx_access_token`), so that every instance of the service in front of
+// it serves every step: the page may come from one, the phone's scan reach
+// another and the poll a third. QR codes and unspent codes are forgotten a
+// few minutes after they were made, as the real platform does. A waiting
+// poll looks at the database every kRecheck; a scan confirmed by this same
+// process wakes it at once. Only the bound on waiting polls is this
+// process's own: it protects this process's workers.
 #include <httplib.h>
 
 #include <algorithm>
@@ -38,15 +45,18 @@
 #include "qr_png.h"
 #include "replies.h"
 #include "services.h"
+#include "store_connection.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kQrLifetime = std::chrono::minutes(5);
-constexpr auto kCodeLifetime = std::chrono::minutes(5);
+constexpr int kQrLifetimeMinutes = 5;
+constexpr int kCodeLifetimeMinutes = 5;
 constexpr std::size_t kMaxQrCodes = 10000;  // a flood of page loads can't eat the memory
-constexpr auto kShutdownCheck = std::chrono::milliseconds(250);
+// How often a waiting poll looks at the database (and at whether the
+// process is stopping).
+constexpr auto kRecheck = std::chrono::milliseconds(250);
 // The main listener has 64 workers; the waiting polls may hold a quarter of
 // them, so the relay, the account service and the mall keep the rest.
 constexpr int kMaxWaitingPolls = 16;
@@ -65,28 +75,19 @@ bool isOpenId(const std::string& s) {
   });
 }
 
-// One QR code shown on a sign-in page.
-struct Scan {
-  std::string state;
-  std::string code;  // issued by a confirmed scan, until spent
-  Clock::time_point expires;
-};
+// A scan's uuid and a granted code: letters and digits, as this service
+// makes them. Anything else names nothing, without asking the database.
+bool isToken(const std::string& s) {
+  return !s.empty() && s.size() <= 64 && std::all_of(s.begin(), s.end(), [](unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  });
+}
 
-// What a confirmed scan grants: redeemed once at "/loginyz.php".
-struct Grant {
-  std::string uuid;
-  std::string state;
-  std::string openid;
-  Clock::time_point expires;
-};
-
+// What this process keeps: the bound on its waiting polls, and a wake-up for
+// them when it confirms or spends a scan itself.
 struct WxOpenState {
   std::mutex mutex;
-  std::condition_variable changed;              // a scan was confirmed or a code spent
-  std::map<std::string, Scan> scans;            // by uuid
-  std::map<std::string, std::string> latestQr;  // state -> uuid of its latest page
-  std::string lastState;                        // state of the page shown last
-  std::map<std::string, Grant> grants;          // by code
+  std::condition_variable changed;              // a scan was confirmed or a code spent here
   int waitingPolls = 0;                         // long polls waiting now
   std::map<std::string, int> waitingByAddress;  // the same, by caller's address
 
@@ -108,15 +109,28 @@ struct WxOpenState {
     --waitingPolls;
     if (--waitingByAddress[address] <= 0) waitingByAddress.erase(address);
   }
-
-  // Forgets what has expired. Called with the mutex held.
-  void purge() {
-    const auto now = Clock::now();
-    std::erase_if(scans, [&](const auto& kv) { return kv.second.expires <= now; });
-    std::erase_if(grants, [&](const auto& kv) { return kv.second.expires <= now; });
-    std::erase_if(latestQr, [&](const auto& kv) { return !scans.count(kv.second); });
+  void wake() {
+    std::lock_guard lock(mutex);
+    changed.notify_all();
   }
 };
+
+// Where a QR code stands, read from the database.
+enum class ScanStatus { Gone, Waiting, Confirmed, Failed };
+
+ScanStatus scanStatus(CloudContext& ctx, const std::string& uuid, std::string* code) {
+  if (!isToken(uuid)) return ScanStatus::Gone;
+  StoreConnection c(ctx, "wz");
+  std::vector<MysqlConnection::Row> rows;
+  if (!c.run("SELECT `code` FROM `wx_scan` WHERE `uuid`=" + c.q(uuid) + " AND `expires`>NOW()",
+             &rows)) {
+    return ScanStatus::Failed;
+  }
+  if (rows.empty()) return ScanStatus::Gone;
+  if (!rows[0][0] || rows[0][0]->empty()) return ScanStatus::Waiting;
+  *code = *rows[0][0];
+  return ScanStatus::Confirmed;
+}
 
 const char* kPageHead =
     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -171,24 +185,28 @@ std::string pollAnswer(int errcode, const std::string& code = {}) {
 }
 
 // The long poll's answer: as soon as the QR code's scan is confirmed (405 and
-// the code), or when it is unknown or expires (402), else after the wait (408).
-std::string pollStatus(WxOpenState& st, const std::string& uuid, std::chrono::seconds wait) {
+// the code), or when it is unknown or expires (402), else after the wait
+// (408; also when the database could not be asked meanwhile).
+std::string pollStatus(CloudContext& ctx, WxOpenState& st, const std::string& uuid,
+                       std::chrono::seconds wait) {
   const auto deadline = Clock::now() + wait;
-  std::unique_lock lock(st.mutex);
-  st.purge();
-  auto confirmedOrGone = [&] {
-    auto it = st.scans.find(uuid);
-    return it == st.scans.end() || !it->second.code.empty();
-  };
-  // Waits in short slices so that a stopping server is not held up by polls.
-  while (!confirmedOrGone() && Clock::now() < deadline && !gStopping.load()) {
-    st.changed.wait_until(lock, std::min(deadline, Clock::now() + kShutdownCheck));
-    st.purge();
+  std::string code;
+  for (;;) {
+    switch (scanStatus(ctx, uuid, &code)) {
+      case ScanStatus::Gone:
+        return pollAnswer(402);
+      case ScanStatus::Confirmed:
+        return pollAnswer(405, code);
+      case ScanStatus::Waiting:
+      case ScanStatus::Failed:
+        break;
+    }
+    if (Clock::now() >= deadline || gStopping.load()) return pollAnswer(408);
+    // Waits in short slices: another instance's confirmation shows only in
+    // the database, and a stopping server is not held up by polls.
+    std::unique_lock lock(st.mutex);
+    st.changed.wait_until(lock, std::min(deadline, Clock::now() + kRecheck));
   }
-  auto it = st.scans.find(uuid);
-  if (it == st.scans.end()) return pollAnswer(402);
-  if (it->second.code.empty()) return pollAnswer(408);
-  return pollAnswer(405, it->second.code);
 }
 
 }  // namespace
@@ -196,7 +214,7 @@ std::string pollStatus(WxOpenState& st, const std::string& uuid, std::chrono::se
 void registerWxOpenService(httplib::Server& server, CloudContext& ctx) {
   auto st = std::make_shared<WxOpenState>();
 
-  server.Get("/connect/qrconnect", [&ctx, st](const httplib::Request& req, httplib::Response& res) {
+  server.Get("/connect/qrconnect", [&ctx](const httplib::Request& req, httplib::Response& res) {
     const Deployment& d = ctx.config().deployment;
     std::string error;
     if (req.get_param_value("appid") != d.wxAppId) {
@@ -216,54 +234,60 @@ void registerWxOpenService(httplib::Server& server, CloudContext& ctx) {
     }
     const std::string state = req.get_param_value("state");
     const auto uuid = randomAlnum(16);
-    {
-      std::lock_guard lock(st->mutex);
-      st->purge();
-      if (!uuid || st->scans.size() >= kMaxQrCodes) {
-        answer(res, errorPage("系统繁忙，请稍后再试"), 503);
-        return;
-      }
-      st->scans[*uuid] = Scan{state, {}, Clock::now() + kQrLifetime};
-      st->latestQr[state] = *uuid;
-      st->lastState = state;
+    StoreConnection c(ctx, "wz");
+    // What has expired goes as new codes come (a little at a time, so no
+    // page load waits on a long delete).
+    c.run("DELETE FROM `wx_scan` WHERE `expires`<NOW() LIMIT 100");
+    c.run("DELETE FROM `wx_grant` WHERE `expires`<NOW() LIMIT 100");
+    std::vector<MysqlConnection::Row> rows;
+    if (!uuid || !c.run("SELECT COUNT(*) FROM `wx_scan`", &rows) || rows.empty() ||
+        storedNumber(rows[0][0]) >= static_cast<long>(kMaxQrCodes) ||
+        !c.run("INSERT INTO `wx_scan` (`uuid`,`state`,`expires`) VALUES (" + c.q(*uuid) + "," +
+               c.q(state) + ",NOW() + INTERVAL " + std::to_string(kQrLifetimeMinutes) +
+               " MINUTE)")) {
+      answer(res, errorPage("系统繁忙，请稍后再试"), 503);
+      return;
     }
     answer(res, signInPage(d.wxOpenBase, *uuid));
   });
 
-  server.Get(R"(/connect/qrcode/([A-Za-z0-9]{1,64}))", [&ctx, st](const httplib::Request& req,
-                                                                  httplib::Response& res) {
+  server.Get(R"(/connect/qrcode/([A-Za-z0-9]{1,64}))", [&ctx](const httplib::Request& req,
+                                                              httplib::Response& res) {
     const std::string uuid = req.matches[1];
-    {
-      std::lock_guard lock(st->mutex);
-      st->purge();
-      if (!st->scans.count(uuid)) {
-        res.status = 404;
-        return;
-      }
+    std::string code;
+    const ScanStatus status = scanStatus(ctx, uuid, &code);
+    if (status == ScanStatus::Failed) {
+      res.status = 503;
+      return;
+    }
+    if (status == ScanStatus::Gone) {
+      res.status = 404;
+      return;
     }
     answer(res, qrPng(ctx.config().deployment.wxOpenBase + "/connect/confirm?uuid=" + uuid), 200,
            "image/png");
   });
 
-  server.Get("/connect/l/qrconnect", [&ctx, st](const httplib::Request& req,
-                                                httplib::Response& res) {
-    int seconds = std::max(0, ctx.config().wxPollSeconds);
-    const std::string wait = req.get_param_value("wait");
-    if (isDigits(wait) && wait.size() < 6) seconds = std::min(seconds, std::stoi(wait));
-    const std::string uuid = req.get_param_value("uuid");
-    // A poll that answers at once holds no worker and needs no place.
-    if (seconds == 0) {
-      answer(res, pollStatus(*st, uuid, std::chrono::seconds(0)), 200, "application/javascript");
-      return;
-    }
-    if (!st->takePoll(req.remote_addr)) {
-      answer(res, pollAnswer(408), 429, "application/javascript");
-      return;
-    }
-    const std::string status = pollStatus(*st, uuid, std::chrono::seconds(seconds));
-    st->giveBackPoll(req.remote_addr);
-    answer(res, status, 200, "application/javascript");
-  });
+  server.Get("/connect/l/qrconnect",
+             [&ctx, st](const httplib::Request& req, httplib::Response& res) {
+               int seconds = std::max(0, ctx.config().wxPollSeconds);
+               const std::string wait = req.get_param_value("wait");
+               if (isDigits(wait) && wait.size() < 6) seconds = std::min(seconds, std::stoi(wait));
+               const std::string uuid = req.get_param_value("uuid");
+               // A poll that answers at once holds no worker and needs no place.
+               if (seconds == 0) {
+                 answer(res, pollStatus(ctx, *st, uuid, std::chrono::seconds(0)), 200,
+                        "application/javascript");
+                 return;
+               }
+               if (!st->takePoll(req.remote_addr)) {
+                 answer(res, pollAnswer(408), 429, "application/javascript");
+                 return;
+               }
+               const std::string status = pollStatus(ctx, *st, uuid, std::chrono::seconds(seconds));
+               st->giveBackPoll(req.remote_addr);
+               answer(res, status, 200, "application/javascript");
+             });
 
   server.Get("/loginyz.php", [&ctx, st](const httplib::Request& req, httplib::Response& res) {
     const std::string code = req.get_param_value("code");
@@ -271,30 +295,43 @@ void registerWxOpenService(httplib::Server& server, CloudContext& ctx) {
     // The token is drawn first, so that a failing random source spends no
     // code.
     const auto token = randomHex(24);
+    const std::string busy = R"({"errcode":-1,"errmsg":"system busy"})";
+    const std::string invalid = R"({"errcode":40029,"errmsg":"invalid code"})";
     std::string body;
+    std::vector<MysqlConnection::Row> rows;
     if (code.empty()) {
       body = R"({"errcode":41008,"errmsg":"missing code"})";
     } else if (!token) {
-      body = R"({"errcode":-1,"errmsg":"system busy"})";
+      body = busy;
+    } else if (!isToken(code)) {
+      body = invalid;
     } else {
-      std::lock_guard lock(st->mutex);
-      st->purge();
-      auto it = st->grants.find(code);
-      if (it == st->grants.end()) {
-        body = R"({"errcode":40029,"errmsg":"invalid code"})";
+      StoreConnection c(ctx, "wz");
+      unsigned long long taken = 0;
+      if (!c.run("SELECT `uuid`,`state`,`openid` FROM `wx_grant` WHERE `code`=" + c.q(code) +
+                     " AND `expires`>NOW()",
+                 &rows)) {
+        body = busy;
+      } else if (rows.empty() || !rows[0][0] || !rows[0][1] || !rows[0][2]) {
+        body = invalid;
+      } else if (!c.run("DELETE FROM `wx_grant` WHERE `code`=" + c.q(code), nullptr, &taken)) {
+        // Spent or not: the code is not handed out on a guess.
+        body = busy;
+      } else if (taken != 1) {
+        body = invalid;  // spent meanwhile, by a call to another instance
       } else {
         // A code is good for one try: a wrong state spends it too, since it
         // means the reply would go to a page that did not ask for it.
-        Grant grant = it->second;
-        st->grants.erase(it);
-        auto scan = st->scans.find(grant.uuid);
-        if (scan != st->scans.end() && scan->second.code == code) scan->second.code.clear();
-        st->changed.notify_all();
-        if (grant.state != state) {
+        c.run("UPDATE `wx_scan` SET `code`=NULL WHERE `uuid`=" + c.q(*rows[0][0]) +
+              " AND `code`=" + c.q(code));
+        st->wake();
+        const std::string& openid = *rows[0][2];
+        if (*rows[0][1] != state) {
           body = R"({"errcode":40029,"errmsg":"state mismatch"})";
+        } else if (!ctx.issueWxToken(*token, openid)) {
+          body = busy;
         } else {
-          ctx.issueWxToken(*token, grant.openid);
-          body = *token + "|||||" + grant.openid;
+          body = *token + "|||||" + openid;
         }
       }
     }
@@ -313,20 +350,52 @@ void registerWxOpenService(httplib::Server& server, CloudContext& ctx) {
       answer(res, "no random source\n", 500, kPlainType);
       return;
     }
-    std::lock_guard lock(st->mutex);
-    st->purge();
-    std::string state = req.has_param("state") ? req.get_param_value("state") : st->lastState;
-    auto qr = st->latestQr.find(state);
-    if (qr == st->latestQr.end()) {
+    StoreConnection c(ctx, "wz");
+    std::vector<MysqlConnection::Row> rows;
+    std::string state;
+    if (req.has_param("state")) {
+      state = req.get_param_value("state");
+    } else if (!c.run("SELECT `state` FROM `wx_scan` WHERE `expires`>NOW() ORDER BY `id` DESC "
+                      "LIMIT 1",
+                      &rows)) {
+      answer(res, "database: " + c.error() + "\n", 503, kPlainType);
+      return;
+    } else if (!rows.empty() && rows[0][0]) {
+      state = *rows[0][0];  // the QR page shown last
+    }
+    if (!c.run("SELECT `uuid`,`code` FROM `wx_scan` WHERE `state`=" + c.q(state) +
+                   " AND `expires`>NOW() ORDER BY `id` DESC LIMIT 1",
+               &rows)) {
+      answer(res, "database: " + c.error() + "\n", 503, kPlainType);
+      return;
+    }
+    if (rows.empty() || !rows[0][0]) {
       answer(res, "no QR code shown for this state (or it expired)\n", 404, kPlainType);
       return;
     }
-    Scan& scan = st->scans[qr->second];
+    const std::string uuid = *rows[0][0];
     // One code per confirmation; a new confirmation replaces an unspent one.
-    if (!scan.code.empty()) st->grants.erase(scan.code);
-    scan.code = *code;
-    st->grants[scan.code] = Grant{qr->second, state, openid, Clock::now() + kCodeLifetime};
-    st->changed.notify_all();
+    // The three writes are one transaction.
+    const bool ok =
+        c.run("START TRANSACTION") &&
+        (!rows[0][1] || rows[0][1]->empty() ||
+         c.run("DELETE FROM `wx_grant` WHERE `code`=" + c.q(*rows[0][1]))) &&
+        c.run("UPDATE `wx_scan` SET `code`=" + c.q(*code) + " WHERE `uuid`=" + c.q(uuid)) &&
+        c.run("INSERT INTO `wx_grant` (`code`,`uuid`,`state`,`openid`,`expires`) VALUES (" +
+              c.q(*code) + "," + c.q(uuid) + "," + c.q(state) + "," + c.q(openid) +
+              ",NOW() + INTERVAL " + std::to_string(kCodeLifetimeMinutes) + " MINUTE)") &&
+        c.run("COMMIT");
+    if (!ok) {
+      const std::string why = c.error();
+      if (c.open()) c.run("ROLLBACK");
+      answer(res,
+             c.outcomeUnknown() ? "database did not answer: the confirmation may or may not "
+                                  "have been stored\n"
+                                : "database: " + why + "\n",
+             503, kPlainType);
+      return;
+    }
+    st->wake();
     answer(res, "confirmed state=" + state + "\n", 200, kPlainType);
   });
 }

@@ -54,6 +54,7 @@ case "$cmd" in
         --port="$port" --socket="$SOCK" --pid-file="$PIDF" --log-error="$LOG" \
         --skip-name-resolve --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
         --innodb-buffer-pool-size=64M --innodb-flush-log-at-trx-commit=2 \
+        --max-connections="${MS_DB_MAX_CONNECTIONS:-151}" \
         --ssl-ca="$DB_DIR/tls-cert.pem" --ssl-cert="$DB_DIR/tls-cert.pem" --ssl-key="$DB_DIR/tls-key.pem" \
         >/dev/null 2>&1 &
       for _ in $(seq 1 200); do

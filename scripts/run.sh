@@ -10,7 +10,12 @@ prepare_runtime_dir
 HOME_DIR="${STATION_HOME:-$VAR_DIR/demo-station}"
 mkdir -p "$HOME_DIR"
 
-if [ -x "$ROOT/scripts/services.sh" ]; then
+if [ "${MS_CLUSTER:-0}" = 1 ]; then
+  # The demo on the cluster of scripts/cluster.sh (kept running afterwards
+  # only while the program runs, like the single services).
+  trap 'bash "$ROOT/scripts/cluster.sh" stop || true' EXIT
+  eval "$(bash "$ROOT/scripts/cluster.sh" start --demo "$HOME_DIR")"
+elif [ -x "$ROOT/scripts/services.sh" ]; then
   export MS_SERVICES_NAME=demo
   trap 'bash "$ROOT/scripts/services.sh" stop || true' EXIT
   eval "$(bash "$ROOT/scripts/services.sh" start --demo "$HOME_DIR")"

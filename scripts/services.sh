@@ -66,36 +66,13 @@ start() {
   if [ ! -s "$DIR/update-signing-key.pem" ]; then
     (umask 077; openssl genpkey -algorithm ed25519 -out "$DIR/update-signing-key.pem" >&2)
   fi
-  local update_public_key
-  update_public_key="$(openssl pkey -in "$DIR/update-signing-key.pem" -pubout -outform DER | tail -c 32 | base64 -w0)"
   mkdir -p "$DIR/download" "$DIR/staff-site/uploads/lxdz" "$DIR/mall"
   local url="http://127.0.0.1:$cloud_port"
   (umask 077; cat > "$config" <<CONF
 # Where the outside services live and the keys shared with them.
 # Readable only by its owner: it holds secrets.
-[deployment]
-account_base=$url
-relay_base=$url
-relay_key=#201909010835#
-app_id=10000
-sign_secret=5f1c0a9e3b7d4e2a8c6b1d0f9e8a7c6b
-mall_base=$url
-staff_site_base=http://127.0.0.1:$staff_port
-qr_image_base=http://127.0.0.1:$qr_port
-area_base=$url
-ip_lookup_base=$url/ip
-wx_open_base=$url
-wx_app_id=wx5d3c2b1a09876543
-maker_site=$url/
-db_host=127.0.0.1
-db_port=$db_port
-db_ssl_ca=$VAR_DIR/mariadb-$NAME/tls-cert.pem
-initial_staff_password=860297
-sign_period=100
-extra_ca_file=$DIR/tls-cert.pem
-update_host=127.0.0.1:$tls_port
-update_public_key=$update_public_key
-new_order_poll_seconds=${MS_NEW_ORDER_POLL_SECONDS:-60}
+$(deployment_section "$url" "$staff_port" "$qr_port" "$db_port" "$VAR_DIR/mariadb-$NAME/tls-cert.pem" \
+  "$DIR/tls-cert.pem" "$tls_port" "$DIR/update-signing-key.pem")
 
 # station-cloud's own settings.
 [cloud]

@@ -17,7 +17,14 @@ mkdir -p "$MS_TEST_TMP"
 needs_services=1
 if [[ " $* " == *" -L unit "* ]]; then needs_services=0; fi
 
-if [ "$needs_services" = 1 ] && [ -x "$ROOT/scripts/services.sh" ]; then
+if [ "$needs_services" = 1 ] && [ "${MS_CLUSTER:-0}" = 1 ]; then
+  # The same tests against three Galera nodes and two station-cloud
+  # instances behind HAProxy (scripts/cluster.sh), from an empty database.
+  bash "$ROOT/scripts/cluster.sh" stop >/dev/null 2>&1 || true
+  rm -rf "$VAR_DIR/cluster"
+  trap 'bash "$ROOT/scripts/cluster.sh" stop || true' EXIT
+  eval "$(bash "$ROOT/scripts/cluster.sh" start)"
+elif [ "$needs_services" = 1 ] && [ -x "$ROOT/scripts/services.sh" ]; then
   # Services of the test run: their own ports and data, never the demo's.
   export MS_SERVICES_NAME=test
   # Every run starts from an empty database.

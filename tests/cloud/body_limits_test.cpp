@@ -67,6 +67,7 @@ TEST(BodyLimits, BodiesOverTheirRoutesCapAreRefusedFromTheHead) {
   struct Case {
     std::string path, lengthLine;
     std::string status;
+    std::string body = "user=a&password=";
   } cases[] = {
       {"/api.php?action=login", twentyMb, "HTTP/1.1 413"},
       {"/seller_api/Index/login", twentyMb, "HTTP/1.1 413"},
@@ -76,12 +77,14 @@ TEST(BodyLimits, BodiesOverTheirRoutesCapAreRefusedFromTheHead) {
       // large for the account service.
       {"/api.php?action=login", "Content-Length: 100000\r\n", "HTTP/1.1 413"},
       // A body without a stated length could go on without end.
-      {"/api.php?action=login", "Transfer-Encoding: chunked\r\n", "HTTP/1.1 411"},
+      // (A well-formed chunk: a proxy in front refuses a malformed one itself.)
+      {"/api.php?action=login", "Transfer-Encoding: chunked\r\n", "HTTP/1.1 411",
+       "10\r\nuser=a&password=\r\n0\r\n\r\n"},
       {"/admin/mall/member", "", "HTTP/1.1 411"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path + " " + c.lengthLine);
-    EXPECT_EQ(statusAfterHead(postHead(c.path, c.lengthLine), "user=a&password="), c.status);
+    EXPECT_EQ(statusAfterHead(postHead(c.path, c.lengthLine), c.body), c.status);
   }
   EXPECT_EQ(bodyLimitFor("/api.php"), 16u * 1024);
   EXPECT_TRUE(accountServiceAnswers());

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "accounts.h"
@@ -222,6 +224,17 @@ TEST_F(Tenancy, NoValidTokenNoCommand) {
     const RelayRead reply = r.send(read);
     return !reply.ok && reply.error.rfind("错误：", 0) == 0;
   };
+  // Refused at once by a single instance; with several, one that checked
+  // the token in the last 5 s (station_tokens.cpp) may believe it that long.
+  auto refusedSoon = [&](const std::string& token) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(7);
+    bool no = refused(token);
+    while (!no && cloudHasSeveralInstances() && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      no = refused(token);
+    }
+    return no;
+  };
   ASSERT_FALSE(refused(relay_->stationToken()));
   EXPECT_TRUE(refused(""));
   EXPECT_TRUE(refused(std::string(64, 'a')));
@@ -264,8 +277,8 @@ TEST_F(Tenancy, NoValidTokenNoCommand) {
                         httplib::Params{{"username", a_.user}});
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
-  EXPECT_TRUE(refused(relay_->stationToken()));
-  EXPECT_TRUE(refused(renewed));
+  EXPECT_TRUE(refusedSoon(relay_->stationToken()));
+  EXPECT_TRUE(refusedSoon(renewed));
   EXPECT_FALSE(refused(bToken));
   auto unguarded = cloud.Post("/admin/station/revoke", httplib::Params{{"username", b_.user}});
   ASSERT_TRUE(unguarded);
@@ -275,7 +288,7 @@ TEST_F(Tenancy, NoValidTokenNoCommand) {
   const std::string old = stationTokenFor(b_.user, "pwB");
   std::string error;
   ASSERT_TRUE(setAccountPassword(cloudAdmin(), b_.user, "pwB2", &error)) << error;
-  EXPECT_TRUE(refused(old));
+  EXPECT_TRUE(refusedSoon(old));
   EXPECT_FALSE(refused(stationTokenFor(b_.user, "pwB2")));
 }
 

@@ -29,15 +29,10 @@
 
 namespace {
 
-// The shared services' settings with a port of its own and no other
-// listeners; polls wait up to a minute unless a scan ends them.
+// A service of its own beside the shared one: only its main listener;
+// polls wait up to a minute unless a scan ends them.
 bool startOwn(OwnCloud& own) {
-  return own.startBeside(cloudConfig().path, [](const std::string& line) -> std::string {
-    const std::string key = line.substr(0, line.find('='));
-    if (key == "tls_port" || key == "qr_port" || key == "staff_site_port") return key + "=0\n";
-    if (key == "wx_poll_seconds") return {};
-    return line == "[cloud]" ? line + "\nwx_poll_seconds=60\n" : line + "\n";
-  });
+  return own.startBeside(cloudConfig().path, OwnCloud::mainListenerOnly(60));
 }
 
 // A GET from the loopback address 127.0.0.<host>; the reply's status code

@@ -98,3 +98,8 @@ std::string scanReplyFor(const std::string& openid) {
   std::atomic<bool> stop{false};
   return qr.waitForScan(*page, state, stop).value_or(std::string());
 }
+
+bool cloudHasSeveralInstances() {
+  const char* cluster = std::getenv("MS_CLUSTER");
+  return cluster && std::string(cluster) == "1";
+}

@@ -18,6 +18,12 @@ bool cloudAvailable();
     }                                                                               \
   } while (0)
 
+// True when the services are the cluster of scripts/cluster.sh (MS_CLUSTER=1):
+// requests are spread over several station-cloud instances, so what one
+// instance ends at once (a revoked station token) another may still believe
+// for the few seconds of its cache.
+bool cloudHasSeveralInstances();
+
 // The deployment settings of the running services.
 const Deployment& cloudDeployment();
 const CloudConfig& cloudConfig();

@@ -82,6 +82,19 @@ class OwnCloud {
     return serve({"--port", std::to_string(cloudPort_)});
   }
 
+  // For startBeside: the shared settings with only the main listener (no
+  // HTTPS, QR-image or staff-site listener of its own) and WeChat QR polls
+  // that wait up to `pollSeconds` unless a scan ends them.
+  static std::function<std::string(const std::string&)> mainListenerOnly(int pollSeconds) {
+    return [pollSeconds](const std::string& line) -> std::string {
+      const std::string key = line.substr(0, line.find('='));
+      if (key == "tls_port" || key == "qr_port" || key == "staff_site_port") return key + "=0\n";
+      if (key == "wx_poll_seconds") return {};
+      return line == "[cloud]" ? line + "\nwx_poll_seconds=" + std::to_string(pollSeconds) + "\n"
+                               : line + "\n";
+    };
+  }
+
   bool restartDatabase() { return database("stop") && database("start"); }
 
   // Runs station-cloud with the arguments and waits until it ends; true when
