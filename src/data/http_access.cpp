@@ -279,10 +279,13 @@ class Easy {
 
 // Open connections of earlier calls are used again while they have been
 // idle for less than two seconds: well inside the time a server keeps an idle
-// connection (station-cloud: five seconds), so a request is not sent just as
-// the server closes the connection.
-bool keepConnections(Easy& easy, CURLSH* share) {
-  return !share || (easy.set(CURLOPT_SHARE, share) && easy.set(CURLOPT_MAXAGE_CONN, 2L));
+// connection (station-cloud: three seconds), so a request is seldom sent just
+// as the server closes the connection. Only a request that may be sent twice
+// goes out on one (HttpRequest::mayRepeat); the others open their own, which
+// is kept for later calls.
+bool keepConnections(Easy& easy, CURLSH* share, bool mayRepeat) {
+  return !share || (easy.set(CURLOPT_SHARE, share) && easy.set(CURLOPT_MAXAGE_CONN, 2L) &&
+                    easy.set(CURLOPT_FRESH_CONNECT, mayRepeat ? 0L : 1L));
 }
 
 bool setCommonOptions(Easy& easy, Transfer& t, std::size_t maxReplyBytes) {
@@ -660,7 +663,7 @@ std::string HttpAccess::request(const HttpRequest& req, HttpReply* reply) {
   Run run;
   Easy easy(impl_->handles);
   if (!easy || !setCommonOptions(easy, run.t, req.maxReplyBytes) ||
-      !keepConnections(easy, impl_->share) || !setProxy(easy, req.proxy)) {
+      !keepConnections(easy, impl_->share, req.mayRepeat) || !setProxy(easy, req.proxy)) {
     return fail(kNoSession);
   }
   pump();
@@ -775,7 +778,7 @@ std::string HttpAccess::fetch(const HttpRequest& req, HttpReply* reply) {
   // The internet-file stack had its own connect and receive limits; one
   // minute each keeps a silent server from holding the caller for ever.
   if (!easy || !setCommonOptions(easy, run.t, req.maxReplyBytes) ||
-      !keepConnections(easy, impl_->share) || !setProxy(easy, req.proxy) ||
+      !keepConnections(easy, impl_->share, req.mayRepeat) || !setProxy(easy, req.proxy) ||
       !setTimeouts(easy, 60000L) || !easy.set(CURLOPT_URL, url.c_str()) ||
       !easy.set(CURLOPT_USERAGENT, userAgent.c_str()) || !setMethod(easy, req.method, payload) ||
       !setTls(easy, bundle ? *bundle : std::string()) || !setRedirects(easy, req.noRedirect) ||
@@ -825,7 +828,7 @@ std::string HttpAccess::fetchWithStatus(const HttpRequest& req, HttpReply* reply
   Easy easy(impl_->handles);
   auto bundle = easy ? impl_->bundle(easy.get()) : nullptr;
   bool ok = easy && setCommonOptions(easy, run.t, req.maxReplyBytes) &&
-            keepConnections(easy, impl_->share) && setProxy(easy, req.proxy) &&
+            keepConnections(easy, impl_->share, req.mayRepeat) && setProxy(easy, req.proxy) &&
             easy.set(CURLOPT_URL, url.c_str()) && setMethod(easy, req.method, payload) &&
             setTls(easy, bundle ? *bundle : std::string()) && setRedirects(easy, req.noRedirect) &&
             easy.setHeaders(lines);

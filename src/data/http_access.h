@@ -53,6 +53,12 @@ struct HttpRequest {
   // refused before it comes, and one that runs past the cap is cut off; the
   // call then fails with the status "714 回答数据超过上限!" and no body.
   std::size_t maxReplyBytes = kMaxReplyBytes;
+  // The request may reach the server twice without harm (a read). Only such
+  // a request goes out on a connection an earlier call left open: when a
+  // kept connection turns out closed before any reply came, libcurl sends
+  // the request again on a new one, and a write could then be applied twice
+  // (its reply lost after the server ran it). Others get a new connection.
+  bool mayRepeat = false;
 };
 
 // What a call gives back besides its result.

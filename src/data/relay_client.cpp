@@ -129,6 +129,10 @@ RelayRead RelayClient::send(std::string_view command) {
   HttpRequest req;
   req.url = base_ + "/rc4.php?act=decode&b64=no&data=" + encode(command);
   req.timeout = 30;
+  // A read may go out again on a new connection when a kept one turns out
+  // closed; a write never: its reply may be what was lost.
+  const std::size_t verbAt = command.find("| |");
+  req.mayRepeat = verbAt != std::string_view::npos && command.substr(verbAt + 3, 6) == "QUE| |";
   if (!stationToken_.empty()) req.extraHeaders = "X-Station-Token: " + stationToken_;
   HttpReply reply;
   RelayRead out;

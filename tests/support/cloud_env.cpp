@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <random>
 #include <stdexcept>
 
 #include "accounts.h"
@@ -45,8 +46,16 @@ CloudContext& cloudAdmin() {
 std::string makeTestAccount(const std::string& password, const std::string& workhours,
                             const std::string& openid) {
   static std::atomic<int> counter{0};
+  // The process id alone repeats across runs against the same database
+  // (a developer's services keep their data): a few random letters each run.
+  static const std::string run = [] {
+    std::random_device random;
+    std::string letters;
+    for (int i = 0; i < 3; ++i) letters.push_back(static_cast<char>('a' + random() % 26));
+    return letters;
+  }();
   AccountSpec spec;
-  spec.user = "t" + std::to_string(::getpid()) + "x" + std::to_string(counter++);
+  spec.user = "t" + std::to_string(::getpid()) + run + std::to_string(counter++);
   spec.password = password;
   spec.name = "测试站" + spec.user;
   spec.workhours = workhours;
