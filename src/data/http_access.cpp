@@ -281,11 +281,13 @@ class Easy {
 // idle for less than two seconds: well inside the time a server keeps an idle
 // connection (station-cloud: three seconds), so a request is seldom sent just
 // as the server closes the connection. Only a request that may be sent twice
-// goes out on one (HttpRequest::mayRepeat); the others open their own, which
-// is kept for later calls.
+// goes out on one (HttpRequest::mayRepeat); the others open their own.
 bool keepConnections(Easy& easy, CURLSH* share, bool mayRepeat) {
+  // A request that may not be sent twice also closes its connection when it
+  // is done: kept open, it would hold one of the server's workers while idle.
   return !share || (easy.set(CURLOPT_SHARE, share) && easy.set(CURLOPT_MAXAGE_CONN, 2L) &&
-                    easy.set(CURLOPT_FRESH_CONNECT, mayRepeat ? 0L : 1L));
+                    easy.set(CURLOPT_FRESH_CONNECT, mayRepeat ? 0L : 1L) &&
+                    easy.set(CURLOPT_FORBID_REUSE, mayRepeat ? 0L : 1L));
 }
 
 bool setCommonOptions(Easy& easy, Transfer& t, std::size_t maxReplyBytes) {

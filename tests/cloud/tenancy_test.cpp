@@ -88,12 +88,14 @@ class Tenancy : public ::testing::Test {
           "SELECT * FROM `hrdb_base`.`shop` WHERE `login`=" + u,
           "SELECT * FROM `wz_base`.`eruyi_user` WHERE `uid`=" + b_.uid,
           "SELECT * FROM `" + b_.db() + "`.`" + b_.orders() + "`",
-          // Rows A's writes could have given to someone else (by the names
-          // they use: tests running beside this one add other stations' rows).
+          // Rows A's writes could have given to someone other than B (by
+          // the names they use). B's own rows are above; other test
+          // stations ("t" and digits), which tests running beside this one
+          // make with the same names, are names A's writes never use.
           "SELECT COUNT(*) FROM `hrdb_base`.`staff` WHERE `milkuser`<>'" + a_.user +
-              "' AND `name` IN ('混入', '改名', '甲站员工')",
+              "' AND `milkuser` NOT REGEXP '^t[0-9]' AND `name` IN ('混入', '改名', '甲站员工')",
           "SELECT COUNT(*) FROM `hrdb_base`.`product` WHERE `milkname`<>'" + a_.user +
-              "' AND `name` IN ('甲站鲜奶', '新品')"}) {
+              "' AND `milkname` NOT REGEXP '^t[0-9]' AND `name` IN ('甲站鲜奶', '新品')"}) {
       std::vector<MysqlConnection::Row> rows;
       EXPECT_TRUE(admin->run(sql + " ORDER BY 1", &rows)) << admin->error();
       for (const auto& r : rows) {
