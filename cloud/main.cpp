@@ -109,6 +109,13 @@ int usage() {
   return 2;
 }
 
+// Binds the listener, or says on standard error why the service can't start.
+bool bindOrSay(httplib::Server& server, const std::string& address, int port) {
+  if (server.bind_to_port(address.c_str(), port)) return true;
+  std::fprintf(stderr, "station-cloud: cannot listen on %s:%d\n", address.c_str(), port);
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -232,11 +239,7 @@ int main(int argc, char** argv) {
     gServer = &health;
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
-    if (!health.bind_to_port(config.bindAddress.c_str(), config.port)) {
-      std::fprintf(stderr, "station-cloud: cannot listen on %s:%d\n", config.bindAddress.c_str(),
-                   config.port);
-      return 1;
-    }
+    if (!bindOrSay(health, config.bindAddress, config.port)) return 1;
     health.listen_after_bind();
     return 0;
   }
@@ -262,11 +265,7 @@ int main(int argc, char** argv) {
   gServer = &server;
   std::signal(SIGTERM, onSignal);
   std::signal(SIGINT, onSignal);
-  if (!server.bind_to_port(config.bindAddress.c_str(), config.port)) {
-    std::fprintf(stderr, "station-cloud: cannot listen on %s:%d\n", config.bindAddress.c_str(),
-                 config.port);
-    return 1;
-  }
+  if (!bindOrSay(server, config.bindAddress, config.port)) return 1;
   // The QR-image service also has a listener of its own: the texts it is
   // given carry a second "?", which the main listener refuses.
   std::unique_ptr<httplib::Server> qrServer;
@@ -275,11 +274,7 @@ int main(int argc, char** argv) {
     qrServer = makeQrImageServer();
     limitBodies(*qrServer);
     keepConnections(*qrServer);
-    if (!qrServer->bind_to_port(config.bindAddress.c_str(), config.qrPort)) {
-      std::fprintf(stderr, "station-cloud: cannot listen on %s:%d\n", config.bindAddress.c_str(),
-                   config.qrPort);
-      return 1;
-    }
+    if (!bindOrSay(*qrServer, config.bindAddress, config.qrPort)) return 1;
     gQrServer = qrServer.get();
   }
   std::unique_ptr<httplib::Server> staffServer;
@@ -289,11 +284,7 @@ int main(int argc, char** argv) {
     limitBodies(*staffServer);
     keepConnections(*staffServer);
     registerStaffSiteService(*staffServer, ctx, true);
-    if (!staffServer->bind_to_port(config.bindAddress.c_str(), config.staffSitePort)) {
-      std::fprintf(stderr, "station-cloud: cannot listen on %s:%d\n", config.bindAddress.c_str(),
-                   config.staffSitePort);
-      return 1;
-    }
+    if (!bindOrSay(*staffServer, config.bindAddress, config.staffSitePort)) return 1;
     gStaffServer = staffServer.get();
   }
   // The download service is served over HTTPS only (the updater refuses
@@ -310,11 +301,7 @@ int main(int argc, char** argv) {
     limitBodies(*tlsServer);
     keepConnections(*tlsServer);
     registerDownloadService(*tlsServer, ctx);
-    if (!tlsServer->bind_to_port(config.bindAddress.c_str(), config.tlsPort)) {
-      std::fprintf(stderr, "station-cloud: cannot listen on %s:%d\n", config.bindAddress.c_str(),
-                   config.tlsPort);
-      return 1;
-    }
+    if (!bindOrSay(*tlsServer, config.bindAddress, config.tlsPort)) return 1;
     gTlsServer = tlsServer.get();
     tlsThread = std::thread([&tlsServer] { tlsServer->listen_after_bind(); });
     std::fprintf(stderr, "station-cloud: HTTPS on %s:%d\n", config.bindAddress.c_str(),
